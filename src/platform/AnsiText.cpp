@@ -1,0 +1,1 @@
+#include "AnsiText.h"
