@@ -1,1 +1,128 @@
 #include "Controls.h"
+
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+
+namespace {
+const char* const TagProperty = "tag";
+}
+
+ControlKind controlKind(const QWidget* control) {
+    if (qobject_cast<const QLineEdit*>(control))
+        return ControlKind::Edit;
+    if (qobject_cast<const QPlainTextEdit*>(control))
+        return ControlKind::Memo;
+    if (qobject_cast<const QComboBox*>(control))
+        return ControlKind::Combo;
+    if (qobject_cast<const QCheckBox*>(control))
+        return ControlKind::CheckBox;
+    if (qobject_cast<const QAbstractSpinBox*>(control))
+        return ControlKind::SpinEdit;
+    if (qobject_cast<const ShapeControl*>(control))
+        return ControlKind::Shape;
+    return ControlKind::Other;
+}
+
+int controlTag(const QWidget* control) {
+    return control->property(TagProperty).toInt();
+}
+
+void setControlTag(QWidget* control, int tag) {
+    control->setProperty(TagProperty, tag);
+}
+
+QString controlText(const QWidget* control) {
+    if (auto* edit = qobject_cast<const QLineEdit*>(control))
+        return edit->text();
+    if (auto* memo = qobject_cast<const QPlainTextEdit*>(control))
+        return memo->toPlainText();
+    if (auto* combo = qobject_cast<const QComboBox*>(control))
+        return combo->currentText();
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(control))
+        return spin->text();
+    if (auto* check = qobject_cast<const QCheckBox*>(control))
+        return check->text();
+    return QString();
+}
+
+void setControlText(QWidget* control, const QString& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setText(text);
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
+        memo->setPlainText(text);
+    else if (auto* combo = qobject_cast<QComboBox*>(control))
+        combo->setEditText(text);
+    else if (auto* spin = qobject_cast<QSpinBox*>(control))
+        spin->setValue(text.trimmed().toInt());
+    else if (auto* check = qobject_cast<QCheckBox*>(control))
+        check->setText(text);
+}
+
+void setControlHint(QWidget* control, const QString& hint) {
+    control->setToolTip(hint);
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setPlaceholderText(hint);
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
+        memo->setPlaceholderText(hint);
+    else if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit())
+        combo->lineEdit()->setPlaceholderText(hint);
+}
+
+void setControlBackground(QWidget* control, const QColor& color) {
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, color);
+    palette.setColor(QPalette::Window, color);
+    palette.setColor(QPalette::Button, color);
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+}
+
+void setControlFontColor(QWidget* control, const QColor& color) {
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
+    control->setPalette(palette);
+}
+
+void setControlFlat(QWidget* control, bool flat) {
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setFrame(!flat);
+    else if (auto* frame = qobject_cast<QFrame*>(control))
+        frame->setFrameShape(flat ? QFrame::NoFrame : QFrame::StyledPanel);
+    else if (auto* combo = qobject_cast<QComboBox*>(control))
+        combo->setFrame(!flat);
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control))
+        spin->setFrame(!flat);
+}
+
+QColor colorFromWindows(quint32 value) {
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+ShapeControl::ShapeControl(QWidget* parent) : QWidget(parent) {
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ShapeControl::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(penColor, penWidth));
+    painter.setBrush(QBrush(brushColor, Qt::DiagCrossPattern));
+    const int inset = penWidth / 2 + 1;
+    const QRect area = rect().adjusted(inset, inset, -inset, -inset);
+    painter.drawRoundedRect(area, area.width() / 4.0, area.height() / 4.0);
+}
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    if (rect().contains(event->position().toPoint()))
+        emit clicked();
+}

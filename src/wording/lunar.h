@@ -1,1 +1,28 @@
 #pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+// The Chinese lunar calendar for the Gregorian years 1901..2050, read from a table of one record per year.
+
+// Record of year Y at index Y - 1901; byte 0 is the most significant byte.
+extern const std::array<std::uint32_t, 150> LunarYearTable;
+
+// Month names 1..12: 一 .. 十, 冬, 蜡.
+extern const std::array<QString, 12> LunarMonthNames;
+
+// Day of the Gregorian year, 1 for 1 January.
+int DayNumberInYear(const QDate& date);
+
+// month * 100 + day of the lunar date; negative (month * 100 - day, month negated) inside a leap month;
+// 0 outside 1901..2050.
+int LunarDateCode(const QDate& date);
+
+// 九月, 冬月, 蜡月; a leap month as 闰四; empty outside 1901..2050.
+QString LunarMonthText(const QDate& date);
+
+// 初一 .. 三十; empty outside 1901..2050.
+QString LunarDayText(const QDate& date);

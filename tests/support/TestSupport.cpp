@@ -1,1 +1,96 @@
 #include "TestSupport.h"
+
+#include "AppState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+TempProgramFolder::TempProgramFolder(Content content) {
+    QVERIFY2(dir.isValid(), "no temporary folder");
+    QDir().mkpath(path() + QStringLiteral("Img"));
+    if (content == Content::Sample) {
+        const QString seed = QStringLiteral(QJ_SEED_DIR);
+        QFile::copy(seed + QStringLiteral("/Tolvane.dll"), file(QStringLiteral("Tolvane.dll")));
+        QFile(file(QStringLiteral("Tolvane.dll"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        const QStringList pictures = QDir(seed + QStringLiteral("/Img")).entryList({QStringLiteral("*.jpg")});
+        for (const QString& picture : pictures)
+            QFile::copy(seed + QStringLiteral("/Img/") + picture, file(QStringLiteral("Img/") + picture));
+    }
+    resetSharedState();
+    setProgramFolderOverride(path());
+    SystemInfomation.AppPath = path();
+}
+
+TempProgramFolder::~TempProgramFolder() {
+    setProgramFolderOverride(QString());
+    resetSharedState();
+}
+
+QString TempProgramFolder::path() const {
+    return dir.path() + QLatin1Char('/');
+}
+
+void TempProgramFolder::writeFile(const QString& relative, const QByteArray& bytes) const {
+    QFile out(file(relative));
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+}
+
+QByteArray TempProgramFolder::readFile(const QString& relative) const {
+    QFile in(file(relative));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+ScriptedDialogs::ScriptedDialogs() : previous(Dialogs::responder()) {
+    Dialogs::setResponder(this);
+}
+
+ScriptedDialogs::~ScriptedDialogs() {
+    Dialogs::setResponder(nullptr);
+}
+
+bool ScriptedDialogs::message(MessageKind kind, const QString& title, const QString& text) {
+    shown.append({kind, title, text});
+    if (kind != MessageKind::Confirmation)
+        return true;
+    return answers.isEmpty() ? false : answers.takeFirst();
+}
+
+std::optional<QString> ScriptedDialogs::inputText(const QString& title, const QString& prompt, const QString&) {
+    shown.append({MessageKind::Information, title, prompt});
+    return inputs.isEmpty() ? std::nullopt : inputs.takeFirst();
+}
+
+QString ScriptedDialogs::openFileName(const QString& title, const QString&) {
+    shown.append({MessageKind::Information, title, QString()});
+    return files.isEmpty() ? QString() : files.takeFirst();
+}
+
+QStringList ScriptedDialogs::texts() const {
+    QStringList result;
+    for (const Shown& item : shown)
+        result << item.text;
+    return result;
+}
+
+TestDataModule::TestDataModule() {
+    DM = &dm;
+}
+
+TestDataModule::~TestDataModule() {
+    DM = nullptr;
+}
+
+bool TestDataModule::connect(const TempProgramFolder& folder) {
+    return dm.ConnectDatabase(QString(), QString(), QString(), folder.file(TDM::DatabaseFileName));
+}
+
+void execSql(const QString& sql) {
+    QSqlQuery query(QSqlDatabase::database(TDM::ConnectionName, false));
+    if (!query.exec(sql))
+        QFAIL(qPrintable(sql + QStringLiteral(": ") + query.lastError().text()));
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object: an exception that leaves an event handler is shown to
+// the user as the program's general error message instead of ending the program.
+class QingjianApplication : public QApplication {
+public:
+    QingjianApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The program entry: options, the program folder, fonts, the data module and the
+// main window.
+int qingjianMain(int argc, char** argv);
+
+inline const QString ApplicationTitle = QStringLiteral("结婚请柬打印软件");

@@ -1,0 +1,417 @@
+#include "TfrmMain.h"
+
+#include "AppState.h"
+#include "Controls.h"
+#include "ItemScrollBox.h"
+#include "JpegImage.h"
+#include "ProductConfig.h"
+#include "Settings.h"
+#include "TDM.h"
+#include "TItem.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString MainSection = QStringLiteral("Main");
+const QString DefaultTemplateKey = QStringLiteral("默认模板ID");
+const QString BigDateKey = QStringLiteral("日期大写");
+const QString ShowWizardKey = QStringLiteral("启用打印时弹出打印选项框");
+
+QFont pixelFont(const QString& family, int pixels, bool bold = false) {
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+void paintRed(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, Qt::red);
+    palette.setColor(QPalette::Text, Qt::red);
+    palette.setColor(QPalette::ButtonText, Qt::red);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("结婚请柬打印软件"));
+    buildLayout();
+    resize(1041, 659);
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    timDataInit = new QTimer(this);
+    timDataInit->setObjectName(QStringLiteral("timDataInit"));
+    timDataInit->setInterval(300);
+    timDataInit->setSingleShot(true);
+    connect(timDataInit, &QTimer::timeout, this, &TfrmMain::timDataInitTimer);
+
+    connect(edtModList, &QComboBox::currentIndexChanged, this, &TfrmMain::edtModListChange);
+    connect(chkShowDYFrm, &QCheckBox::toggled, this, &TfrmMain::chkShowDYFrmClick);
+    connect(lblCalendar, &ClickableLabel::clicked, this, &TfrmMain::lblCalendarClick);
+    connect(bsSkinButton2, &QPushButton::clicked, this, &TfrmMain::bsSkinButton2Click);
+
+    // FormCreate: the program folder.
+    SystemInfomation.AppPath = programFolder();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::buildLayout() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 4);
+    root->setSpacing(4);
+    auto* top = new QHBoxLayout;
+    root->addLayout(top, 1);
+
+    // Left: the work area with the card.
+    grpWork = new QGroupBox(QStringLiteral("请柬填写工作区[在文本框内输入请柬内容]"), this);
+    grpWork->setObjectName(QStringLiteral("grpWork"));
+    auto* work = new QVBoxLayout(grpWork);
+    work->setContentsMargins(4, 4, 4, 4);
+    ScrollBox = new ItemScrollBox(grpWork);
+    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
+    QPalette silver = ScrollBox->palette();
+    silver.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    ScrollBox->setPalette(silver);
+    ScrollBox->canvas()->setPalette(silver);
+    ScrollBox->canvas()->setAutoFillBackground(true);
+    imgMod = new QLabel(ScrollBox->canvas());
+    imgMod->setObjectName(QStringLiteral("imgMod"));
+    imgMod->move(0, 0);
+    work->addWidget(ScrollBox, 1);
+    auto* workStrip = new QHBoxLayout;
+    chkShowDYFrm = new QCheckBox(QStringLiteral("打印时弹出打印选项框"), grpWork);
+    chkShowDYFrm->setObjectName(QStringLiteral("chkShowDYFrm"));
+    chkBigDate = new QCheckBox(QStringLiteral("日期大写"), grpWork);
+    chkBigDate->setObjectName(QStringLiteral("chkBigDate"));
+    workStrip->addWidget(chkShowDYFrm);
+    workStrip->addWidget(chkBigDate);
+    workStrip->addStretch(1);
+    work->addLayout(workStrip);
+    top->addWidget(grpWork, 1);
+
+    // Right: the invitees.
+    grpGuests = new QGroupBox(QStringLiteral("受邀人列表"), this);
+    grpGuests->setObjectName(QStringLiteral("grpGuests"));
+    grpGuests->setFixedWidth(226);
+    auto* guests = new QVBoxLayout(grpGuests);
+    guests->setContentsMargins(4, 4, 4, 4);
+    SYRList = new QListWidget(grpGuests);
+    SYRList->setObjectName(QStringLiteral("SYRList"));
+    SYRList->setFont(pixelFont(QStringLiteral("宋体"), 14));
+    SYRList->setSelectionMode(QAbstractItemView::SingleSelection);
+    guests->addWidget(SYRList, 1);
+    auto* guestStrip = new QHBoxLayout;
+    chkSelect = new QCheckBox(QStringLiteral("全选/取消全选"), grpGuests);
+    chkSelect->setObjectName(QStringLiteral("chkSelect"));
+    lblCalendar = new ClickableLabel(QStringLiteral("查看万年历"), grpGuests);
+    lblCalendar->setObjectName(QStringLiteral("lblCalendar"));
+    QFont underlined = lblCalendar->font();
+    underlined.setUnderline(true);
+    lblCalendar->setFont(underlined);
+    paintRed(lblCalendar);
+    lblCalendar->setCursor(Qt::PointingHandCursor);
+    guestStrip->addWidget(chkSelect);
+    guestStrip->addStretch(1);
+    guestStrip->addWidget(lblCalendar);
+    guests->addLayout(guestStrip);
+    auto* guestButtons = new QHBoxLayout;
+    guestButtons->setSpacing(2);
+    const auto makeButton = [this](QWidget* owner, const char* name, const QString& caption) {
+        auto* button = new QPushButton(caption, owner);
+        button->setObjectName(QString::fromLatin1(name));
+        return button;
+    };
+    btnAdd = makeButton(grpGuests, "btnAdd", QStringLiteral("添加"));
+    btnImport = makeButton(grpGuests, "btnImport", QStringLiteral("导入"));
+    btnDel = makeButton(grpGuests, "btnDel", QStringLiteral("删除"));
+    btnClear = makeButton(grpGuests, "btnClear", QStringLiteral("清空"));
+    for (QPushButton* button : {btnAdd, btnImport, btnDel, btnClear}) {
+        button->setMinimumWidth(40);
+        guestButtons->addWidget(button);
+    }
+    guests->addLayout(guestButtons);
+    top->addWidget(grpGuests);
+
+    // Bottom: the template list and the commands.
+    auto* bottom = new QFrame(this);
+    bottom->setObjectName(QStringLiteral("pBottom"));
+    bottom->setFrameShape(QFrame::StyledPanel);
+    auto* commands = new QHBoxLayout(bottom);
+    commands->setContentsMargins(6, 4, 6, 4);
+    lblModList = new QLabel(QStringLiteral("请选择请柬的样式："), bottom);
+    lblModList->setObjectName(QStringLiteral("lblModList"));
+    lblModList->setFont(pixelFont(lblModList->font().family(), 35, true));
+    paintRed(lblModList);
+    edtModList = new QComboBox(bottom);
+    edtModList->setObjectName(QStringLiteral("edtModList"));
+    edtModList->setEditable(false);
+    edtModList->setFont(pixelFont(edtModList->font().family(), 35, true));
+    paintRed(edtModList);
+    edtModList->setMinimumWidth(260);
+    commands->addWidget(lblModList);
+    commands->addWidget(edtModList, 1);
+    btnDesign = makeButton(bottom, "btnDesign", QStringLiteral("设计该样式"));
+    bsSkinButton3 = makeButton(bottom, "bsSkinButton3", QStringLiteral("单张打印"));
+    bsSkinButton4 = makeButton(bottom, "bsSkinButton4", QStringLiteral("批量打印"));
+    bsSkinButton2 = makeButton(bottom, "bsSkinButton2", QStringLiteral("退出程序"));
+    for (QPushButton* button : {btnDesign, bsSkinButton3, bsSkinButton4, bsSkinButton2}) {
+        button->setMinimumHeight(40);
+        commands->addWidget(button);
+    }
+    root->addWidget(bottom);
+
+    // Centre: the progress panel, shown while a batch prints.
+    pHint = new QFrame(this);
+    pHint->setObjectName(QStringLiteral("pHint"));
+    pHint->setFrameShape(QFrame::Panel);
+    pHint->setFrameShadow(QFrame::Raised);
+    pHint->setAutoFillBackground(true);
+    pHint->resize(360, 90);
+    auto* hint = new QVBoxLayout(pHint);
+    lblHint = new QLabel(QStringLiteral("提示..."), pHint);
+    lblHint->setObjectName(QStringLiteral("lblHint"));
+    lblHint->setAlignment(Qt::AlignCenter);
+    ProcessHint = new QProgressBar(pHint);
+    ProcessHint->setObjectName(QStringLiteral("ProcessHint"));
+    ProcessHint->setRange(0, 100);
+    ProcessHint->hide();
+    hint->addWidget(lblHint);
+    hint->addWidget(ProcessHint);
+    pHint->hide();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    pHint->move((width() - pHint->width()) / 2, (height() - pHint->height()) / 2);
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shown) {
+        shown = true;
+        FormShow();
+    }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void TfrmMain::FormShow() {
+    const ProductConfig config = ProductConfig::load(SystemInfomation.AppPath + ProductConfigFileName);
+    if (!DM->ConnectDatabase(QStringLiteral("."), QStringLiteral("sa"), config.databasePassword,
+                             TDM::DatabaseFileName))
+        return;
+    timDataInit->start();
+}
+
+void TfrmMain::timDataInitTimer() {
+    timDataInit->stop();
+
+    // Only the database file is supported: a configuration that asks for SQL
+    // Server is told so, and the file stays in use.
+    const ProductConfig config = ProductConfig::load(SystemInfomation.AppPath + ProductConfigFileName);
+    SqlServerMode = false;
+    if (config.asksForSqlServer())
+        DM->ShowMessageBox(TDM::ServerNotSupportedText, 0);
+
+    LoadTemplateList();
+    const int n = settingToInt(ReadSetting(QString(), MainSection, DefaultTemplateKey, 0), -1);
+    chkBigDate->setEnabled(false);
+    if (n >= 0 && n < edtModList->count()) {
+        {
+            const QSignalBlocker blocker(edtModList);
+            edtModList->setCurrentIndex(n);
+        }
+        OpenTemplate(TemplateIds.at(n));
+        chkBigDate->setEnabled(true);
+        const QSignalBlocker blocker(chkBigDate);
+        chkBigDate->setChecked(settingToBool(ReadSetting(QString(), MainSection, BigDateKey, true), true));
+    }
+    setCheckedAndRun(chkShowDYFrm,
+                     settingToBool(ReadSetting(QString(), MainSection, ShowWizardKey, true), true),
+                     &TfrmMain::chkShowDYFrmClick);
+}
+
+void TfrmMain::setCheckedAndRun(QCheckBox* box, bool checked, void (TfrmMain::*handler)()) {
+    {
+        const QSignalBlocker blocker(box);
+        box->setChecked(checked);
+    }
+    (this->*handler)();
+}
+
+void TfrmMain::LoadTemplateList() {
+    const QSignalBlocker blocker(edtModList);
+    edtModList->clear();
+    TemplateIds.clear();
+    QString errorText;
+    DM->OpenQuery(QStringLiteral("select * from ModList where ") +
+                      DM->NullDefaultExpr(QStringLiteral("Hide"), QStringLiteral("0"), true) +
+                      QStringLiteral("=0 order by iSort,tabid"),
+                  qryList, errorText);
+    TemplateIds.reserve(qryList.RecordCount());
+    for (qryList.First(); !qryList.Eof(); qryList.Next()) {
+        edtModList->addItem(qryList.FieldByName(QStringLiteral("Title")).toString());
+        TemplateIds.append(qryList.FieldByName(QStringLiteral("TabID")).toInt());
+    }
+    edtModList->setCurrentIndex(-1);
+}
+
+void TfrmMain::OpenTemplate(int TabID) {
+    ActiveTemplate.TabID = TabID;
+    QString errorText;
+    DM->OpenQuery(QStringLiteral("select * from ModList where TabID=%1").arg(TabID), qryList, errorText);
+    ActiveTemplate.Left = qryList.FieldByName(QStringLiteral("Left")).toInt();
+    ActiveTemplate.Top = qryList.FieldByName(QStringLiteral("Top")).toInt();
+    // Zoom is read as a whole number, rounded half to even.
+    ActiveTemplate.Zoom = std::nearbyint(qryList.FieldByName(QStringLiteral("Zoom")).toDouble());
+    ActiveTemplate.sDefPrinter = qryList.FieldByName(QStringLiteral("sDefPrinter")).toString();
+    const QString picName = qryList.FieldByName(QStringLiteral("PicName")).toString();
+    ActiveTemplate.HV = qryList.FieldByName(QStringLiteral("HV")).toBool();
+    loadPicture(picName);
+
+    DM->OpenQuery(QStringLiteral("select * from ModItems where ") +
+                      DM->NullDefaultExpr(QStringLiteral("hidden"), QStringLiteral("0"), true) +
+                      QStringLiteral("=0 and TabID=%1").arg(TabID),
+                  qryList, errorText);
+    TItem item;
+    for (qryList.First(); !qryList.Eof(); qryList.Next()) {
+        const QString note = qryList.FieldByName(QStringLiteral("Note")).toString();
+        if (ScrollBox->findComponent(note))
+            continue;
+        item.Note = note;
+        item.Text = qryList.FieldByName(QStringLiteral("Text")).toString();
+        item.iContrlType = qryList.FieldByName(QStringLiteral("iContrlType")).toInt();
+        CreateInputControl(item, false);
+    }
+
+    // Nothing may use the old surface while the new one loads.
+    MainSurface.reset();
+    ItemBackColor = MainItemBackColor;
+    MainSurface = std::make_unique<TEmbedPrintEdit>(ScrollBox, TabID);
+    ScrollBox->fitCanvas();
+
+    WriteSetting(QString(), MainSection, DefaultTemplateKey, edtModList->currentIndex());
+}
+
+void TfrmMain::loadPicture(const QString& PicName) {
+    const QString path = SystemInfomation.AppPath + QStringLiteral("Img/") + PicName;
+    const JpegLoadResult picture = loadJpegFile(path);
+    switch (picture.status) {
+    case JpegLoadStatus::Ok:
+        imgMod->setPixmap(QPixmap::fromImage(picture.image));
+        imgMod->resize(picture.image.size());
+        break;
+    case JpegLoadStatus::Missing:
+        DM->ShowMessageBox(PictureMissingText + path, 0);
+        break;
+    case JpegLoadStatus::Unsupported:
+        DM->ShowMessageBox(PictureUnsupportedText + path, 0);
+        break;
+    }
+}
+
+void TfrmMain::CreateInputControl(const TItem& Item, bool Visible) {
+    if (ScrollBox->findComponent(Item.Note))
+        return;
+    QWidget* control = nullptr;
+    switch (Item.iContrlType) {
+    case 0:
+        control = new QLineEdit;
+        break;
+    case 1:
+        control = new QPlainTextEdit;
+        break;
+    case 2: {
+        auto* combo = new QComboBox;
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        control = combo;
+        break;
+    }
+    case 3: {
+        auto* check = new QCheckBox;
+        check->setChecked(true);
+        control = check;
+        break;
+    }
+    case 4: {
+        auto* spin = new QSpinBox;
+        spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        spin->setValue(0);
+        control = spin;
+        break;
+    }
+    default:
+        return;
+    }
+    ScrollBox->adopt(control);
+    control->setObjectName(Item.Note);
+    control->setVisible(Visible);
+    setControlFlat(control, true);
+    setControlBackground(control, Qt::white);
+    setControlFontColor(control, Qt::blue);
+    setControlHint(control, Item.Note);
+}
+
+void TfrmMain::edtModListChange() {
+    const int p = edtModList->currentIndex();
+    if (p >= 0 && p < TemplateIds.size())
+        OpenTemplate(TemplateIds.at(p));
+}
+
+void TfrmMain::chkShowDYFrmClick() {
+    WriteSetting(QString(), MainSection, ShowWizardKey, chkShowDYFrm->isChecked());
+}
+
+void TfrmMain::lblCalendarClick() {
+    const QString path = SystemInfomation.AppPath + QStringLiteral("Calendar.exe");
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        DM->ShowMessageBox(CalendarMissingText + path, 0);
+        return;
+    }
+    // A program we can run directly is started; anything else goes to the desktop.
+    if (!(info.isExecutable() && QProcess::startDetached(path, {})))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void TfrmMain::bsSkinButton2Click() {
+    close();
+}
+
+void TfrmMain::FormClose() {
+    try {
+        WriteSetting(QString(), MainSection, DefaultTemplateKey, edtModList->currentIndex());
+    } catch (...) {
+        // The next start then opens the template remembered before.
+    }
+}

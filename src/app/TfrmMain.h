@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Query.h"
+#include "TEmbedPrintEdit.h"
+
+#include <QVector>
+#include <QWidget>
+#include <memory>
+
+class ClickableLabel;
+class ItemScrollBox;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class TItem;
+
+// The main window: the card of the template in use with its input controls on
+// the left, the invitee list on the right, the template list and the print
+// commands at the bottom.
+class TfrmMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    void LoadTemplateList();
+    void OpenTemplate(int TabID);
+    void CreateInputControl(const TItem& Item, bool Visible);
+
+    // Handlers.
+    void FormShow();
+    void timDataInitTimer();
+    void edtModListChange();
+    void chkShowDYFrmClick();
+    void lblCalendarClick();
+    void bsSkinButton2Click();
+    void FormClose();
+
+    // Entry i of edtModList is template TemplateIds[i].
+    QVector<int> TemplateIds;
+    // The surface of the template in use; none before the first opening.
+    std::unique_ptr<TEmbedPrintEdit> MainSurface;
+
+    // Right: the invitees.
+    QGroupBox* grpGuests;
+    QListWidget* SYRList;
+    QCheckBox* chkSelect;
+    ClickableLabel* lblCalendar;
+    QPushButton* btnAdd;
+    QPushButton* btnImport;
+    QPushButton* btnDel;
+    QPushButton* btnClear;
+    // Left: the work area.
+    QGroupBox* grpWork;
+    ItemScrollBox* ScrollBox;
+    QLabel* imgMod;
+    QCheckBox* chkShowDYFrm;
+    QCheckBox* chkBigDate;
+    // Bottom: templates and commands.
+    QLabel* lblModList;
+    QComboBox* edtModList;
+    QPushButton* btnDesign;
+    QPushButton* bsSkinButton3;
+    QPushButton* bsSkinButton4;
+    QPushButton* bsSkinButton2;
+    // Centre: the progress panel.
+    QFrame* pHint;
+    QLabel* lblHint;
+    QProgressBar* ProcessHint;
+
+    Query qryList;
+    QTimer* timDataInit;
+
+    static inline const QString PictureMissingText = QStringLiteral("对不起，背景图片不存在!\r");
+    static inline const QString PictureUnsupportedText =
+        QStringLiteral("对不起，背景图片不支持，请将模版背景图片格式化为jpg格式!\r");
+    static inline const QString CalendarMissingText = QStringLiteral("对不起，万年历工具程序不存在!!\r");
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildLayout();
+    void loadPicture(const QString& PicName);
+    // Sets a check box and runs its handler once, whether or not the state changed.
+    void setCheckedAndRun(QCheckBox* box, bool checked, void (TfrmMain::*handler)());
+
+    bool shown = false;
+};

@@ -1,0 +1,61 @@
+#include "Settings.h"
+
+#include "AppState.h"
+#include "ProfileFile.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString settingsPath(const QString& fileName) {
+    return fileName.isEmpty() ? SystemInfomation.AppPath + SettingFileName : fileName;
+}
+
+QString variantText(const QVariant& value) {
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    return value.toString();
+}
+
+} // namespace
+
+QVariant ReadSetting(const QString& FileName, const QString& Section, const QString& Key,
+                     const QVariant& Default) {
+    if (SystemInfomation.AppPath.isEmpty())
+        SystemInfomation.AppPath = programFolder();
+    const QString path = settingsPath(FileName);
+    if (!QFileInfo(path).isFile() || Section.isEmpty() || Key.isEmpty())
+        return Default;
+    const std::optional<QString> stored = ProfileFile::readValue(path, Section, Key);
+    if (!stored)
+        return QFileInfo(path).isReadable() ? QVariant(variantText(Default)) : Default;
+    return *stored;
+}
+
+bool WriteSetting(const QString& FileName, const QString& Section, const QString& Key, const QVariant& Value) {
+    if (Section.isEmpty() || Key.isEmpty())
+        return false;
+    ProfileFile::writeValue(settingsPath(FileName), Section, Key, variantText(Value));
+    return true;
+}
+
+int settingToInt(const QVariant& value, int fallback) {
+    if (value.typeId() == QMetaType::Int)
+        return value.toInt();
+    bool ok = false;
+    const int number = value.toString().trimmed().toInt(&ok);
+    return ok ? number : fallback;
+}
+
+bool settingToBool(const QVariant& value, bool fallback) {
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    const QString text = value.toString().trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    return ok ? number != 0 : fallback;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Query.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+class QComboBox;
+
+// The data module: the one database connection of the program, the scratch
+// query, and the routines every window uses to query and to tell or ask the user.
+class TDM : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString ConnectionName = QStringLiteral("qingjian");
+    static inline const QString DatabaseFileName = QStringLiteral("Tolvane.dll");
+    static inline const QString ConnectFailedText = QStringLiteral("数据库连接失败，请检查数据库设置是否正确！");
+    static inline const QString ServerNotSupportedText =
+        QStringLiteral("对不起，暂不支持SQL Server数据库，将使用数据库文件。");
+
+    TDM();
+    ~TDM() override;
+
+    // Opens the template database. Blank arguments take ".", "sa" and "KDData".
+    // A database file is looked up as named (relative to the current folder), then
+    // in the program folder. On failure the user is told and the program is asked
+    // to end (TerminateRequested). Returns whether the connection is open.
+    bool ConnectDatabase(QString Server, QString UserID, QString Password, QString Database);
+    bool Connected() const;
+    bool TerminateRequested() const { return terminateRequested; }
+    // The database file the last connection used.
+    QString DatabasePath() const { return databasePath; }
+
+    // Runs a SELECT on Query and leaves it open. Never throws for a failing
+    // statement: its message goes to ErrorText (empty on success) and the query
+    // stays closed.
+    void OpenQuery(const QString& SQL, Query& Query, QString& ErrorText);
+    // Runs a SELECT on qryTemp, with values bound to its '?' placeholders; every
+    // failure is ignored and leaves qryTemp closed.
+    void RunTempQuery(const QString& SQL, const QVariantList& values = {});
+
+    // An expression for Column's value, or Default when it is null, in the
+    // dialect of the database in use.
+    QString NullDefaultExpr(const QString& Column, const QString& Default, bool Quote) const;
+
+    // A named parameter of table CSB: Kind 0 reads csText (default TextDefault),
+    // Kind 1 csValue, others csBZ (default ValueDefault). Database errors propagate.
+    QVariant ReadParameter(int Tag, const QString& Name, const QVariant& TextDefault, const QVariant& ValueDefault,
+                           int Kind);
+
+    // Kind 0 information, 1 warning, 2 error, 3 question; true for OK or Yes. Any
+    // other kind shows nothing and gives false.
+    bool ShowMessageBox(const QString& Message, int Kind);
+
+    // Selects the first entry equal to Text; no match leaves the selection alone.
+    void SelectComboItem(QComboBox* Combo, const QString& Text);
+
+    Query qryTemp;
+
+private:
+    bool openFileDatabase(const QString& path);
+    void requestTerminate();
+
+    bool terminateRequested = false;
+    QString databasePath;
+};
+
+// The one data module, made by the program entry before the main window.
+inline TDM* DM = nullptr;
+
+// Runs the database changes of a scope in one transaction: committed by
+// commit(), rolled back when the scope is left without it.
+class Transaction {
+public:
+    Transaction();
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    bool open = false;
+};

@@ -1,0 +1,94 @@
+#include "TComponesInfoFile.h"
+
+#include "TDM.h"
+
+#include <QApplication>
+#include <QCursor>
+
+namespace {
+
+// Null columns read as 0, empty or false.
+int asInt(const Query& query, const QString& column) {
+    return query.FieldByName(column).toInt();
+}
+
+bool asBool(const Query& query, const QString& column) {
+    return query.FieldByName(column).toBool();
+}
+
+QString asText(const Query& query, const QString& column) {
+    return query.FieldByName(column).toString();
+}
+
+} // namespace
+
+TSaveMemoList TComponesInfoFile::LoadFromDatabase() const {
+    Query query;
+    QString errorText;
+    DM->OpenQuery(QStringLiteral("select * from ModItems where tabid=%1 order by id").arg(TabID), query,
+                  errorText);
+    TSaveMemoList list;
+    while (!query.Eof()) {
+        auto record = std::make_unique<TSaveMemo>();
+        record->x2 = asInt(query, QStringLiteral("x2"));
+        record->y2 = asInt(query, QStringLiteral("y2"));
+        record->Note = asText(query, QStringLiteral("Note"));
+        record->x1 = asInt(query, QStringLiteral("x1"));
+        record->y1 = asInt(query, QStringLiteral("y1"));
+        record->Text = asText(query, QStringLiteral("Text"));
+        record->Width = asInt(query, QStringLiteral("Width"));
+        record->Height = asInt(query, QStringLiteral("Height"));
+        record->FontName = asText(query, QStringLiteral("FontName"));
+        record->FontSize = asInt(query, QStringLiteral("FontSize"));
+        record->Hidden = asBool(query, QStringLiteral("Hidden"));
+        record->FontUnderLine = asBool(query, QStringLiteral("FontUnderLine"));
+        record->FontItalic = asBool(query, QStringLiteral("FontItalic"));
+        record->FontBold = asBool(query, QStringLiteral("FontBold"));
+        list.push_back(std::move(record));
+        query.Next();
+        QCoreApplication::processEvents();
+    }
+    return list;
+}
+
+void TComponesInfoFile::SaveToDatabase(const TSaveMemoList& List) const {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // All records go in together: a crash half-way leaves the template as it was.
+    Transaction transaction;
+    for (const std::unique_ptr<TSaveMemo>& record : List) {
+        try {
+            // The note is bound as a value, so any quote in it is harmless.
+            DM->RunTempQuery(QStringLiteral("select * from ModItems where tabid=%1 and note=? order by id").arg(TabID),
+                             {record->Note});
+            Query& row = DM->qryTemp;
+            if (row.Active() && !row.IsEmpty()) {
+                row.First();
+                row.Edit();
+                row.SetField(QStringLiteral("x1"), record->x1);
+                row.SetField(QStringLiteral("y1"), record->y1);
+                row.SetField(QStringLiteral("x2"), record->x2);
+                row.SetField(QStringLiteral("y2"), record->y2);
+                row.SetField(QStringLiteral("note"), record->Note);
+                row.SetField(QStringLiteral("text"), record->Text);
+                row.SetField(QStringLiteral("width"), record->Width);
+                row.SetField(QStringLiteral("height"), record->Height);
+                row.SetField(QStringLiteral("fontname"), record->FontName);
+                row.SetField(QStringLiteral("fontsize"), record->FontSize);
+                row.SetField(QStringLiteral("fontUnderLine"), record->FontUnderLine ? 1 : 0);
+                row.SetField(QStringLiteral("fontItalic"), record->FontItalic ? 1 : 0);
+                row.SetField(QStringLiteral("fontBold"), record->FontBold ? 1 : 0);
+                row.SetField(QStringLiteral("hidden"), record->Hidden ? 1 : 0);
+                row.Post();
+            }
+        } catch (const DatabaseError&) {
+            DM->qryTemp.Cancel();
+        }
+        QCoreApplication::processEvents();
+    }
+    try {
+        transaction.commit();
+    } catch (const DatabaseError&) {
+        // Nothing was written; the records stay as they are in memory.
+    }
+    QApplication::restoreOverrideCursor();
+}

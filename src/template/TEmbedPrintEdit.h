@@ -1,0 +1,42 @@
+#pragma once
+
+#include "TComponesInfoFile.h"
+#include "TSaveMemo.h"
+
+#include <memory>
+
+class ItemScrollBox;
+
+// Base of the template surfaces: knows the scroll box whose controls are the items.
+class TComponeMove {
+public:
+    explicit TComponeMove(ItemScrollBox* hostBox) : HostBox(hostBox) {}
+    virtual ~TComponeMove() = default;
+
+    ItemScrollBox* const HostBox;
+};
+
+// The template surface: loads a template's item records and lays the scroll
+// box's controls out from them — place, size, font, visibility — marking each
+// control it lays out with tag 99. It creates no controls.
+class TEmbedPrintEdit : public TComponeMove {
+public:
+    static constexpr int LaidOutTag = 99;
+
+    // Loads the records of template TabID and lays out the controls. Throws
+    // DatabaseError when the records cannot be read.
+    TEmbedPrintEdit(ItemScrollBox* hostBox, int TabID);
+
+    // Position of the first record whose Note, trimmed, equals Name, trimmed
+    // (letter case counts); -1 when none, and always while a template is saved.
+    int IndexOfItem(const QString& Name) const;
+
+    const std::unique_ptr<TComponesInfoFile> ItemStore;
+    TSaveMemoList ItemRecords;
+
+private:
+    void LayOut();
+};
+
+// A name with blanks and control characters removed from both ends.
+QString trimmedName(const QString& name);
