@@ -243,7 +243,7 @@ void TfrmMain::timDataInitTimer() {
         DM->ShowMessageBox(TDM::ServerNotSupportedText, 0);
 
     LoadTemplateList();
-    const int n = settingToInt(ReadSetting(QString(), MainSection, DefaultTemplateKey, 0), -1);
+    const int n = settingToInt(ReadSetting(QString(), MainSection, DefaultTemplateKey, 0), 0);
     chkBigDate->setEnabled(false);
     if (n >= 0 && n < edtModList->count()) {
         {

@@ -154,9 +154,9 @@ void Query::Post() {
             values << pending.value(i);
         }
         if (!assignments.isEmpty()) {
-            query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
-                              .arg(quoteIdentifier(table), assignments.join(QLatin1Char(',')),
-                                   quoteIdentifier(key)));
+            query.prepare(
+                QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                    .arg(quoteIdentifier(table), assignments.join(QLatin1Char(',')), quoteIdentifier(key)));
             for (const QVariant& value : values)
                 query.addBindValue(value);
             query.addBindValue(original.value(key));
@@ -175,10 +175,11 @@ void Query::Post() {
             marks << QStringLiteral("?");
             values << pending.value(i);
         }
-        query.prepare(names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table))
-                                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                            .arg(quoteIdentifier(table), names.join(QLatin1Char(',')),
-                                                 marks.join(QLatin1Char(','))));
+        query.prepare(names.isEmpty()
+                          ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table))
+                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(quoteIdentifier(table), names.join(QLatin1Char(',')),
+                                     marks.join(QLatin1Char(','))));
         for (const QVariant& value : values)
             query.addBindValue(value);
         if (!query.exec())

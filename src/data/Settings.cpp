@@ -32,7 +32,8 @@ QVariant ReadSetting(const QString& FileName, const QString& Section, const QStr
     return *stored;
 }
 
-bool WriteSetting(const QString& FileName, const QString& Section, const QString& Key, const QVariant& Value) {
+bool WriteSetting(const QString& FileName, const QString& Section, const QString& Key,
+                  const QVariant& Value) {
     if (Section.isEmpty() || Key.isEmpty())
         return false;
     ProfileFile::writeValue(settingsPath(FileName), Section, Key, variantText(Value));

@@ -60,7 +60,8 @@ QString toEngineSql(const QString& sql) {
                 quote = QChar();
             continue;
         }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char('`')) {
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[') ||
+            c == QLatin1Char('`')) {
             quote = c == QLatin1Char('[') ? QLatin1Char(']') : c;
             out += c;
             continue;

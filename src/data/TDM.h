@@ -15,7 +15,8 @@ class TDM : public QObject {
 public:
     static inline const QString ConnectionName = QStringLiteral("qingjian");
     static inline const QString DatabaseFileName = QStringLiteral("Tolvane.dll");
-    static inline const QString ConnectFailedText = QStringLiteral("数据库连接失败，请检查数据库设置是否正确！");
+    static inline const QString ConnectFailedText =
+        QStringLiteral("数据库连接失败，请检查数据库设置是否正确！");
     static inline const QString ServerNotSupportedText =
         QStringLiteral("对不起，暂不支持SQL Server数据库，将使用数据库文件。");
 
@@ -46,8 +47,8 @@ public:
 
     // A named parameter of table CSB: Kind 0 reads csText (default TextDefault),
     // Kind 1 csValue, others csBZ (default ValueDefault). Database errors propagate.
-    QVariant ReadParameter(int Tag, const QString& Name, const QVariant& TextDefault, const QVariant& ValueDefault,
-                           int Kind);
+    QVariant ReadParameter(int Tag, const QString& Name, const QVariant& TextDefault,
+                           const QVariant& ValueDefault, int Kind);
 
     // Kind 0 information, 1 warning, 2 error, 3 question; true for OK or Yes. Any
     // other kind shows nothing and gives false.

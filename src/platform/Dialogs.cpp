@@ -15,7 +15,8 @@ public:
     bool message(MessageKind kind, const QString& title, const QString& text) override {
         // Messages put the path after a carriage return; show it on a line of its own.
         QString shown = text;
-        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
         QMessageBox box(iconFor(kind), title, shown, QMessageBox::NoButton, parent);
         if (kind == MessageKind::Confirmation) {
             QPushButton* yes = box.addButton(Dialogs::YesText, QMessageBox::YesRole);
@@ -126,7 +127,8 @@ bool Dialogs::message(MessageKind kind, const QString& text) {
     return responder()->message(kind, titleFor(kind), text);
 }
 
-std::optional<QString> Dialogs::inputText(const QString& title, const QString& prompt, const QString& initial) {
+std::optional<QString> Dialogs::inputText(const QString& title, const QString& prompt,
+                                          const QString& initial) {
     return responder()->inputText(title, prompt, initial);
 }
 

@@ -16,11 +16,13 @@ ProductConfig ProductConfig::load(const QString& path) {
     if (!QFileInfo(path).isFile())
         return config;
     config.present = true;
-    config.record = ProfileFile::readValue(path, QStringLiteral("Product"), QStringLiteral("Record")).value_or(QString());
+    config.record =
+        ProfileFile::readValue(path, QStringLiteral("Product"), QStringLiteral("Record")).value_or(QString());
     config.sqlServerSignature =
         ProfileFile::readValue(path, QStringLiteral("Product"), QStringLiteral("SqlServerSignature"))
             .value_or(QString());
     config.databasePassword =
-        ProfileFile::readValue(path, QStringLiteral("Database"), QStringLiteral("Password")).value_or(QString());
+        ProfileFile::readValue(path, QStringLiteral("Database"), QStringLiteral("Password"))
+            .value_or(QString());
     return config;
 }

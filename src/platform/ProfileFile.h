@@ -1,1 +1,29 @@
 #pragma once
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+// A profile file could not be written; what() names the file and the reason.
+class ProfileWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Windows profile (INI) files such as Setting.ini, read and written with the rules of
+// GetPrivateProfileString / WritePrivateProfileString: names compare without ASCII case after trimming,
+// the first of duplicate sections and keys counts, and a write changes only the one line it must.
+// The text is GBK (CP936), or UTF-8 when the file starts with a BOM; a write keeps the file's encoding.
+class ProfileFile {
+public:
+    // The value stored under section/key, or nullopt when the file, the section or the key is missing
+    // (or the file cannot be read). Never throws.
+    static std::optional<QString> readValue(const QString& path, const QString& section, const QString& key);
+
+    // Stores value under section/key, creating the file and the section when missing. Line breaks in the
+    // value become spaces. Throws ProfileWriteError when the file cannot be written or a name holds ']',
+    // '=' or a line break; the file is replaced atomically, so a failure leaves it as it was.
+    static void writeValue(const QString& path, const QString& section, const QString& key,
+                           const QString& value);
+};

@@ -58,8 +58,9 @@ void TComponesInfoFile::SaveToDatabase(const TSaveMemoList& List) const {
     for (const std::unique_ptr<TSaveMemo>& record : List) {
         try {
             // The note is bound as a value, so any quote in it is harmless.
-            DM->RunTempQuery(QStringLiteral("select * from ModItems where tabid=%1 and note=? order by id").arg(TabID),
-                             {record->Note});
+            DM->RunTempQuery(
+                QStringLiteral("select * from ModItems where tabid=%1 and note=? order by id").arg(TabID),
+                {record->Note});
             Query& row = DM->qryTemp;
             if (row.Active() && !row.IsEmpty()) {
                 row.First();

@@ -60,7 +60,8 @@ bool ScriptedDialogs::message(MessageKind kind, const QString& title, const QStr
     return answers.isEmpty() ? false : answers.takeFirst();
 }
 
-std::optional<QString> ScriptedDialogs::inputText(const QString& title, const QString& prompt, const QString&) {
+std::optional<QString> ScriptedDialogs::inputText(const QString& title, const QString& prompt,
+                                                  const QString&) {
     shown.append({MessageKind::Information, title, prompt});
     return inputs.isEmpty() ? std::nullopt : inputs.takeFirst();
 }

@@ -41,13 +41,14 @@ public:
     ~ScriptedDialogs() override;
 
     bool message(MessageKind kind, const QString& title, const QString& text) override;
-    std::optional<QString> inputText(const QString& title, const QString& prompt, const QString& initial) override;
+    std::optional<QString> inputText(const QString& title, const QString& prompt,
+                                     const QString& initial) override;
     QString openFileName(const QString& title, const QString& filter) override;
 
     QList<Shown> shown;
-    QList<bool> answers;                   // for questions, in order
-    QList<std::optional<QString>> inputs;  // for text inputs, in order
-    QList<QString> files;                  // for file choices, in order
+    QList<bool> answers;                  // for questions, in order
+    QList<std::optional<QString>> inputs; // for text inputs, in order
+    QList<QString> files;                 // for file choices, in order
 
     QStringList texts() const;
 

@@ -1,0 +1,66 @@
+// The scroll box that owns item controls, and the uniform access to control kinds.
+#include "Controls.h"
+#include "ItemScrollBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTest>
+
+class TestControls : public QObject {
+    Q_OBJECT
+private slots:
+    void scrollBoxOwnsInOrder();
+    void controlTexts();
+};
+
+void TestControls::scrollBoxOwnsInOrder() {
+    ItemScrollBox box;
+    auto* picture = new QLabel(box.canvas()); // shown on the canvas, not owned
+    picture->setObjectName("imgMod");
+    QStringList names;
+    for (const char* name : {"YQR", "XL", "XN"}) {
+        auto* edit = new QLineEdit;
+        edit->setObjectName(name);
+        box.adopt(edit);
+    }
+    for (QWidget* control : box.components())
+        names << control->objectName();
+    QCOMPARE(names, QStringList({"YQR", "XL", "XN"}));
+    QCOMPARE(box.findComponent("yqr"), box.components().first()); // names ignore letter case
+    QVERIFY(!box.findComponent("imgMod"));
+    delete box.findComponent("XL");
+    QCOMPARE(box.componentCount(), 2);
+    QCOMPARE(box.components().at(0)->parentWidget(), box.canvas());
+}
+
+void TestControls::controlTexts() {
+    QLineEdit edit;
+    QPlainTextEdit memo;
+    QComboBox combo;
+    combo.setEditable(true);
+    QSpinBox spin;
+    spin.setRange(-100, 100);
+    QCheckBox check;
+    for (QWidget* control : std::initializer_list<QWidget*>{&edit, &memo, &combo, &spin, &check}) {
+        setControlText(control, "12");
+        QCOMPARE(controlText(control), QString("12"));
+        QCOMPARE(controlTag(control), 0);
+        setControlTag(control, 99);
+        QCOMPARE(controlTag(control), 99);
+    }
+    QCOMPARE(controlKind(&edit), ControlKind::Edit);
+    QCOMPARE(controlKind(&memo), ControlKind::Memo);
+    QCOMPARE(controlKind(&combo), ControlKind::Combo);
+    QCOMPARE(controlKind(&spin), ControlKind::SpinEdit);
+    QCOMPARE(controlKind(&check), ControlKind::CheckBox);
+    ShapeControl shape;
+    QCOMPARE(controlKind(&shape), ControlKind::Shape);
+    QCOMPARE(colorFromWindows(0xF3B1A0), QColor(160, 177, 243));
+}
+
+QTEST_MAIN(TestControls)
+#include "test_controls.moc"

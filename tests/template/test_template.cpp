@@ -1,0 +1,232 @@
+// Item records in and out of ModItems, and the layout of controls over the card.
+#include "AppState.h"
+#include "Controls.h"
+#include "ItemScrollBox.h"
+#include "TComponesInfoFile.h"
+#include "TEmbedPrintEdit.h"
+#include "TestSupport.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace {
+constexpr int Tab = 50;
+
+QString row(int id, const QString& note, const QString& rest) {
+    return QStringLiteral("insert into ModItems (id, TabID, Note, %1) values (%2, %3, '%4', %5)")
+        .arg(rest.section('|', 0, 0))
+        .arg(id + 1000) // clear of the sample rows
+        .arg(Tab)
+        .arg(QString(note).replace('\'', QLatin1String("''")))
+        .arg(rest.section('|', 1));
+}
+
+const QString Full =
+    QStringLiteral("Text, x1, y1, x2, y2, Width, Height, hidden, FontName, FontSize, FontBold, "
+                   "FontItalic, FontUnderLine|");
+} // namespace
+
+class TestTemplate : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void loadsEveryRowInIdOrder();
+    void emptyTemplate();
+    void saveWritesRecordsBack();
+    void saveEdgeCases();
+
+    void layOutControls();
+    void indexOfItem_data();
+    void indexOfItem();
+    void labelsGoToTextWhileSaving();
+    void templateWithoutRecordsHidesEarlierControls();
+
+private:
+    std::unique_ptr<TempProgramFolder> folder;
+    std::unique_ptr<TestDataModule> module;
+};
+
+void TestTemplate::init() {
+    folder = std::make_unique<TempProgramFolder>();
+    module = std::make_unique<TestDataModule>();
+    QVERIFY(module->connect(*folder));
+    execSql(row(30, "YQR", Full + "'受邀人', 10, 20, 30, 40, 120, 24, 0, '宋体', 14, 1, 0, 1"));
+    execSql(row(10, "XL", Full + "'新郎', 1, 2, 3, 4, 50, 22, 1, '黑体', 12, 0, 1, 0"));
+    execSql(row(20, "O'Brien", "Text|'引号'")); // null booleans and numbers
+}
+
+void TestTemplate::cleanup() {
+    module.reset();
+    folder.reset();
+}
+
+void TestTemplate::loadsEveryRowInIdOrder() {
+    const TSaveMemoList list = TComponesInfoFile(Tab).LoadFromDatabase();
+    QCOMPARE(list.size(), std::size_t(3));
+    QCOMPARE(list[0]->Note, QString("XL"));
+    QCOMPARE(list[1]->Note, QString("O'Brien"));
+    QCOMPARE(list[2]->Note, QString("YQR"));
+
+    TSaveMemo xl;
+    xl.Note = "XL";
+    xl.Text = "新郎";
+    xl.x1 = 1, xl.y1 = 2, xl.x2 = 3, xl.y2 = 4, xl.Width = 50, xl.Height = 22;
+    xl.Hidden = true, xl.FontName = "黑体", xl.FontSize = 12, xl.FontItalic = true;
+    QVERIFY(*list[0] == xl); // hidden rows are loaded too
+
+    const TSaveMemo& nulls = *list[1];
+    QVERIFY(!nulls.Hidden && !nulls.FontBold && !nulls.FontItalic && !nulls.FontUnderLine);
+    QCOMPARE(nulls.x1, 0);
+}
+
+void TestTemplate::emptyTemplate() {
+    const TSaveMemoList list = TComponesInfoFile(999).LoadFromDatabase();
+    QVERIFY(list.empty());
+    TComponesInfoFile(999).SaveToDatabase(list);
+}
+
+void TestTemplate::saveWritesRecordsBack() {
+    TComponesInfoFile store(Tab);
+    TSaveMemoList list = store.LoadFromDatabase();
+    for (const auto& record : list) {
+        record->x1 += 7;
+        record->y2 += 3;
+        record->Text += "改";
+        record->Hidden = !record->Hidden;
+        record->FontBold = !record->FontBold;
+        record->FontName = "楷体";
+        record->FontSize = 20;
+    }
+    store.SaveToDatabase(list);
+    const TSaveMemoList again = store.LoadFromDatabase();
+    QCOMPARE(again.size(), list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        QVERIFY2(*again[i] == *list[i], qPrintable(list[i]->Note)); // the quoted note found its own row
+}
+
+void TestTemplate::saveEdgeCases() {
+    // Two rows with one note: both load; saving writes only the first row.
+    execSql(row(40, "YQR", Full + "'第二', 0, 0, 0, 0, 10, 10, 0, '宋体', 9, 0, 0, 0"));
+    TComponesInfoFile store(Tab);
+    TSaveMemoList list = store.LoadFromDatabase();
+    QCOMPARE(list.size(), std::size_t(4));
+    list[3]->x1 = 555; // the second YQR record
+    list[2]->x1 = 444; // the first one, saved before it
+    // A record whose row was deleted after the load is skipped, and nothing is inserted.
+    execSql("delete from ModItems where id=1010");
+    list[0]->x1 = 333;
+    store.SaveToDatabase(list);
+    const TSaveMemoList again = store.LoadFromDatabase();
+    QCOMPARE(again.size(), std::size_t(3));
+    QCOMPARE(again[1]->x1, 555); // first YQR row got the last record written for that note
+    QCOMPARE(again[2]->x1, 0);   // second YQR row untouched
+}
+
+void TestTemplate::layOutControls() {
+    ItemScrollBox box;
+    const auto add = [&box](QWidget* control, const char* name, bool visible = true, int tag = 0) {
+        control->setObjectName(name);
+        box.adopt(control);
+        control->setVisible(visible);
+        setControlTag(control, tag);
+        return control;
+    };
+    execSql(row(50, "QTCopyRight", Full + "'版权', 0, 0, 5, 5, 80, 20, 0, '宋体', 9, 0, 0, 0"));
+    execSql(row(60, "CHK", Full + "'勾选', 0, 0, 70, 80, 90, 25, 0, '宋体', 30, 1, 0, 0"));
+    execSql(row(70, "QTXZSJR", Full + "'标记', 0, 0, 7, 8, 96, 40, 1, '宋体', 9, 0, 0, 0"));
+    execSql(row(80, " DUP ", Full + "'一', 0, 0, 11, 12, 13, 14, 0, '宋体', 9, 0, 0, 0"));
+    execSql(row(90, "DUP", Full + "'二', 0, 0, 21, 22, 23, 24, 0, '宋体', 9, 0, 0, 0"));
+
+    QWidget* yqr = add(new QLineEdit, "YQR", false);
+    QWidget* xl = add(new QLineEdit, "XL", false);
+    QWidget* copyright = add(new QLineEdit, "QTCopyRight");
+    auto* check = static_cast<QCheckBox*>(add(new QCheckBox("原样"), "CHK"));
+    QWidget* shape = add(new ShapeControl, "QTXZSJR", false);
+    QWidget* dup = add(new QPlainTextEdit, "DUP");
+    QWidget* stale = add(new QLineEdit, "OLD", true, 99);  // laid out by an earlier surface
+    QWidget* never = add(new QLineEdit, "NEVER", true, 0); // never laid out
+    QWidget* lower = add(new QLineEdit, "yqr", true, 0);   // letter case must match
+    const QFont checkFont = check->font();
+    ItemBackColor = MainItemBackColor;
+
+    TEmbedPrintEdit surface(&box, Tab);
+
+    QCOMPARE(yqr->geometry(), QRect(30, 40, 120, 24));
+    QCOMPARE(controlTag(yqr), 99);
+    QVERIFY(!yqr->isHidden());
+    QCOMPARE(yqr->toolTip(), QString("受邀人"));
+    QCOMPARE(yqr->font().pointSize(), 14);
+    QVERIFY(yqr->font().bold() && yqr->font().underline() && !yqr->font().italic());
+    QCOMPARE(yqr->palette().color(QPalette::Base), QColor(Qt::white));
+
+    QVERIFY(xl->isHidden()); // hidden record: laid out but invisible
+    QCOMPARE(controlTag(xl), 99);
+    QVERIFY(copyright->isHidden());
+    QVERIFY(!shape->isHidden()); // marker shapes show whatever their record says
+
+    QCOMPARE(check->geometry(), QRect(70, 80, 90, 25));
+    QCOMPARE(check->text(), QString("原样"));
+    QCOMPARE(check->font(), checkFont);
+
+    QCOMPARE(dup->geometry(), QRect(11, 12, 13, 14)); // first record in id order, names trimmed
+    QVERIFY(stale->isHidden());
+    QVERIFY(!never->isHidden());
+    QCOMPARE(controlTag(never), 0);
+    QCOMPARE(controlTag(lower), 0);
+}
+
+void TestTemplate::indexOfItem_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("saving");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("exact") << "YQR" << false << 2;
+    QTest::newRow("blanks around") << " YQR\t" << false << 2;
+    QTest::newRow("lower case") << "yqr" << false << -1;
+    QTest::newRow("quote") << "O'Brien" << false << 1;
+    QTest::newRow("unknown") << "ZZ" << false << -1;
+    QTest::newRow("while saving") << "YQR" << true << -1;
+}
+
+void TestTemplate::indexOfItem() {
+    QFETCH(QString, name);
+    QFETCH(bool, saving);
+    QFETCH(int, expected);
+    ItemScrollBox box;
+    TEmbedPrintEdit surface(&box, Tab);
+    SavingTemplate = saving;
+    QCOMPARE(surface.IndexOfItem(name), expected);
+    SavingTemplate = false;
+}
+
+void TestTemplate::labelsGoToTextWhileSaving() {
+    ItemScrollBox box;
+    auto* edit = new QLineEdit("打的字");
+    edit->setObjectName("YQR");
+    box.adopt(edit);
+    SavingTemplate = true;
+    TEmbedPrintEdit surface(&box, Tab);
+    SavingTemplate = false;
+    QCOMPARE(edit->text(), QString("受邀人"));
+}
+
+void TestTemplate::templateWithoutRecordsHidesEarlierControls() {
+    ItemScrollBox box;
+    auto* edit = new QLineEdit;
+    edit->setObjectName("YQR");
+    box.adopt(edit);
+    {
+        TEmbedPrintEdit first(&box, Tab);
+        QVERIFY(!edit->isHidden());
+    }
+    TEmbedPrintEdit empty(&box, 999);
+    QVERIFY(empty.ItemRecords.empty());
+    QVERIFY(edit->isHidden());
+    QCOMPARE(edit->geometry(), QRect(30, 40, 120, 24)); // left where it was
+}
+
+QTEST_MAIN(TestTemplate)
+#include "test_template.moc"
