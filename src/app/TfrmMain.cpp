@@ -72,6 +72,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
 
     connect(edtModList, &QComboBox::currentIndexChanged, this, &TfrmMain::edtModListChange);
     connect(chkShowDYFrm, &QCheckBox::toggled, this, &TfrmMain::chkShowDYFrmClick);
+    connect(chkBigDate, &QCheckBox::toggled, this, &TfrmMain::chkBigDateClick);
     connect(lblCalendar, &ClickableLabel::clicked, this, &TfrmMain::lblCalendarClick);
     connect(bsSkinButton2, &QPushButton::clicked, this, &TfrmMain::bsSkinButton2Click);
 
@@ -252,8 +253,9 @@ void TfrmMain::timDataInitTimer() {
         }
         OpenTemplate(TemplateIds.at(n));
         chkBigDate->setEnabled(true);
-        const QSignalBlocker blocker(chkBigDate);
-        chkBigDate->setChecked(settingToBool(ReadSetting(QString(), MainSection, BigDateKey, true), true));
+        setCheckedAndRun(chkBigDate,
+                         settingToBool(ReadSetting(QString(), MainSection, BigDateKey, true), true),
+                         &TfrmMain::chkBigDateClick);
     }
     setCheckedAndRun(chkShowDYFrm,
                      settingToBool(ReadSetting(QString(), MainSection, ShowWizardKey, true), true),
@@ -318,6 +320,7 @@ void TfrmMain::OpenTemplate(int TabID) {
     ItemBackColor = MainItemBackColor;
     MainSurface = std::make_unique<TEmbedPrintEdit>(ScrollBox, TabID);
     ScrollBox->fitCanvas();
+    FillItemDefaults();
 
     WriteSetting(QString(), MainSection, DefaultTemplateKey, edtModList->currentIndex());
 }
@@ -409,6 +412,11 @@ void TfrmMain::bsSkinButton2Click() {
 }
 
 void TfrmMain::FormClose() {
+    // Closing always succeeds: what cannot be written is left as it was on disk.
+    try {
+        StoreItemTexts();
+    } catch (...) {
+    }
     try {
         WriteSetting(QString(), MainSection, DefaultTemplateKey, edtModList->currentIndex());
     } catch (...) {

@@ -33,11 +33,19 @@ public:
     void OpenTemplate(int TabID);
     void CreateInputControl(const TItem& Item, bool Visible);
 
+    // The wording on the card: lists and default texts of the date and time items
+    // and the remembered wording, filled at every opening; stored at close.
+    void FillItemDefaults();
+    void StoreItemTexts();
+    // A number text as the date switch wants it: as it is, or in upper-case numerals.
+    QString DatePartText(const QString& number) const;
+
     // Handlers.
     void FormShow();
     void timDataInitTimer();
     void edtModListChange();
     void chkShowDYFrmClick();
+    void chkBigDateClick();
     void lblCalendarClick();
     void bsSkinButton2Click();
     void FormClose();
@@ -92,6 +100,9 @@ private:
     void loadPicture(const QString& PicName);
     // Sets a check box and runs its handler once, whether or not the state changed.
     void setCheckedAndRun(QCheckBox* box, bool checked, void (TfrmMain::*handler)());
+    // The item control of a code on the work area, letter case ignored.
+    QWidget* item(const QString& code) const;
+    void fillNumberList(const QString& code, int from, int to);
 
     bool shown = false;
 };

@@ -1,6 +1,7 @@
 #include "TDM.h"
 
 #include "AppState.h"
+#include "Clock.h"
 #include "Dialogs.h"
 #include "Schema.h"
 #include "SqlDialect.h"
@@ -149,6 +150,37 @@ bool TDM::ShowMessageBox(const QString& Message, int Kind) {
     const auto kind = static_cast<MessageKind>(Kind);
     const bool answer = Dialogs::message(kind, Message);
     return kind == MessageKind::Confirmation ? answer : true;
+}
+
+namespace {
+
+// Keeps the date and, of the time, what format names: "hh:mm:ss" drops the
+// fractions of a second.
+QDateTime cutToFormat(const QDateTime& reading, const QString& timeFormat) {
+    const QString format = QStringLiteral("yyyy-MM-dd ") + timeFormat;
+    const QDateTime cut = QDateTime::fromString(reading.toString(format), format);
+    return cut.isValid() ? cut : reading;
+}
+
+} // namespace
+
+QDateTime TDM::CurrentDateTime(const QString& timeFormat) {
+    const QString format = timeFormat.isEmpty() ? QStringLiteral("hh:mm:ss") : timeFormat;
+    QDateTime reading = cutToFormat(Clock::now(), format);
+    if (SqlServerMode) {
+        Query query;
+        QString errorText;
+        OpenQuery(QStringLiteral("select getdate()"), query, errorText);
+        if (!query.Eof()) {
+            const QVariant value = query.Field(0);
+            QDateTime server = value.toDateTime();
+            if (!server.isValid())
+                server = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+            if (server.isValid())
+                reading = cutToFormat(server, format);
+        }
+    }
+    return reading;
 }
 
 void TDM::SelectComboItem(QComboBox* Combo, const QString& Text) {

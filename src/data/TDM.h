@@ -2,6 +2,7 @@
 
 #include "Query.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -53,6 +54,10 @@ public:
     // Kind 0 information, 1 warning, 2 error, 3 question; true for OK or Yes. Any
     // other kind shows nothing and gives false.
     bool ShowMessageBox(const QString& Message, int Kind);
+
+    // The current date and time, keeping of the time only the fields timeFormat
+    // names (empty: "hh:mm:ss"). In SQL Server mode the server's clock is asked.
+    QDateTime CurrentDateTime(const QString& timeFormat);
 
     // Selects the first entry equal to Text; no match leaves the selection alone.
     void SelectComboItem(QComboBox* Combo, const QString& Text);

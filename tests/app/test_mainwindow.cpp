@@ -3,8 +3,8 @@
 #include "AppState.h"
 #include "Controls.h"
 #include "ItemScrollBox.h"
+#include "MainWindowFixture.h"
 #include "Settings.h"
-#include "TestSupport.h"
 #include "TfrmMain.h"
 
 #include <QBuffer>
@@ -51,29 +51,23 @@ private slots:
     void missingCalendarProgram();
 
 private:
-    // Shows the window and waits for the deferred start-up step.
-    void start(TfrmMain& window);
+    static void start(TfrmMain& window) { MainWindowFixture::start(window); }
 
-    std::unique_ptr<TempProgramFolder> folder;
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<TestDataModule> module;
+    std::unique_ptr<MainWindowFixture> fixture;
+    TempProgramFolder* folder = nullptr;
+    ScriptedDialogs* dialogs = nullptr;
+    TestDataModule* module = nullptr;
 };
 
 void TestMainWindow::init() {
-    folder = std::make_unique<TempProgramFolder>();
-    dialogs = std::make_unique<ScriptedDialogs>();
-    module = std::make_unique<TestDataModule>();
+    fixture = std::make_unique<MainWindowFixture>();
+    folder = &fixture->folder;
+    dialogs = &fixture->dialogs;
+    module = &fixture->module;
 }
 
 void TestMainWindow::cleanup() {
-    module.reset();
-    dialogs.reset();
-    folder.reset();
-}
-
-void TestMainWindow::start(TfrmMain& window) {
-    window.show();
-    QTRY_VERIFY(!window.timDataInit->isActive());
+    fixture.reset();
 }
 
 void TestMainWindow::firstRunOpensFirstTemplate() {

@@ -1,0 +1,194 @@
+// The wording items of the main window: their drop-down lists, their default
+// texts, the date switch, and the wording remembered between runs.
+#include "Clock.h"
+#include "ItemScrollBox.h"
+#include "Settings.h"
+#include "TDM.h"
+#include "TfrmMain.h"
+#include "lunar.h"
+#include "numerals.h"
+#include "vocabulary.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+
+const QString MainSection = QStringLiteral("Main");
+
+QString stored(const QString& key) {
+    return ReadSetting(QString(), WordingSection, key, QString()).toString();
+}
+
+// Replaces a combo box's list and keeps the text it shows.
+void setList(QComboBox* combo, const QStringList& entries) {
+    const QString text = combo->currentText();
+    combo->clear();
+    combo->addItems(entries);
+    combo->setCurrentIndex(-1);
+    combo->setEditText(text);
+}
+
+QString textOf(const QWidget* control) {
+    if (auto* combo = qobject_cast<const QComboBox*>(control))
+        return combo->currentText();
+    if (auto* edit = qobject_cast<const QLineEdit*>(control))
+        return edit->text();
+    return QString();
+}
+
+void setText(QWidget* control, const QString& text) {
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        combo->setEditText(text);
+    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setText(text);
+}
+
+void setIfEmpty(QWidget* control, const QString& text) {
+    if (textOf(control).isEmpty())
+        setText(control, text);
+}
+
+QString weekdayText(const QDate& date) {
+    const int day = date.dayOfWeek(); // Monday 1 … Sunday 7
+    return day == 7 ? QStringLiteral("日") : ToChineseUpperDigits(QString::number(day));
+}
+
+QComboBox* asCombo(QWidget* control) {
+    return qobject_cast<QComboBox*>(control);
+}
+
+QLineEdit* asEdit(QWidget* control) {
+    return qobject_cast<QLineEdit*>(control);
+}
+
+} // namespace
+
+QWidget* TfrmMain::item(const QString& code) const {
+    return ScrollBox->findComponent(code);
+}
+
+QString TfrmMain::DatePartText(const QString& number) const {
+    return chkBigDate->isChecked() ? ToChineseUpperDigits(number) : number;
+}
+
+void TfrmMain::fillNumberList(const QString& code, int from, int to) {
+    if (QComboBox* combo = asCombo(item(code)))
+        setList(combo, numberList(from, to, [this](const QString& n) { return DatePartText(n); }));
+}
+
+void TfrmMain::FillItemDefaults() {
+    const QDateTime now = DM->CurrentDateTime(QStringLiteral("hh:mm:ss"));
+    const QDate today = now.date();
+    const QString yyyy = today.toString(QStringLiteral("yyyy"));
+    const QString mm = today.toString(QStringLiteral("MM"));
+    const QString dd = today.toString(QStringLiteral("dd"));
+
+    for (const QString& code : {QStringLiteral("YEAR"), QStringLiteral("YEAR1")}) {
+        if (QWidget* control = item(code)) {
+            fillNumberList(code, today.year(), today.year() + 12);
+            setIfEmpty(control, yyyy);
+        }
+    }
+    if (QWidget* control = item(QStringLiteral("GMOON"))) {
+        fillNumberList(QStringLiteral("GMOON"), 1, 12);
+        setText(control, mm);
+    }
+    if (QWidget* control = item(QStringLiteral("GDAY"))) {
+        fillNumberList(QStringLiteral("GDAY"), 1, 31);
+        setIfEmpty(control, dd);
+    }
+    if (QWidget* control = item(QStringLiteral("NMOON"))) {
+        fillNumberList(QStringLiteral("NMOON"), 1, 12);
+        setIfEmpty(control, LunarMonthText(today));
+    }
+    if (QWidget* control = item(QStringLiteral("NDAY"))) {
+        fillNumberList(QStringLiteral("NDAY"), 1, 30);
+        setIfEmpty(control, LunarDayText(today));
+    }
+    if (QWidget* control = item(QStringLiteral("XQ"))) {
+        if (QComboBox* combo = asCombo(control)) {
+            QStringList days = numberList(1, 6, ToChineseUpperDigits);
+            days << QStringLiteral("日");
+            setList(combo, days);
+        }
+        setIfEmpty(control, weekdayText(today));
+    }
+    if (QComboBox* yqr = asCombo(item(QStringLiteral("YQR"))))
+        setIfEmpty(yqr, stored(QStringLiteral("诚邀")));
+    for (const auto& [code, key] : {std::pair{QStringLiteral("ADDR1"), QStringLiteral("席设")},
+                                    std::pair{QStringLiteral("ADDR1QY"), QStringLiteral("厅/包厢")},
+                                    std::pair{QStringLiteral("XL"), QStringLiteral("新郎")},
+                                    std::pair{QStringLiteral("XN"), QStringLiteral("新娘")}}) {
+        if (QLineEdit* edit = asEdit(item(code)))
+            setIfEmpty(edit, stored(key));
+    }
+    if (QComboBox* sd = asCombo(item(QStringLiteral("SD")))) {
+        setList(sd, {QStringLiteral("凌晨"), QStringLiteral("上午"), QStringLiteral("中午"),
+                     QStringLiteral("下午"), QStringLiteral("晚上")});
+        setText(sd, stored(QStringLiteral("时段")));
+    }
+    if (QWidget* hour = item(QStringLiteral("HOUR"))) {
+        fillNumberList(QStringLiteral("HOUR"), 1, 24);
+        if (asCombo(hour))
+            setText(hour, stored(QStringLiteral("整时")));
+    }
+    if (QWidget* minute = item(QStringLiteral("MINUTE"))) {
+        fillNumberList(QStringLiteral("MINUTE"), 0, 59);
+        if (asCombo(minute))
+            setText(minute, stored(QStringLiteral("整分")));
+    }
+    if (QComboBox* zxys = asCombo(item(QStringLiteral("ZXYS"))); zxys && textOf(zxys).isEmpty()) {
+        const QString verb = stored(QStringLiteral("举行"));
+        setText(zxys, verb.isEmpty() ? QStringLiteral("举行") : verb);
+    }
+    for (int i = 1; i <= 4; ++i) {
+        if (QLineEdit* edit = asEdit(item(QStringLiteral("QT%1").arg(i))))
+            setIfEmpty(edit, stored(QStringLiteral("其他%1").arg(i)));
+    }
+    for (const auto& [code, word] : {std::pair{QStringLiteral("XIE"), QStringLiteral("携")},
+                                     std::pair{QStringLiteral("YUE"), QStringLiteral("月")},
+                                     std::pair{QStringLiteral("RI"), QStringLiteral("日")},
+                                     std::pair{QStringLiteral("DIAN"), QStringLiteral("点")},
+                                     std::pair{QStringLiteral("FEN"), QStringLiteral("分")}}) {
+        if (QLineEdit* edit = asEdit(item(code)))
+            setIfEmpty(edit, word);
+    }
+    for (const auto& [code, text] :
+         {std::pair{QStringLiteral("YEAR0"), yyyy}, std::pair{QStringLiteral("MOON0"), mm},
+          std::pair{QStringLiteral("DAY0"), dd}}) {
+        if (QWidget* control = item(code))
+            setText(control, text);
+    }
+}
+
+void TfrmMain::StoreItemTexts() {
+    for (const RememberedWording& wording : RememberedItems) {
+        QWidget* control = item(wording.code);
+        const bool ofItsKind =
+            wording.kind == WordingKind::Combo ? asCombo(control) != nullptr : asEdit(control) != nullptr;
+        if (!ofItsKind)
+            continue;
+        const QString text = textOf(control);
+        if (!text.isEmpty())
+            WriteSetting(QString(), WordingSection, wording.key, text);
+    }
+}
+
+void TfrmMain::chkBigDateClick() {
+    WriteSetting(QString(), MainSection, QStringLiteral("日期大写"), chkBigDate->isChecked());
+    try {
+        const int year = Clock::now().date().year();
+        fillNumberList(QStringLiteral("YEAR"), year, year + 12);
+        fillNumberList(QStringLiteral("YEAR1"), year, year + 12);
+        fillNumberList(QStringLiteral("GMOON"), 1, 12);
+        fillNumberList(QStringLiteral("GDAY"), 1, 31);
+        fillNumberList(QStringLiteral("NMOON"), 1, 12);
+        fillNumberList(QStringLiteral("NDAY"), 1, 30);
+        fillNumberList(QStringLiteral("HOUR"), 1, 24);
+        fillNumberList(QStringLiteral("MINUTE"), 0, 59);
+    } catch (...) {
+        // The setting is written; a list that could not be rebuilt stays as it was.
+    }
+}
