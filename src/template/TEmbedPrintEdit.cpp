@@ -1,8 +1,17 @@
 #include "TEmbedPrintEdit.h"
 
 #include "AppState.h"
+#include "Clock.h"
 #include "Controls.h"
 #include "ItemScrollBox.h"
+#include "Printer.h"
+
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <cmath>
 
 namespace {
 
@@ -110,4 +119,88 @@ void TEmbedPrintEdit::LayOut() {
             break;
         }
     }
+}
+
+namespace {
+
+// Print units to dots: round half to even twice, the inner result a 64-bit
+// number, the outer one a 32-bit one, as the card positions were measured.
+int toDots(long double units, long double ratio, long double zoom) {
+    const long double inner = std::nearbyint(units * ratio * 10000.0L / (25.4L + zoom));
+    return int(std::nearbyint(static_cast<long double>(static_cast<qint64>(inner)) / 1000.0L));
+}
+
+} // namespace
+
+void TEmbedPrintEdit::PrintSheet(QPageLayout::Orientation Orientation) {
+    PrintDevice& printer = Printer();
+    const int screenDpi = ScreenLogicalDpi();
+    const long double RX = static_cast<long double>(printer.ResolutionX()) / screenDpi;
+    const long double RY = static_cast<long double>(printer.ResolutionY()) / screenDpi;
+    const int OY = printer.PhysicalOffsetY();
+
+    try {
+        printer.SetOrientation(Orientation);
+        printer.SetTitle(JobTitlePrefix + Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")));
+        printer.BeginDoc();
+        printer.SetFont({QStringLiteral("宋体"), 14});
+        const int W = printer.AverageCharWidth();
+
+        const QList<QWidget*> components = HostBox->components();
+        for (QWidget* control : components) {
+            if (controlTag(control) != LaidOutTag || control->isHidden())
+                continue;
+            const int i = IndexOfItem(control->objectName());
+            if (i < 0 || i >= int(ItemRecords.size()))
+                break; // the rest of the card is left unprinted
+            const TSaveMemo& R = *ItemRecords[std::size_t(i)];
+            const int X = toDots(R.x1 + ActiveTemplate.Left, RX, ActiveTemplate.Zoom) + 2 * W;
+            const int Y = toDots(R.y1 + ActiveTemplate.Top, RY, ActiveTemplate.Zoom) - OY;
+            printer.SetFont({R.FontName, R.FontSize, R.FontBold, R.FontItalic, R.FontUnderLine, Qt::black});
+
+            QString T;
+            switch (controlKind(control)) {
+            case ControlKind::Edit:
+                if (trimmedName(control->objectName()) != QLatin1String("zdPJBH"))
+                    T = static_cast<QLineEdit*>(control)->text();
+                break;
+            case ControlKind::CheckBox:
+                if (static_cast<QCheckBox*>(control)->isChecked())
+                    T = QStringLiteral("√");
+                break;
+            case ControlKind::Combo:
+                T = static_cast<QComboBox*>(control)->currentText();
+                break;
+            case ControlKind::SpinEdit:
+                T = static_cast<QAbstractSpinBox*>(control)->text();
+                break;
+            case ControlKind::Memo: {
+                const int S = control->font().pointSize();
+                int L = Y;
+                const QStringList lines =
+                    static_cast<QPlainTextEdit*>(control)->toPlainText().split(QLatin1Char('\n'));
+                for (const QString& line : lines) {
+                    const QString trimmed = trimmedName(line);
+                    if (!trimmed.isEmpty())
+                        printer.TextOut(X, L, trimmed);
+                    L += 2 * W + S - 9;
+                }
+                break;
+            }
+            case ControlKind::Shape:
+            case ControlKind::Other:
+                break;
+            }
+            if (!T.isEmpty())
+                printer.TextOut(X, Y, T);
+        }
+        printer.EndDoc();
+    } catch (...) {
+        printer.Abort();
+        throw;
+    }
+}
+
+void TEmbedPrintEdit::SaveItems() {
+    ItemStore->SaveToDatabase(ItemRecords);
 }

@@ -3,6 +3,7 @@
 #include "TComponesInfoFile.h"
 #include "TSaveMemo.h"
 
+#include <QPageLayout>
 #include <memory>
 
 class ItemScrollBox;
@@ -30,6 +31,15 @@ public:
     // Position of the first record whose Note, trimmed, equals Name, trimmed
     // (letter case counts); -1 when none, and always while a template is saved.
     int IndexOfItem(const QString& Name) const;
+
+    // Prints the texts of the laid-out, visible controls as one job of one page on
+    // the current printer. On a printer error the job is aborted and the error
+    // (PrintError) passed on.
+    void PrintSheet(QPageLayout::Orientation Orientation);
+    // Writes the records back to the database.
+    void SaveItems();
+
+    static inline const QString JobTitlePrefix = QStringLiteral("快递面单");
 
     const std::unique_ptr<TComponesInfoFile> ItemStore;
     TSaveMemoList ItemRecords;

@@ -95,3 +95,40 @@ void execSql(const QString& sql) {
     if (!query.exec(sql))
         QFAIL(qPrintable(sql + QStringLiteral(": ") + query.lastError().text()));
 }
+
+void RecordingPrinter::SetPrinterIndex(int index) {
+    if (index != 0)
+        throw PrintError("printer index out of range");
+}
+
+void RecordingPrinter::BeginDoc() {
+    if (printing)
+        throw PrintError("a job is already under way");
+    printing = true;
+    jobs.append({title, orientation, {}, false, false});
+}
+
+void RecordingPrinter::EndDoc() {
+    printing = false;
+    jobs.last().ended = true;
+}
+
+void RecordingPrinter::Abort() {
+    if (printing)
+        jobs.last().aborted = true;
+    printing = false;
+}
+
+int RecordingPrinter::AverageCharWidth() {
+    if (!printing)
+        throw PrintError("no job under way");
+    return averageWidth;
+}
+
+void RecordingPrinter::TextOut(int x, int y, const QString& text) {
+    if (!printing)
+        throw PrintError("no job under way");
+    if (failAtText == jobs.last().texts.size())
+        throw PrintError("paper jam");
+    jobs.last().texts.append({x, y, text, font});
+}

@@ -67,3 +67,65 @@ public:
 
 // Runs SQL on the data module's connection; fails the test on error.
 void execSql(const QString& sql);
+
+#include "Printer.h"
+
+// A printer that records what is printed on it, with the measurements a test sets.
+class RecordingPrinter final : public PrintDevice {
+public:
+    struct Text {
+        int x;
+        int y;
+        QString text;
+        PrintFont font;
+    };
+    struct Job {
+        QString title;
+        QPageLayout::Orientation orientation;
+        QList<Text> texts;
+        bool ended = false;
+        bool aborted = false;
+    };
+
+    int dpiX = 600;
+    int dpiY = 600;
+    int offsetY = 0;
+    int averageWidth = 29;
+    int failAtText = -1; // throw PrintError on this TextOut of a job (0-based)
+
+    QList<Job> jobs;
+
+    QStringList Printers() const override { return {QStringLiteral("recorder")}; }
+    int PrinterIndex() const override { return 0; }
+    void SetPrinterIndex(int index) override;
+    int ResolutionX() const override { return dpiX; }
+    int ResolutionY() const override { return dpiY; }
+    int PhysicalOffsetY() const override { return offsetY; }
+    QPageLayout::Orientation Orientation() const override { return orientation; }
+    void SetOrientation(QPageLayout::Orientation value) override { orientation = value; }
+    QString Title() const override { return title; }
+    void SetTitle(const QString& value) override { title = value; }
+    void BeginDoc() override;
+    void EndDoc() override;
+    void Abort() override;
+    bool Printing() const override { return printing; }
+    void SetFont(const PrintFont& value) override { font = value; }
+    int AverageCharWidth() override;
+    void TextOut(int x, int y, const QString& text) override;
+
+private:
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QString title;
+    PrintFont font;
+    bool printing = false;
+};
+
+// Installs a printer as the current one for a scope, and puts the old one back.
+class ScopedPrinter {
+public:
+    explicit ScopedPrinter(std::unique_ptr<PrintDevice> printer) : previous(SetPrinter(std::move(printer))) {}
+    ~ScopedPrinter() { SetPrinter(std::move(previous)); }
+
+private:
+    std::unique_ptr<PrintDevice> previous;
+};

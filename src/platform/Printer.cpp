@@ -1,0 +1,228 @@
+#include "Printer.h"
+
+#include <QGuiApplication>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+#include <QScreen>
+
+namespace {
+
+std::unique_ptr<PrintDevice>& currentPrinter() {
+    static std::unique_ptr<PrintDevice> printer;
+    return printer;
+}
+
+} // namespace
+
+PrintDevice& Printer() {
+    std::unique_ptr<PrintDevice>& printer = currentPrinter();
+    if (!printer)
+        printer = std::make_unique<SystemPrinter>();
+    return *printer;
+}
+
+std::unique_ptr<PrintDevice> SetPrinter(std::unique_ptr<PrintDevice> printer) {
+    std::swap(currentPrinter(), printer);
+    return printer;
+}
+
+int ScreenLogicalDpi() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInchX()) : 96;
+}
+
+// ---------------------------------------------------------------------------
+
+void PainterPrintDevice::SetFont(const PrintFont& font) {
+    QFont qfont(font.family);
+    if (font.pointSize > 0)
+        qfont.setPointSize(font.pointSize);
+    qfont.setBold(font.bold);
+    qfont.setItalic(font.italic);
+    qfont.setUnderline(font.underline);
+    painter.setFont(qfont);
+    painter.setPen(font.color);
+}
+
+int PainterPrintDevice::AverageCharWidth() {
+    if (!painter.isActive())
+        throw PrintError("no print job under way");
+    return painter.fontMetrics().averageCharWidth();
+}
+
+void PainterPrintDevice::TextOut(int x, int y, const QString& text) {
+    if (!painter.isActive())
+        throw PrintError("no print job under way");
+    // The painter places text on its baseline; the cell's top is an ascent above.
+    painter.drawText(QPoint(x, y + painter.fontMetrics().ascent()), text);
+}
+
+// ---------------------------------------------------------------------------
+
+SystemPrinter::SystemPrinter() : names(QPrinterInfo::availablePrinterNames()) {
+    const QString defaultName = QPrinterInfo::defaultPrinterName();
+    index = names.isEmpty() ? -1 : qMax(0, int(names.indexOf(defaultName)));
+    usePrinter(index >= 0 ? names.at(index) : QString());
+}
+
+SystemPrinter::~SystemPrinter() {
+    if (painter.isActive())
+        Abort();
+}
+
+void SystemPrinter::usePrinter(const QString& name) {
+    const QPageLayout::Orientation keep =
+        printer ? printer->pageLayout().orientation() : QPageLayout::Portrait;
+    const QString keepTitle = printer ? printer->docName() : QString();
+    printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!name.isEmpty()) {
+        printer->setPrinterName(name);
+        // A new QPrinter ignores the queue's own default paper; use it.
+        const QPageSize paper = QPrinterInfo::printerInfo(name).defaultPageSize();
+        if (paper.isValid())
+            printer->setPageSize(paper);
+    }
+    // Like a printer device context, the origin is the printable area itself.
+    printer->setPageMargins(printer->pageLayout().minimumMargins(), QPageLayout::Millimeter);
+    printer->setPageOrientation(keep);
+    printer->setDocName(keepTitle);
+}
+
+void SystemPrinter::SetPrinterIndex(int newIndex) {
+    if (newIndex < 0 || newIndex >= names.size())
+        throw PrintError("printer index out of range");
+    if (painter.isActive())
+        throw PrintError("cannot change the printer during a job");
+    if (newIndex != index) {
+        index = newIndex;
+        usePrinter(names.at(index));
+    }
+}
+
+int SystemPrinter::ResolutionX() const {
+    return printer->logicalDpiX();
+}
+
+int SystemPrinter::ResolutionY() const {
+    return printer->logicalDpiY();
+}
+
+int SystemPrinter::PhysicalOffsetY() const {
+    return printer->pageLayout().paintRectPixels(printer->resolution()).top();
+}
+
+QPageLayout::Orientation SystemPrinter::Orientation() const {
+    return printer->pageLayout().orientation();
+}
+
+void SystemPrinter::SetOrientation(QPageLayout::Orientation orientation) {
+    printer->setPageOrientation(orientation);
+}
+
+QString SystemPrinter::Title() const {
+    return printer->docName();
+}
+
+void SystemPrinter::SetTitle(const QString& title) {
+    printer->setDocName(title);
+}
+
+void SystemPrinter::BeginDoc() {
+    if (index < 0)
+        throw PrintError("no printer is installed");
+    if (!painter.begin(printer.get()))
+        throw PrintError("the printer could not start the job");
+}
+
+void SystemPrinter::EndDoc() {
+    if (!painter.isActive())
+        return;
+    painter.end();
+    if (printer->printerState() == QPrinter::Error)
+        throw PrintError("the printer reported an error");
+}
+
+void SystemPrinter::Abort() {
+    if (painter.isActive()) {
+        printer->abort();
+        painter.end();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+PdfFilePrinter::PdfFilePrinter(const QString& name, const QSizeF& sizeMm, int dpi)
+    : fileName(name), pageSizeMm(sizeMm), resolution(dpi) {}
+
+PdfFilePrinter::~PdfFilePrinter() {
+    if (painter.isActive())
+        painter.end();
+    if (file)
+        file->cancelWriting();
+}
+
+void PdfFilePrinter::SetPrinterIndex(int index) {
+    if (index != 0)
+        throw PrintError("printer index out of range");
+}
+
+QPageLayout PdfFilePrinter::layoutFor(QPageLayout::Orientation pageOrientation) const {
+    // The page size is kept with its short side first, so that the orientation
+    // alone decides which side runs across.
+    const QSizeF portrait(qMin(pageSizeMm.width(), pageSizeMm.height()),
+                          qMax(pageSizeMm.width(), pageSizeMm.height()));
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                       pageOrientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void PdfFilePrinter::BeginDoc() {
+    if (inJob)
+        throw PrintError("a print job is already under way");
+    if (!writer) {
+        file = std::make_unique<QSaveFile>(fileName);
+        if (!file->open(QIODevice::WriteOnly))
+            throw PrintError(("cannot write " + fileName + ": " + file->errorString()).toStdString());
+        writer = std::make_unique<QPdfWriter>(file.get());
+        writer->setResolution(resolution);
+        writer->setCreator(QStringLiteral("Qingjian"));
+        writer->setTitle(title);
+        writer->setPageLayout(layoutFor(orientation));
+        if (!painter.begin(writer.get()))
+            throw PrintError("cannot start the PDF file");
+    } else {
+        writer->setPageLayout(layoutFor(orientation));
+        if (!writer->newPage())
+            throw PrintError("cannot add a page to the PDF file");
+    }
+    inJob = true;
+}
+
+void PdfFilePrinter::EndDoc() {
+    if (!inJob)
+        return;
+    inJob = false;
+    ++pages;
+}
+
+void PdfFilePrinter::Abort() {
+    if (inJob) {
+        inJob = false;
+        aborted = true;
+    }
+}
+
+void PdfFilePrinter::Finish() {
+    if (inJob)
+        throw PrintError("a print job is still under way");
+    if (aborted)
+        throw PrintError("a print job was aborted; the PDF file is not written");
+    if (!writer)
+        throw PrintError("nothing was printed");
+    painter.end();
+    writer.reset();
+    if (!file->commit())
+        throw PrintError(("cannot write " + fileName + ": " + file->errorString()).toStdString());
+    file.reset();
+}

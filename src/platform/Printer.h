@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QColor>
+#include <QPageLayout>
+#include <QPainter>
+#include <QStringList>
+#include <memory>
+#include <stdexcept>
+
+class QPagedPaintDevice;
+
+// A printer failed; what() carries the reason.
+class PrintError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct PrintFont {
+    QString family;
+    int pointSize = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    QColor color = Qt::black;
+};
+
+// The printer as the card printing sees it, in the manner of a Windows printer
+// device context: a list of printers with a current one, its resolution and
+// unprintable top margin, the orientation and title of the next job, and a
+// drawing surface in device dots whose origin is the printable area.
+class PrintDevice {
+public:
+    virtual ~PrintDevice() = default;
+
+    virtual QStringList Printers() const = 0;
+    virtual int PrinterIndex() const = 0;
+    // Throws PrintError for an index outside the list.
+    virtual void SetPrinterIndex(int index) = 0;
+
+    virtual int ResolutionX() const = 0; // dots per inch
+    virtual int ResolutionY() const = 0;
+    // Dots from the paper's top edge to the printable area, in the current orientation.
+    virtual int PhysicalOffsetY() const = 0;
+    virtual QPageLayout::Orientation Orientation() const = 0;
+    virtual void SetOrientation(QPageLayout::Orientation orientation) = 0;
+    virtual QString Title() const = 0;
+    virtual void SetTitle(const QString& title) = 0;
+
+    // One job is one page. Each throws PrintError when the printer fails.
+    virtual void BeginDoc() = 0;
+    virtual void EndDoc() = 0;
+    // Drops the job under way: nothing of it is printed.
+    virtual void Abort() = 0;
+    virtual bool Printing() const = 0;
+
+    virtual void SetFont(const PrintFont& font) = 0;
+    // The average character width of the font set, in dots. Needs a job under way.
+    virtual int AverageCharWidth() = 0;
+    // Draws text with the top-left corner of its cell at (x, y), in dots.
+    virtual void TextOut(int x, int y, const QString& text) = 0;
+};
+
+// The program's current printer. Until one is set it is the system's (CUPS) printer.
+PrintDevice& Printer();
+// Replaces the current printer; returns the previous one.
+std::unique_ptr<PrintDevice> SetPrinter(std::unique_ptr<PrintDevice> printer);
+
+// The screen's logical resolution, in pixels per inch.
+int ScreenLogicalDpi();
+
+// Draws on a Qt paint device with a painter: the part every real printer shares.
+class PainterPrintDevice : public PrintDevice {
+public:
+    void SetFont(const PrintFont& font) override;
+    int AverageCharWidth() override;
+    void TextOut(int x, int y, const QString& text) override;
+
+protected:
+    QPainter painter;
+};
+
+// A printer of the system's print queues (CUPS), through QPrinter.
+class SystemPrinter final : public PainterPrintDevice {
+public:
+    SystemPrinter();
+    ~SystemPrinter() override;
+
+    QStringList Printers() const override { return names; }
+    int PrinterIndex() const override { return index; }
+    void SetPrinterIndex(int newIndex) override;
+    int ResolutionX() const override;
+    int ResolutionY() const override;
+    int PhysicalOffsetY() const override;
+    QPageLayout::Orientation Orientation() const override;
+    void SetOrientation(QPageLayout::Orientation orientation) override;
+    QString Title() const override;
+    void SetTitle(const QString& title) override;
+    void BeginDoc() override;
+    void EndDoc() override;
+    void Abort() override;
+    bool Printing() const override { return painter.isActive(); }
+
+private:
+    void usePrinter(const QString& name);
+
+    QStringList names;
+    int index = -1;
+    std::unique_ptr<class QPrinter> printer;
+};
+
+// Prints into a PDF file: one page per job. The file is written when Finish() is
+// called and replaces any earlier file atomically; an aborted job, or no Finish(),
+// leaves no file.
+class PdfFilePrinter final : public PainterPrintDevice {
+public:
+    // The page: pageSize in millimetres as the card is seen, turned by the orientation.
+    PdfFilePrinter(const QString& fileName, const QSizeF& pageSizeMm, int resolution = 1200);
+    ~PdfFilePrinter() override;
+
+    QStringList Printers() const override { return {fileName}; }
+    int PrinterIndex() const override { return 0; }
+    void SetPrinterIndex(int index) override;
+    int ResolutionX() const override { return resolution; }
+    int ResolutionY() const override { return resolution; }
+    int PhysicalOffsetY() const override { return 0; }
+    QPageLayout::Orientation Orientation() const override { return orientation; }
+    void SetOrientation(QPageLayout::Orientation newOrientation) override { orientation = newOrientation; }
+    QString Title() const override { return title; }
+    void SetTitle(const QString& newTitle) override { title = newTitle; }
+    void BeginDoc() override;
+    void EndDoc() override;
+    void Abort() override;
+    bool Printing() const override { return inJob; }
+
+    int PageCount() const { return pages; }
+    // Writes the file. Throws PrintError when it cannot be written or a job was aborted.
+    void Finish();
+
+private:
+    QPageLayout layoutFor(QPageLayout::Orientation pageOrientation) const;
+
+    QString fileName;
+    QSizeF pageSizeMm;
+    int resolution;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QString title;
+    bool inJob = false;
+    bool aborted = false;
+    int pages = 0;
+    std::unique_ptr<class QSaveFile> file;
+    std::unique_ptr<class QPdfWriter> writer;
+};

@@ -1,0 +1,234 @@
+// Printing a card: positions in printer dots, the texts each control kind gives,
+// and the print job around them, on a recording printer.
+#include "AppState.h"
+#include "Clock.h"
+#include "Controls.h"
+#include "ItemScrollBox.h"
+#include "TEmbedPrintEdit.h"
+#include "TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTest>
+
+namespace {
+constexpr int Tab = 60;
+
+// One item row of the test template.
+void addRow(const QString& note, int x1, int y1, int fontSize = 12, bool bold = false) {
+    execSql(QStringLiteral("insert into ModItems (TabID, Note, Text, x1, y1, x2, y2, Width, Height, hidden, "
+                           "FontName, FontSize, FontBold) values (%1, '%2', '标签', %3, %4, 0, 0, 80, 20, 0, "
+                           "'黑体', %5, %6)")
+                .arg(Tab)
+                .arg(note)
+                .arg(x1)
+                .arg(y1)
+                .arg(fontSize)
+                .arg(bold ? 1 : 0));
+}
+} // namespace
+
+class TestPrintSheet : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void positions_data();
+    void positions();
+    void textsByKind();
+    void whatIsNotPrinted();
+    void controlWithoutRecordEndsTheCard();
+    void jobTitleAndOrientation();
+    void errorAbortsTheJob();
+
+private:
+    template <typename T> T* addControl(const QString& name) {
+        auto* control = new T;
+        control->setObjectName(name);
+        box->adopt(control);
+        return control;
+    }
+    RecordingPrinter& printer() { return *recorder; }
+
+    std::unique_ptr<TempProgramFolder> folder;
+    std::unique_ptr<TestDataModule> module;
+    std::unique_ptr<ItemScrollBox> box;
+    RecordingPrinter* recorder = nullptr;
+    std::unique_ptr<ScopedPrinter> scoped;
+};
+
+void TestPrintSheet::init() {
+    folder = std::make_unique<TempProgramFolder>();
+    module = std::make_unique<TestDataModule>();
+    QVERIFY(module->connect(*folder));
+    box = std::make_unique<ItemScrollBox>();
+    auto owned = std::make_unique<RecordingPrinter>();
+    recorder = owned.get();
+    scoped = std::make_unique<ScopedPrinter>(std::move(owned));
+    ActiveTemplate = {Tab, 0, 0, 6.0, QString(), false};
+}
+
+void TestPrintSheet::cleanup() {
+    scoped.reset();
+    box.reset();
+    module.reset();
+    folder.reset();
+    Clock::setFixed(std::nullopt);
+}
+
+void TestPrintSheet::positions_data() {
+    QTest::addColumn<int>("x1");
+    QTest::addColumn<int>("y1");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("offsetY");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    // W is 29, so 2 × W = 58 is added to every X.
+    QTest::newRow("worked example") << 250 << 300 << 50 << 0 << 6.0 << 600 << 0 << 597 + 58 << 597;
+    QTest::newRow("zoom 0 divides by 25.4") << 254 << 127 << 0 << 0 << 0.0 << 600 << 0 << 625 + 58 << 312;
+    QTest::newRow("origin prints at 2W and -OY") << 0 << 0 << 0 << 0 << 6.0 << 600 << 100 << 58 << -100;
+    QTest::newRow("offsets add, OY subtracts")
+        << 100 << 100 << 200 << 200 << 6.0 << 600 << 100 << 597 + 58 << 597 - 100;
+    // With RX = 1 and 25.4 + Zoom = 40, x1 = 10 gives 2.5 and 14 gives 3.5: ties go to the even number.
+    QTest::newRow("tie to even, down") << 10 << 14 << 0 << 0 << 14.6 << 96 << 0 << 2 + 58 << 4;
+    QTest::newRow("tie to even, up") << 6 << 2 << 0 << 0 << 14.6 << 96 << 0 << 2 + 58 << 0;
+    QTest::newRow("negative offset") << 0 << 0 << -10 << -6 << 14.6 << 96 << 0 << -2 + 58 << -2;
+    QTest::newRow("higher zoom moves towards the corner")
+        << 300 << 300 << 0 << 0 << 26.6 << 600 << 0 << 361 + 58 << 361;
+}
+
+void TestPrintSheet::positions() {
+    QFETCH(int, x1);
+    QFETCH(int, y1);
+    QFETCH(int, left);
+    QFETCH(int, top);
+    QFETCH(double, zoom);
+    QFETCH(int, dpi);
+    QFETCH(int, offsetY);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    addRow("YQR", x1, y1, 16, true);
+    addControl<QLineEdit>("YQR")->setText("张三");
+    TEmbedPrintEdit surface(box.get(), Tab);
+    ActiveTemplate.Left = left;
+    ActiveTemplate.Top = top;
+    ActiveTemplate.Zoom = zoom;
+    printer().dpiX = printer().dpiY = dpi;
+    printer().offsetY = offsetY;
+
+    surface.PrintSheet(QPageLayout::Portrait);
+
+    QCOMPARE(printer().jobs.size(), 1);
+    const RecordingPrinter::Job& job = printer().jobs.first();
+    QVERIFY(job.ended && !job.aborted);
+    QCOMPARE(job.texts.size(), 1);
+    QCOMPARE(job.texts[0].x, x);
+    QCOMPARE(job.texts[0].y, y);
+    QCOMPARE(job.texts[0].font.family, QString("黑体"));
+    QCOMPARE(job.texts[0].font.pointSize, 16);
+    QVERIFY(job.texts[0].font.bold);
+    QCOMPARE(job.texts[0].font.color, QColor(Qt::black));
+}
+
+void TestPrintSheet::textsByKind() {
+    for (const char* note : {"EDIT", "CHECKED", "UNCHECKED", "zdPJBH", "COMBO", "SPIN", "MEMO"})
+        addRow(note, 0, 0);
+    execSql("update ModItems set y1 = 100 where Note = 'MEMO'");
+    addControl<QLineEdit>("EDIT")->setText("  前有空格");
+    addControl<QCheckBox>("CHECKED")->setChecked(true);
+    addControl<QCheckBox>("UNCHECKED")->setChecked(false);
+    addControl<QLineEdit>(" zdPJBH ")->setText("票据编号");
+    auto* combo = addControl<QComboBox>("COMBO");
+    combo->setEditable(true);
+    combo->setEditText("贰零壹壹");
+    auto* spin = addControl<QSpinBox>("SPIN");
+    spin->setValue(42);
+    addControl<QPlainTextEdit>("MEMO")->setPlainText("  第一行 \n\n\t第三行");
+    TEmbedPrintEdit surface(box.get(), Tab);
+    // The memo's own font size counts for its line spacing: 2 × 29 + 12 − 9 = 61.
+    QCOMPARE(box->findComponent("MEMO")->font().pointSize(), 12);
+
+    surface.PrintSheet(QPageLayout::Portrait);
+
+    QStringList texts;
+    QList<int> memoLines;
+    for (const RecordingPrinter::Text& text : printer().jobs.first().texts) {
+        texts << text.text;
+        if (text.text.startsWith("第"))
+            memoLines << text.y;
+    }
+    QCOMPARE(texts, QStringList({"  前有空格", "√", "贰零壹壹", "42", "第一行", "第三行"}));
+    QCOMPARE(memoLines, QList<int>({199, 199 + 122})); // 100 × 6.25 × 10000 / 31.4 → 199
+}
+
+void TestPrintSheet::whatIsNotPrinted() {
+    addRow("HIDDEN", 0, 0);
+    addRow("EMPTY", 0, 0);
+    addRow("SHOWN", 0, 0);
+    addControl<QLineEdit>("HIDDEN")->setText("不印");
+    addControl<QLineEdit>("EMPTY");
+    addControl<QLineEdit>("SHOWN")->setText("印");
+    TEmbedPrintEdit surface(box.get(), Tab);
+    box->findComponent("HIDDEN")->hide();         // laid out (tag 99) but hidden
+    auto* loose = addControl<QLineEdit>("LOOSE"); // visible, never laid out
+    loose->setText("不印");
+
+    surface.PrintSheet(QPageLayout::Portrait);
+    QCOMPARE(printer().jobs.first().texts.size(), 1);
+    QCOMPARE(printer().jobs.first().texts.first().text, QString("印"));
+}
+
+void TestPrintSheet::controlWithoutRecordEndsTheCard() {
+    addRow("FIRST", 0, 0);
+    addRow("LAST", 0, 0);
+    addControl<QLineEdit>("FIRST")->setText("一");
+    auto* orphan = addControl<QLineEdit>("ORPHAN");
+    orphan->setText("孤");
+    addControl<QLineEdit>("LAST")->setText("三");
+    TEmbedPrintEdit surface(box.get(), Tab);
+    setControlTag(orphan, TEmbedPrintEdit::LaidOutTag); // laid out by an earlier surface
+
+    surface.PrintSheet(QPageLayout::Portrait);
+    const RecordingPrinter::Job& job = printer().jobs.first();
+    QVERIFY(job.ended && !job.aborted);
+    QCOMPARE(job.texts.size(), 1);
+    QCOMPARE(job.texts.first().text, QString("一"));
+}
+
+void TestPrintSheet::jobTitleAndOrientation() {
+    addRow("A", 0, 0);
+    addControl<QLineEdit>("A")->setText("甲");
+    TEmbedPrintEdit surface(box.get(), Tab);
+    Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 2)));
+    surface.PrintSheet(QPageLayout::Landscape);
+    Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(21, 7, 2)));
+    surface.PrintSheet(QPageLayout::Portrait);
+    QCOMPARE(printer().jobs.size(), 2);
+    QCOMPARE(printer().jobs[0].title, QString("快递面单20240305090702"));
+    QCOMPARE(printer().jobs[0].orientation, QPageLayout::Landscape);
+    QCOMPARE(printer().jobs[1].title, QString("快递面单20240305210702"));
+    QCOMPARE(printer().jobs[1].orientation, QPageLayout::Portrait);
+}
+
+void TestPrintSheet::errorAbortsTheJob() {
+    addRow("A", 0, 0);
+    addRow("B", 0, 0);
+    addControl<QLineEdit>("A")->setText("甲");
+    addControl<QLineEdit>("B")->setText("乙");
+    TEmbedPrintEdit surface(box.get(), Tab);
+    printer().failAtText = 1;
+    QVERIFY_THROWS_EXCEPTION(PrintError, surface.PrintSheet(QPageLayout::Portrait));
+    QVERIFY(printer().jobs.first().aborted);
+    QVERIFY(!printer().jobs.first().ended);
+    QVERIFY(!printer().Printing());
+}
+
+QTEST_MAIN(TestPrintSheet)
+#include "test_printsheet.moc"
