@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "Dialogs.h"
 #include "FontAliases.h"
+#include "PrintCommand.h"
 #include "TDM.h"
 #include "TfrmMain.h"
 
@@ -40,6 +41,14 @@ bool QingjianApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 int qingjianMain(int argc, char** argv) {
+    const bool printCommand = argc > 1 && std::strcmp(argv[1], "print") == 0;
+    bool helpOnly = false;
+    for (int i = 1; i < argc; ++i)
+        helpOnly = helpOnly || std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+    // Printing and help need no display: without one, draw off screen.
+    if ((printCommand || helpOnly) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     setProgramFolderOverride(homeFromArguments(argc, argv));
     installFontAliases(programFolder() + QStringLiteral("fonts/fonts.conf"));
 
@@ -47,8 +56,17 @@ int qingjianMain(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("qingjian"));
     QApplication::setApplicationDisplayName(ApplicationTitle);
 
+    if (printCommand) {
+        QStringList arguments = QCoreApplication::arguments();
+        arguments.removeAt(1);
+        return runPrintCommand(arguments);
+    }
+
     QCommandLineParser parser;
-    parser.setApplicationDescription(ApplicationTitle);
+    parser.setApplicationDescription(ApplicationTitle +
+                                     QStringLiteral("\n\nqingjian [--home DIR]\n"
+                                                    "  Starts the program.\n\n") +
+                                     printCommandUsage());
     parser.addHelpOption();
     parser.addOption({QStringLiteral("home"),
                       QStringLiteral("Use DIR as the program folder (database, pictures, settings). "

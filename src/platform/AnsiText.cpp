@@ -220,3 +220,11 @@ QString decodeAnsiText(const QByteArray& bytes) {
     }
     return out;
 }
+
+QString decodeImportedText(const QByteArray& bytes) {
+    if (hasUtf8Bom(bytes))
+        return decodeAnsiText(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? decodeAnsiText(bytes) : text;
+}

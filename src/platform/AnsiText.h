@@ -14,3 +14,7 @@ QString decodeAnsiText(const QByteArray& bytes);
 
 // True when the bytes start with the UTF-8 byte order mark EF BB BF.
 bool hasUtf8Bom(const QByteArray& bytes);
+
+// Text brought in from elsewhere (a guest list made on another computer): UTF-8, with or without a BOM,
+// when the bytes are valid UTF-8; otherwise the ANSI code page.
+QString decodeImportedText(const QByteArray& bytes);

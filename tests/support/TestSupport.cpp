@@ -19,6 +19,8 @@ TempProgramFolder::TempProgramFolder(Content content) {
         const QStringList pictures = QDir(seed + QStringLiteral("/Img")).entryList({QStringLiteral("*.jpg")});
         for (const QString& picture : pictures)
             QFile::copy(seed + QStringLiteral("/Img/") + picture, file(QStringLiteral("Img/") + picture));
+        QDir().mkpath(path() + QStringLiteral("fonts"));
+        QFile::copy(QStringLiteral(QJ_FONTS_DIR "/fonts.conf"), file(QStringLiteral("fonts/fonts.conf")));
     }
     resetSharedState();
     setProgramFolderOverride(path());
