@@ -82,6 +82,7 @@ private slots:
     void guestFiles();
     void wrongCommands_data();
     void wrongCommands();
+    void databaseThatCannotBeOpened();
 };
 
 void TestPrintCommand::batchOfThreeGuests() {
@@ -194,6 +195,18 @@ void TestPrintCommand::wrongCommands() {
     QCOMPARE(result.exitCode, 2);
     QCOMPARE(result.err.trimmed().count('\n'), 0);
     QVERIFY2(result.err.startsWith("qingjian print: "), qPrintable(result.err));
+    QVERIFY(!QFile::exists(pdf));
+}
+
+// The start-up's own notice, a failing status, the file left alone, nothing printed.
+void TestPrintCommand::databaseThatCannotBeOpened() {
+    TempProgramFolder folder;
+    folder.writeFile("Tolvane.dll", "not a database at all");
+    const QString pdf = folder.file("cards.pdf");
+    const Result result = run({"--pdf", pdf}, folder.path());
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains("数据库连接失败，请检查数据库设置是否正确！"), qPrintable(result.err));
+    QCOMPARE(folder.readFile("Tolvane.dll"), QByteArray("not a database at all"));
     QVERIFY(!QFile::exists(pdf));
 }
 
