@@ -244,6 +244,7 @@ void TfrmMain::timDataInitTimer() {
         DM->ShowMessageBox(TDM::ServerNotSupportedText, 0);
 
     LoadTemplateList();
+    // A word stored by hand where the position belongs opens the first template.
     const int n = settingToInt(ReadSetting(QString(), MainSection, DefaultTemplateKey, 0), 0);
     chkBigDate->setEnabled(false);
     if (n >= 0 && n < edtModList->count()) {

@@ -41,7 +41,7 @@ bool isMarkerShape(const QString& name) {
 
 } // namespace
 
-QString trimmedName(const QString& name) {
+QString trimBlanks(const QString& name) {
     qsizetype begin = 0;
     qsizetype end = name.size();
     while (begin < end && name.at(begin).unicode() <= 32)
@@ -60,9 +60,9 @@ TEmbedPrintEdit::TEmbedPrintEdit(ItemScrollBox* hostBox, int TabID)
 int TEmbedPrintEdit::IndexOfItem(const QString& Name) const {
     if (SavingTemplate)
         return -1;
-    const QString wanted = trimmedName(Name);
+    const QString wanted = trimBlanks(Name);
     for (std::size_t i = 0; i < ItemRecords.size(); ++i) {
-        if (trimmedName(ItemRecords[i]->Note) == wanted)
+        if (trimBlanks(ItemRecords[i]->Note) == wanted)
             return int(i);
     }
     return -1;
@@ -76,10 +76,10 @@ void TEmbedPrintEdit::LayOut() {
         if (controlTag(control) == LaidOutTag)
             control->hide();
 
-        const QString name = trimmedName(control->objectName());
+        const QString name = trimBlanks(control->objectName());
         const TSaveMemo* record = nullptr;
         for (const std::unique_ptr<TSaveMemo>& candidate : ItemRecords) {
-            if (trimmedName(candidate->Note) == name) {
+            if (trimBlanks(candidate->Note) == name) {
                 record = candidate.get();
                 break;
             }
@@ -161,7 +161,7 @@ void TEmbedPrintEdit::PrintSheet(QPageLayout::Orientation Orientation) {
             QString T;
             switch (controlKind(control)) {
             case ControlKind::Edit:
-                if (trimmedName(control->objectName()) != QLatin1String("zdPJBH"))
+                if (trimBlanks(control->objectName()) != QLatin1String("zdPJBH"))
                     T = static_cast<QLineEdit*>(control)->text();
                 break;
             case ControlKind::CheckBox:
@@ -180,7 +180,7 @@ void TEmbedPrintEdit::PrintSheet(QPageLayout::Orientation Orientation) {
                 const QStringList lines =
                     static_cast<QPlainTextEdit*>(control)->toPlainText().split(QLatin1Char('\n'));
                 for (const QString& line : lines) {
-                    const QString trimmed = trimmedName(line);
+                    const QString trimmed = trimBlanks(line);
                     if (!trimmed.isEmpty())
                         printer.TextOut(X, L, trimmed);
                     L += 2 * W + S - 9;

@@ -48,5 +48,5 @@ private:
     void LayOut();
 };
 
-// A name with blanks and control characters removed from both ends.
-QString trimmedName(const QString& name);
+// Text with blanks and control characters (codes up to 32) removed from both ends.
+QString trimBlanks(const QString& name);
