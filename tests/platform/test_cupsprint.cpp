@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRect>
@@ -214,20 +215,21 @@ void TestCupsPrint::printsPageThatArrivesAtPrinter() {
     const std::optional<RasterPage> page = readUrfPage(raster.readAll());
     QVERIFY2(page, "the arrived job is not an Apple raster page");
     QVERIFY2(!page->ink.isNull(), "the arrived page is blank");
+    // The raster covers the whole paper. The test printer has no side margins, so across the page the
+    // printable area starts at the paper's edge; down the page it starts PhysicalOffsetY() below it.
     const QRect& ink = page->ink;
     const double left = mm(ink.left(), page->dpi);
     const double top = mm(ink.top(), page->dpi) - mm(offsetY, printer.ResolutionY());
-    const QString where = QStringLiteral("ink at %1,%2 mm, %3 x %4 mm")
-                              .arg(left)
-                              .arg(top)
-                              .arg(mm(ink.width(), page->dpi))
-                              .arg(mm(ink.height(), page->dpi));
-    // A 14 point line is about 5 mm high; the glyphs sit inside their cell, a little in from its corner.
+    const double width = mm(ink.width(), page->dpi);
+    const double height = mm(ink.height(), page->dpi);
+    const QString where =
+        QStringLiteral("ink at %1,%2 mm, %3 x %4 mm").arg(left).arg(top).arg(width).arg(height);
+    // The glyphs sit inside their cell, a little in from its corner; a 14 point line is about 5 mm high
+    // and fourteen full-width characters about 69 mm wide.
     QVERIFY2(left >= 19.5 && left <= 22, qPrintable(where));
     QVERIFY2(top >= 29.5 && top <= 32, qPrintable(where));
-    QVERIFY2(mm(ink.height(), page->dpi) >= 3 && mm(ink.height(), page->dpi) <= 6, qPrintable(where));
-    // Fourteen full-width characters of 14 points: about 69 mm.
-    QVERIFY2(mm(ink.width(), page->dpi) >= 60 && mm(ink.width(), page->dpi) <= 72, qPrintable(where));
+    QVERIFY2(height >= 3 && height <= 6, qPrintable(where));
+    QVERIFY2(width >= 60 && width <= 72, qPrintable(where));
 }
 
 void TestCupsPrint::rejectsUnknownPrinterIndex_data() {
