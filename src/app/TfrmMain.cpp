@@ -143,7 +143,7 @@ void TfrmMain::buildLayout() {
     guests->addLayout(guestStrip);
     auto* guestButtons = new QHBoxLayout;
     guestButtons->setSpacing(2);
-    const auto makeButton = [this](QWidget* owner, const char* name, const QString& caption) {
+    const auto makeButton = [](QWidget* owner, const char* name, const QString& caption) {
         auto* button = new QPushButton(caption, owner);
         button->setObjectName(QString::fromLatin1(name));
         return button;

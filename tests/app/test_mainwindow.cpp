@@ -49,6 +49,7 @@ private slots:
     void closeRemembersTemplate();
     void connectionFailureEndsStartUp();
     void missingCalendarProgram();
+    void serverConfigurationFallsBackToTheFile();
 
 private:
     static void start(TfrmMain& window) { MainWindowFixture::start(window); }
@@ -246,6 +247,17 @@ void TestMainWindow::missingCalendarProgram() {
     start(window);
     window.lblCalendarClick();
     QCOMPARE(dialogs->texts(), QStringList({TfrmMain::CalendarMissingText + folder->file("Calendar.exe")}));
+}
+
+// A product configuration that asks for SQL Server is told that only the file works.
+void TestMainWindow::serverConfigurationFallsBackToTheFile() {
+    folder->writeFile("Product.ini", "[Product]\r\nRecord=Qingjian|5EC0|1\r\nSqlServerSignature=5ec0\r\n");
+    TfrmMain window;
+    start(window);
+    QCOMPARE(dialogs->texts(), QStringList({TDM::ServerNotSupportedText}));
+    QVERIFY(!SqlServerMode);
+    QCOMPARE(window.edtModList->count(), 2);
+    QVERIFY(window.MainSurface);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -89,7 +89,8 @@ public:
 
     int dpiX = 600;
     int dpiY = 600;
-    int offsetY = 0;
+    int offsetY = 0;          // in portrait
+    int offsetYLandscape = 0; // in landscape
     int averageWidth = 29;
     int failAtText = -1; // throw PrintError on this TextOut of a job (0-based)
 
@@ -100,7 +101,9 @@ public:
     void SetPrinterIndex(int index) override;
     int ResolutionX() const override { return dpiX; }
     int ResolutionY() const override { return dpiY; }
-    int PhysicalOffsetY() const override { return offsetY; }
+    int PhysicalOffsetY() const override {
+        return orientation == QPageLayout::Landscape ? offsetYLandscape : offsetY;
+    }
     QPageLayout::Orientation Orientation() const override { return orientation; }
     void SetOrientation(QPageLayout::Orientation value) override { orientation = value; }
     QString Title() const override { return title; }

@@ -43,6 +43,7 @@ private slots:
     void whatIsNotPrinted();
     void controlWithoutRecordEndsTheCard();
     void jobTitleAndOrientation();
+    void offsetIsMeasuredBeforeTurning();
     void errorAbortsTheJob();
 
 private:
@@ -92,6 +93,7 @@ void TestPrintSheet::positions_data() {
     QTest::addColumn<int>("y");
     // W is 29, so 2 × W = 58 is added to every X.
     QTest::newRow("worked example") << 250 << 300 << 50 << 0 << 6.0 << 600 << 0 << 597 + 58 << 597;
+    // 127 × 6.25 × 10000 / 25.4 = 312500: 312.5 goes to 312.
     QTest::newRow("zoom 0 divides by 25.4") << 254 << 127 << 0 << 0 << 0.0 << 600 << 0 << 625 + 58 << 312;
     QTest::newRow("origin prints at 2W and -OY") << 0 << 0 << 0 << 0 << 6.0 << 600 << 100 << 58 << -100;
     QTest::newRow("offsets add, OY subtracts")
@@ -215,6 +217,19 @@ void TestPrintSheet::jobTitleAndOrientation() {
     QCOMPARE(printer().jobs[0].orientation, QPageLayout::Landscape);
     QCOMPARE(printer().jobs[1].title, QString("快递面单20240305210702"));
     QCOMPARE(printer().jobs[1].orientation, QPageLayout::Portrait);
+}
+
+// The unprintable margin is the one of the orientation the printer had before the job.
+void TestPrintSheet::offsetIsMeasuredBeforeTurning() {
+    addRow("A", 0, 0);
+    addControl<QLineEdit>("A")->setText("甲");
+    TEmbedPrintEdit surface(box.get(), Tab);
+    printer().offsetY = 100;
+    printer().offsetYLandscape = 40;
+    surface.PrintSheet(QPageLayout::Landscape);
+    surface.PrintSheet(QPageLayout::Landscape);
+    QCOMPARE(printer().jobs[0].texts.first().y, -100);
+    QCOMPARE(printer().jobs[1].texts.first().y, -40);
 }
 
 void TestPrintSheet::errorAbortsTheJob() {
