@@ -89,10 +89,6 @@ QVariant Query::Field(int index) const {
     return row.value(index);
 }
 
-bool Query::HasField(const QString& name) const {
-    return columns.indexOf(name) >= 0;
-}
-
 QString Query::sourceTable() const {
     static const QRegularExpression from(QStringLiteral("\\bfrom\\s+([A-Za-z_][A-Za-z0-9_]*)"),
                                          QRegularExpression::CaseInsensitiveOption);

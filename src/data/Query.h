@@ -37,7 +37,6 @@ public:
     // closed, past its last row, or has no such column.
     QVariant FieldByName(const QString& name) const;
     QVariant Field(int index) const;
-    bool HasField(const QString& name) const;
 
     // Editing the current row, or a new one, of the table the query selects from.
     void Edit();

@@ -203,7 +203,6 @@ void PdfFilePrinter::EndDoc() {
     if (!inJob)
         return;
     inJob = false;
-    ++pages;
 }
 
 void PdfFilePrinter::Abort() {

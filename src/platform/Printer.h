@@ -132,7 +132,6 @@ public:
     void Abort() override;
     bool Printing() const override { return inJob; }
 
-    int PageCount() const { return pages; }
     // Writes the file. Throws PrintError when it cannot be written or a job was aborted.
     void Finish();
 
@@ -146,7 +145,6 @@ private:
     QString title;
     bool inJob = false;
     bool aborted = false;
-    int pages = 0;
     std::unique_ptr<class QSaveFile> file;
     std::unique_ptr<class QPdfWriter> writer;
 };
