@@ -1,6 +1,7 @@
 // The wording items of the main window: their drop-down lists, their default
 // texts, the date switch, and the wording remembered between runs.
 #include "Clock.h"
+#include "Controls.h"
 #include "ItemScrollBox.h"
 #include "Settings.h"
 #include "TDM.h"
@@ -30,19 +31,19 @@ void setList(QComboBox* combo, const QStringList& entries) {
     combo->setEditText(text);
 }
 
+// Wording is held by edits and combo boxes; other kinds of control are left alone.
+bool holdsWording(const QWidget* control) {
+    const ControlKind kind = controlKind(control);
+    return kind == ControlKind::Edit || kind == ControlKind::Combo;
+}
+
 QString textOf(const QWidget* control) {
-    if (auto* combo = qobject_cast<const QComboBox*>(control))
-        return combo->currentText();
-    if (auto* edit = qobject_cast<const QLineEdit*>(control))
-        return edit->text();
-    return QString();
+    return control && holdsWording(control) ? controlText(control) : QString();
 }
 
 void setText(QWidget* control, const QString& text) {
-    if (auto* combo = qobject_cast<QComboBox*>(control))
-        combo->setEditText(text);
-    else if (auto* edit = qobject_cast<QLineEdit*>(control))
-        edit->setText(text);
+    if (control && holdsWording(control))
+        setControlText(control, text);
 }
 
 void setIfEmpty(QWidget* control, const QString& text) {
