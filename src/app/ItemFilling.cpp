@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Controls.h"
 #include "ItemScrollBox.h"
+#include "SettingKeys.h"
 #include "Settings.h"
 #include "TDM.h"
 #include "TfrmMain.h"
@@ -16,10 +17,11 @@
 
 namespace {
 
-const QString MainSection = QStringLiteral("Main");
-
-QString stored(const QString& key) {
-    return ReadSetting(QString(), WordingSection, key, QString()).toString();
+// The wording remembered for an item code.
+QString stored(const QString& code) {
+    const WordingItem* entry = wordingItem(code);
+    Q_ASSERT(entry && !entry->key.isEmpty());
+    return ReadSetting(QString(), SettingKeys::WordingSection, entry->key, QString()).toString();
 }
 
 // Replaces a combo box's list and keeps the text it shows.
@@ -74,9 +76,12 @@ QString TfrmMain::DatePartText(const QString& number) const {
     return chkBigDate->isChecked() ? ToChineseUpperDigits(number) : number;
 }
 
-void TfrmMain::fillNumberList(const QString& code, int from, int to) {
+void TfrmMain::fillNumberList(const QString& code, int thisYear) {
+    const WordingItem* entry = wordingItem(code);
+    Q_ASSERT(entry && !entry->list.isEmpty());
     if (QComboBox* combo = asCombo(item(code)))
-        setList(combo, numberList(from, to, [this](const QString& n) { return DatePartText(n); }));
+        setList(combo, numberList(entry->list.first(thisYear), entry->list.last(thisYear),
+                                  [this](const QString& n) { return DatePartText(n); }));
 }
 
 void TfrmMain::FillItemDefaults() {
@@ -88,24 +93,24 @@ void TfrmMain::FillItemDefaults() {
 
     for (const QString& code : {QStringLiteral("YEAR"), QStringLiteral("YEAR1")}) {
         if (QWidget* control = item(code)) {
-            fillNumberList(code, today.year(), today.year() + 12);
+            fillNumberList(code, today.year());
             setIfEmpty(control, yyyy);
         }
     }
     if (QWidget* control = item(QStringLiteral("GMOON"))) {
-        fillNumberList(QStringLiteral("GMOON"), 1, 12);
+        fillNumberList(QStringLiteral("GMOON"), today.year());
         setText(control, mm);
     }
     if (QWidget* control = item(QStringLiteral("GDAY"))) {
-        fillNumberList(QStringLiteral("GDAY"), 1, 31);
+        fillNumberList(QStringLiteral("GDAY"), today.year());
         setIfEmpty(control, dd);
     }
     if (QWidget* control = item(QStringLiteral("NMOON"))) {
-        fillNumberList(QStringLiteral("NMOON"), 1, 12);
+        fillNumberList(QStringLiteral("NMOON"), today.year());
         setIfEmpty(control, LunarMonthText(today));
     }
     if (QWidget* control = item(QStringLiteral("NDAY"))) {
-        fillNumberList(QStringLiteral("NDAY"), 1, 30);
+        fillNumberList(QStringLiteral("NDAY"), today.year());
         setIfEmpty(control, LunarDayText(today));
     }
     if (QWidget* control = item(QStringLiteral("XQ"))) {
@@ -117,36 +122,34 @@ void TfrmMain::FillItemDefaults() {
         setIfEmpty(control, weekdayText(today));
     }
     if (QComboBox* yqr = asCombo(item(QStringLiteral("YQR"))))
-        setIfEmpty(yqr, stored(QStringLiteral("诚邀")));
-    for (const auto& [code, key] : {std::pair{QStringLiteral("ADDR1"), QStringLiteral("席设")},
-                                    std::pair{QStringLiteral("ADDR1QY"), QStringLiteral("厅/包厢")},
-                                    std::pair{QStringLiteral("XL"), QStringLiteral("新郎")},
-                                    std::pair{QStringLiteral("XN"), QStringLiteral("新娘")}}) {
+        setIfEmpty(yqr, stored(QStringLiteral("YQR")));
+    for (const QString& code :
+         {QStringLiteral("ADDR1"), QStringLiteral("ADDR1QY"), QStringLiteral("XL"), QStringLiteral("XN")}) {
         if (QLineEdit* edit = asEdit(item(code)))
-            setIfEmpty(edit, stored(key));
+            setIfEmpty(edit, stored(code));
     }
     if (QComboBox* sd = asCombo(item(QStringLiteral("SD")))) {
         setList(sd, {QStringLiteral("凌晨"), QStringLiteral("上午"), QStringLiteral("中午"),
                      QStringLiteral("下午"), QStringLiteral("晚上")});
-        setText(sd, stored(QStringLiteral("时段")));
+        setText(sd, stored(QStringLiteral("SD")));
     }
     if (QWidget* hour = item(QStringLiteral("HOUR"))) {
-        fillNumberList(QStringLiteral("HOUR"), 1, 24);
+        fillNumberList(QStringLiteral("HOUR"), today.year());
         if (asCombo(hour))
-            setText(hour, stored(QStringLiteral("整时")));
+            setText(hour, stored(QStringLiteral("HOUR")));
     }
     if (QWidget* minute = item(QStringLiteral("MINUTE"))) {
-        fillNumberList(QStringLiteral("MINUTE"), 0, 59);
+        fillNumberList(QStringLiteral("MINUTE"), today.year());
         if (asCombo(minute))
-            setText(minute, stored(QStringLiteral("整分")));
+            setText(minute, stored(QStringLiteral("MINUTE")));
     }
     if (QComboBox* zxys = asCombo(item(QStringLiteral("ZXYS"))); zxys && textOf(zxys).isEmpty()) {
-        const QString verb = stored(QStringLiteral("举行"));
+        const QString verb = stored(QStringLiteral("ZXYS"));
         setText(zxys, verb.isEmpty() ? QStringLiteral("举行") : verb);
     }
     for (int i = 1; i <= 4; ++i) {
         if (QLineEdit* edit = asEdit(item(QStringLiteral("QT%1").arg(i))))
-            setIfEmpty(edit, stored(QStringLiteral("其他%1").arg(i)));
+            setIfEmpty(edit, stored(QStringLiteral("QT%1").arg(i)));
     }
     for (const auto& [code, word] : {std::pair{QStringLiteral("XIE"), QStringLiteral("携")},
                                      std::pair{QStringLiteral("YUE"), QStringLiteral("月")},
@@ -165,7 +168,9 @@ void TfrmMain::FillItemDefaults() {
 }
 
 void TfrmMain::StoreItemTexts() {
-    for (const RememberedWording& wording : RememberedItems) {
+    for (const WordingItem& wording : WordingItems) {
+        if (wording.key.isEmpty())
+            continue;
         QWidget* control = item(wording.code);
         const bool ofItsKind =
             wording.kind == WordingKind::Combo ? asCombo(control) != nullptr : asEdit(control) != nullptr;
@@ -173,22 +178,18 @@ void TfrmMain::StoreItemTexts() {
             continue;
         const QString text = textOf(control);
         if (!text.isEmpty())
-            WriteSetting(QString(), WordingSection, wording.key, text);
+            WriteSetting(QString(), SettingKeys::WordingSection, wording.key, text);
     }
 }
 
 void TfrmMain::chkBigDateClick() {
-    WriteSetting(QString(), MainSection, QStringLiteral("日期大写"), chkBigDate->isChecked());
+    WriteSetting(QString(), SettingKeys::MainSection, SettingKeys::BigDate, chkBigDate->isChecked());
     try {
         const int year = Clock::now().date().year();
-        fillNumberList(QStringLiteral("YEAR"), year, year + 12);
-        fillNumberList(QStringLiteral("YEAR1"), year, year + 12);
-        fillNumberList(QStringLiteral("GMOON"), 1, 12);
-        fillNumberList(QStringLiteral("GDAY"), 1, 31);
-        fillNumberList(QStringLiteral("NMOON"), 1, 12);
-        fillNumberList(QStringLiteral("NDAY"), 1, 30);
-        fillNumberList(QStringLiteral("HOUR"), 1, 24);
-        fillNumberList(QStringLiteral("MINUTE"), 0, 59);
+        for (const WordingItem& wording : WordingItems) {
+            if (!wording.list.isEmpty())
+                fillNumberList(wording.code, year);
+        }
     } catch (...) {
         // The setting is written; a list that could not be rebuilt stays as it was.
     }

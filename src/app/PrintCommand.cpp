@@ -5,15 +5,22 @@
 #include "Controls.h"
 #include "Dialogs.h"
 #include "ItemScrollBox.h"
+#include "PrintValues.h"
 #include "Printer.h"
+#include "ProductConfig.h"
+#include "Settings.h"
 #include "TDM.h"
 #include "TfrmMain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSpinBox>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -42,30 +49,77 @@ QStringList readGuests(const QString& path) {
     return guests;
 }
 
-// The card size of a template, in millimetres.
-QSizeF cardSize(int tabId) {
-    Query query;
-    query.Open(QStringLiteral("select Width, Height from ModList where TabID=%1").arg(tabId));
-    if (query.Eof())
-        throw UsageError{QStringLiteral("the template has no row")};
-    const QSizeF size(query.FieldByName(QStringLiteral("Width")).toDouble(),
-                      query.FieldByName(QStringLiteral("Height")).toDouble());
-    if (size.width() <= 0 || size.height() <= 0)
-        throw UsageError{QStringLiteral("the template has no card size")};
-    return size;
+// The words a check item takes on the command line.
+std::optional<bool> checkWord(const QString& text) {
+    static const QStringList yes{QStringLiteral("√"),   QStringLiteral("1"),  QStringLiteral("true"),
+                                 QStringLiteral("yes"), QStringLiteral("on"), QStringLiteral("是")};
+    static const QStringList no{QString(),
+                                QStringLiteral("0"),
+                                QStringLiteral("false"),
+                                QStringLiteral("no"),
+                                QStringLiteral("off"),
+                                QStringLiteral("否")};
+    const QString word = text.trimmed();
+    if (yes.contains(word, Qt::CaseInsensitive))
+        return true;
+    if (no.contains(word, Qt::CaseInsensitive))
+        return false;
+    return std::nullopt;
 }
 
-void setItemText(QWidget* control, const QString& text) {
-    if (auto* check = qobject_cast<QCheckBox*>(control))
-        check->setChecked(!text.isEmpty() && text != QLatin1String("0"));
-    else
-        setControlText(control, text);
+// What a --set value does to its item, checked before anything is printed.
+std::function<void()> itemSetter(QWidget* control, const QString& code, const QString& text) {
+    if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        const std::optional<bool> checked = checkWord(text);
+        if (!checked)
+            throw UsageError{
+                QStringLiteral("--set %1=%2: the item is a check box; give 1 or 0 (yes/no, true/false)")
+                    .arg(code, text)};
+        return [check, on = *checked] { check->setChecked(on); };
+    }
+    if (auto* spin = qobject_cast<QSpinBox*>(control)) {
+        bool ok = false;
+        const int value = text.trimmed().toInt(&ok);
+        if (!ok || value < spin->minimum() || value > spin->maximum())
+            throw UsageError{
+                QStringLiteral("--set %1=%2: the item is a number; give a whole number from %3 to %4")
+                    .arg(code, text)
+                    .arg(spin->minimum())
+                    .arg(spin->maximum())};
+        return [spin, value] { spin->setValue(value); };
+    }
+    return [control, text] { setControlText(control, text); };
+}
+
+// The files of the program folder that an output must never replace, and the
+// guests file being read.
+void checkOutputPath(const QString& output, const QString& guestsFile) {
+    const QFileInfo target(output);
+    if (target.exists() && !target.isFile())
+        throw UsageError{
+            QStringLiteral("--pdf %1: not a regular file; give a new or a PDF file").arg(output)};
+    const QString path = target.exists() ? target.canonicalFilePath() : target.absoluteFilePath();
+    QStringList own;
+    for (const QString& name :
+         {TDM::DatabaseFileName, SettingFileName, ProductConfigFileName, GuestListFileName})
+        own << SystemInfomation.AppPath + name;
+    if (!guestsFile.isEmpty())
+        own << guestsFile;
+    for (const QString& file : std::as_const(own)) {
+        const QFileInfo info(file);
+        const QString ownPath = info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+        if (path == ownPath)
+            throw UsageError{
+                QStringLiteral("--pdf %1: that is %2, which the PDF would replace").arg(output, file)};
+    }
+    const QString pictures = QDir(SystemInfomation.AppPath + QStringLiteral("Img")).canonicalPath();
+    if (!pictures.isEmpty() && path.startsWith(pictures + QLatin1Char('/')))
+        throw UsageError{QStringLiteral("--pdf %1: that is in the card pictures' folder").arg(output)};
 }
 
 struct PrintJob {
-    QString templateTitle;
     QStringList guests;
-    QList<std::pair<QWidget*, QString>> settings;
+    QList<std::function<void()>> settings;
     std::unique_ptr<PrintDevice> printer;
     PdfFilePrinter* pdf = nullptr;
 };
@@ -114,6 +168,8 @@ int runPrintCommand(const QStringList& arguments) {
         if (parser.isSet(pdf) == parser.isSet(printerOption))
             throw UsageError{QStringLiteral("give exactly one of --pdf FILE and --printer NAME")};
 
+        // The window's start-up, reading the settings and never writing them.
+        const SettingsReadOnlyScope readOnlySettings;
         TDM dataModule;
         DM = &dataModule;
         struct ClearDataModule {
@@ -121,6 +177,7 @@ int runPrintCommand(const QStringList& arguments) {
         } clearDataModule;
 
         TfrmMain window;
+        window.setShowsCard(false);
         window.FormShow();
         if (!DM->Connected())
             return 1; // the data module has said why
@@ -128,15 +185,19 @@ int runPrintCommand(const QStringList& arguments) {
 
         if (parser.isSet(templateOption)) {
             const QString title = parser.value(templateOption);
-            const int position =
-                window.edtModList->findText(title, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            auto* list = window.findChild<QComboBox*>(QStringLiteral("edtModList"));
+            const int position = list->findText(title, Qt::MatchExactly | Qt::MatchCaseSensitive);
             if (position < 0)
                 throw UsageError{QStringLiteral("unknown template: ") + title};
-            if (position != window.edtModList->currentIndex() || !window.MainSurface)
-                window.edtModList->setCurrentIndex(position);
+            if (position != list->currentIndex() || !window.mainSurface())
+                list->setCurrentIndex(position);
+            if (ActiveTemplate.TabID != window.templateIds().at(position) || !window.mainSurface())
+                throw std::runtime_error(("the template cannot be opened: " + title).toStdString());
         }
-        if (!window.MainSurface)
+        TEmbedPrintEdit* surface = window.mainSurface();
+        if (!surface)
             throw UsageError{QStringLiteral("no template is open; name one with --template")};
+        const TemplatePrintValues values = readTemplatePrintValues(ActiveTemplate.TabID);
 
         PrintJob job;
         for (const QString& assignment : parser.values(set)) {
@@ -144,17 +205,29 @@ int runPrintCommand(const QStringList& arguments) {
             if (equals <= 0)
                 throw UsageError{QStringLiteral("--set needs CODE=TEXT: ") + assignment};
             const QString code = assignment.left(equals);
-            QWidget* control = window.ScrollBox->findComponent(code);
-            if (!control || window.MainSurface->IndexOfItem(control->objectName()) < 0)
+            QWidget* control = window.item(code);
+            if (!control || surface->IndexOfItem(control->objectName()) < 0)
                 throw UsageError{QStringLiteral("unknown item code: ") + code};
-            job.settings.append({control, assignment.mid(equals + 1)});
+            job.settings.append(itemSetter(control, code, assignment.mid(equals + 1)));
         }
         job.guests = parser.values(guest);
         if (parser.isSet(guests))
             job.guests += readGuests(parser.value(guests));
 
+        // A guest's name goes into the card's guest item; a card without it would
+        // be printed for nobody.
+        auto* guestItem = qobject_cast<QComboBox*>(window.item(QStringLiteral("YQR")));
+        if (!job.guests.isEmpty() &&
+            (!guestItem || guestItem->isHidden() || controlTag(guestItem) != TEmbedPrintEdit::LaidOutTag ||
+             surface->IndexOfItem(guestItem->objectName()) < 0))
+            throw UsageError{
+                QStringLiteral("the template \"%1\" has no visible guest item YQR (a drop-down box), "
+                               "so the guests' names would not be printed")
+                    .arg(values.title)};
+
         if (parser.isSet(pdf)) {
-            auto writer = std::make_unique<PdfFilePrinter>(parser.value(pdf), cardSize(ActiveTemplate.TabID));
+            checkOutputPath(parser.value(pdf), parser.isSet(guests) ? parser.value(guests) : QString());
+            auto writer = std::make_unique<PdfFilePrinter>(parser.value(pdf), values.cardSizeMm);
             job.pdf = writer.get();
             job.printer = std::move(writer);
         } else {
@@ -167,8 +240,8 @@ int runPrintCommand(const QStringList& arguments) {
             job.printer = std::move(system);
         }
 
-        for (const auto& [control, text] : job.settings)
-            setItemText(control, text);
+        for (const std::function<void()>& apply : std::as_const(job.settings))
+            apply();
         struct RestorePrinter {
             std::unique_ptr<PrintDevice> previous;
             ~RestorePrinter() { SetPrinter(std::move(previous)); }
@@ -176,24 +249,23 @@ int runPrintCommand(const QStringList& arguments) {
 
         const QPageLayout::Orientation orientation =
             ActiveTemplate.HV ? QPageLayout::Landscape : QPageLayout::Portrait;
-        auto* guestItem = qobject_cast<QComboBox*>(window.ScrollBox->findComponent(QStringLiteral("YQR")));
         int cards = 0;
         try {
             if (job.guests.isEmpty()) {
-                window.MainSurface->PrintSheet(orientation);
+                surface->PrintSheet(orientation);
                 ++cards;
             }
             for (const QString& name : std::as_const(job.guests)) {
-                if (guestItem)
-                    guestItem->setEditText(name);
-                window.MainSurface->PrintSheet(orientation);
+                guestItem->setEditText(name);
+                surface->PrintSheet(orientation);
                 ++cards;
             }
             if (job.pdf)
                 job.pdf->Finish();
         } catch (const std::exception& error) {
+            // A PDF file is written whole or not at all.
             say(stderr, QStringLiteral("printing failed after %1 card(s): %2")
-                            .arg(cards)
+                            .arg(job.pdf ? 0 : cards)
                             .arg(QString::fromUtf8(error.what())));
             return 1;
         }
@@ -201,6 +273,9 @@ int runPrintCommand(const QStringList& arguments) {
         return 0;
     } catch (const UsageError& error) {
         say(stderr, QStringLiteral("qingjian print: ") + error.message);
+        return 2;
+    } catch (const PrintValueError& error) {
+        say(stderr, QStringLiteral("qingjian print: ") + QString::fromUtf8(error.what()));
         return 2;
     } catch (const std::exception& error) {
         say(stderr, QStringLiteral("qingjian print: ") + QString::fromUtf8(error.what()));

@@ -6,8 +6,10 @@
 #include "PrintCommand.h"
 #include "TDM.h"
 #include "TfrmMain.h"
+#include "WidgetDialogs.h"
 
 #include <QCommandLineParser>
+#include <QLockFile>
 #include <cstring>
 #include <memory>
 
@@ -53,8 +55,8 @@ int qingjianMain(int argc, char** argv) {
     installFontAliases(programFolder() + QStringLiteral("fonts/fonts.conf"));
 
     QingjianApplication app(argc, argv);
+    // No display name: the platform would append it to every dialog's title.
     QApplication::setApplicationName(QStringLiteral("qingjian"));
-    QApplication::setApplicationDisplayName(ApplicationTitle);
 
     if (printCommand) {
         QStringList arguments = QCoreApplication::arguments();
@@ -76,17 +78,28 @@ int qingjianMain(int argc, char** argv) {
 
     auto dataModule = std::make_unique<TDM>();
     DM = dataModule.get();
+    WidgetDialogs dialogs;
+    Dialogs::setResponder(&dialogs);
     int status = 0;
-    {
+    // One window per program folder: a second one would overwrite the first one's
+    // wording and guests when it closes. The print command never writes the
+    // settings, so it may run beside a window.
+    QLockFile lock(programFolder() + InstanceLockFileName);
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
+        DM->ShowMessageBox(AlreadyRunningText, 0);
+        status = 1;
+    } else {
         TfrmMain window;
-        Dialogs::setParentWindow(&window);
+        dialogs.setParentWindow(&window);
         window.show();
         if (!DM->TerminateRequested())
             status = QApplication::exec();
         else
             status = 1;
-        Dialogs::setParentWindow(nullptr);
+        dialogs.setParentWindow(nullptr);
     }
+    Dialogs::setResponder(nullptr);
     DM = nullptr;
     return status;
 }

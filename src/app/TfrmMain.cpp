@@ -5,10 +5,13 @@
 #include "ItemScrollBox.h"
 #include "JpegImage.h"
 #include "ProductConfig.h"
+#include "SettingKeys.h"
 #include "Settings.h"
+#include "TComponesInfoFile.h"
 #include "TDM.h"
 #include "TItem.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -17,27 +20,18 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
-#include <limits>
 
 namespace {
-
-const QString MainSection = QStringLiteral("Main");
-const QString DefaultTemplateKey = QStringLiteral("默认模板ID");
-const QString BigDateKey = QStringLiteral("日期大写");
-const QString ShowWizardKey = QStringLiteral("启用打印时弹出打印选项框");
 
 QFont pixelFont(const QString& family, int pixels, bool bold = false) {
     QFont font(family);
@@ -105,15 +99,19 @@ void TfrmMain::buildLayout() {
     imgMod->setObjectName(QStringLiteral("imgMod"));
     imgMod->move(0, 0);
     work->addWidget(ScrollBox, 1);
-    auto* workStrip = new QHBoxLayout;
-    chkShowDYFrm = new QCheckBox(QStringLiteral("打印时弹出打印选项框"), grpWork);
+    // The two switches sit in the work area's bottom strip, in view whatever the scrolling.
+    QWidget* strip = ScrollBox->bottomStrip();
+    auto* workStrip = new QHBoxLayout(strip);
+    workStrip->setContentsMargins(4, 2, 4, 2);
+    chkShowDYFrm = new QCheckBox(QStringLiteral("打印时弹出打印选项框"), strip);
     chkShowDYFrm->setObjectName(QStringLiteral("chkShowDYFrm"));
-    chkBigDate = new QCheckBox(QStringLiteral("日期大写"), grpWork);
+    chkBigDate = new QCheckBox(QStringLiteral("日期大写"), strip);
     chkBigDate->setObjectName(QStringLiteral("chkBigDate"));
+    // Usable only once a template is open.
+    chkBigDate->setEnabled(false);
     workStrip->addWidget(chkShowDYFrm);
     workStrip->addWidget(chkBigDate);
     workStrip->addStretch(1);
-    work->addLayout(workStrip);
     top->addWidget(grpWork, 1);
 
     // Right: the invitees.
@@ -174,6 +172,9 @@ void TfrmMain::buildLayout() {
     edtModList->setEditable(false);
     edtModList->setFont(pixelFont(edtModList->font().family(), 35, true));
     paintRed(edtModList);
+    // The entries of the open list look like the closed box.
+    edtModList->view()->setFont(edtModList->font());
+    paintRed(edtModList->view());
     edtModList->setMinimumWidth(260);
     commands->addWidget(lblModList);
     commands->addWidget(edtModList, 1);
@@ -245,22 +246,29 @@ void TfrmMain::timDataInitTimer() {
 
     LoadTemplateList();
     // A word stored by hand where the position belongs opens the first template.
-    const int n = settingToInt(ReadSetting(QString(), MainSection, DefaultTemplateKey, 0), 0);
+    const int n =
+        settingToInt(ReadSetting(QString(), SettingKeys::MainSection, SettingKeys::DefaultTemplate, 0), 0);
     chkBigDate->setEnabled(false);
+    bool opened = false;
     if (n >= 0 && n < edtModList->count()) {
         {
             const QSignalBlocker blocker(edtModList);
             edtModList->setCurrentIndex(n);
         }
-        OpenTemplate(TemplateIds.at(n));
-        chkBigDate->setEnabled(true);
-        setCheckedAndRun(chkBigDate,
-                         settingToBool(ReadSetting(QString(), MainSection, BigDateKey, true), true),
-                         &TfrmMain::chkBigDateClick);
+        opened = openListedTemplate(n);
     }
-    setCheckedAndRun(chkShowDYFrm,
-                     settingToBool(ReadSetting(QString(), MainSection, ShowWizardKey, true), true),
-                     &TfrmMain::chkShowDYFrmClick);
+    if (opened) {
+        chkBigDate->setEnabled(true);
+        setCheckedAndRun(
+            chkBigDate,
+            settingToBool(ReadSetting(QString(), SettingKeys::MainSection, SettingKeys::BigDate, true), true),
+            &TfrmMain::chkBigDateClick);
+    }
+    setCheckedAndRun(
+        chkShowDYFrm,
+        settingToBool(ReadSetting(QString(), SettingKeys::MainSection, SettingKeys::ShowPrintWizard, true),
+                      true),
+        &TfrmMain::chkShowDYFrmClick);
 }
 
 void TfrmMain::setCheckedAndRun(QCheckBox* box, bool checked, void (TfrmMain::*handler)()) {
@@ -289,41 +297,55 @@ void TfrmMain::LoadTemplateList() {
 }
 
 void TfrmMain::OpenTemplate(int TabID) {
-    ActiveTemplate.TabID = TabID;
-    QString errorText;
-    DM->OpenQuery(QStringLiteral("select * from ModList where TabID=%1").arg(TabID), qryList, errorText);
-    ActiveTemplate.Left = qryList.FieldByName(QStringLiteral("Left")).toInt();
-    ActiveTemplate.Top = qryList.FieldByName(QStringLiteral("Top")).toInt();
+    // Everything is read before anything changes: a template that cannot be read
+    // leaves the one in use as it was, on the card and in ActiveTemplate.
+    const auto openOrThrow = [this](const QString& sql) {
+        QString errorText;
+        DM->OpenQuery(sql, qryList, errorText);
+        if (!errorText.isEmpty())
+            throw DatabaseError(errorText.toStdString());
+    };
+    openOrThrow(QStringLiteral("select * from ModList where TabID=%1").arg(TabID));
+    if (qryList.Eof())
+        throw DatabaseError(QStringLiteral("模板 %1 不存在").arg(TabID).toStdString());
+    TActiveTemplate opened;
+    opened.TabID = TabID;
+    opened.Left = qryList.FieldByName(QStringLiteral("Left")).toInt();
+    opened.Top = qryList.FieldByName(QStringLiteral("Top")).toInt();
     // Zoom is read as a whole number, rounded half to even.
-    ActiveTemplate.Zoom = std::nearbyint(qryList.FieldByName(QStringLiteral("Zoom")).toDouble());
-    ActiveTemplate.sDefPrinter = qryList.FieldByName(QStringLiteral("sDefPrinter")).toString();
+    opened.Zoom = std::nearbyint(qryList.FieldByName(QStringLiteral("Zoom")).toDouble());
+    opened.sDefPrinter = qryList.FieldByName(QStringLiteral("sDefPrinter")).toString();
+    opened.HV = qryList.FieldByName(QStringLiteral("HV")).toBool();
     const QString picName = qryList.FieldByName(QStringLiteral("PicName")).toString();
-    ActiveTemplate.HV = qryList.FieldByName(QStringLiteral("HV")).toBool();
-    loadPicture(picName);
 
-    DM->OpenQuery(QStringLiteral("select * from ModItems where ") +
-                      DM->NullDefaultExpr(QStringLiteral("hidden"), QStringLiteral("0"), true) +
-                      QStringLiteral("=0 and TabID=%1").arg(TabID),
-                  qryList, errorText);
-    TItem item;
+    openOrThrow(QStringLiteral("select * from ModItems where ") +
+                DM->NullDefaultExpr(QStringLiteral("hidden"), QStringLiteral("0"), true) +
+                QStringLiteral("=0 and TabID=%1").arg(TabID));
+    QList<TItem> items;
     for (qryList.First(); !qryList.Eof(); qryList.Next()) {
-        const QString note = qryList.FieldByName(QStringLiteral("Note")).toString();
-        if (ScrollBox->findComponent(note))
-            continue;
-        item.Note = note;
+        TItem item;
+        item.Note = qryList.FieldByName(QStringLiteral("Note")).toString();
         item.Text = qryList.FieldByName(QStringLiteral("Text")).toString();
         item.iContrlType = qryList.FieldByName(QStringLiteral("iContrlType")).toInt();
-        CreateInputControl(item, false);
+        items.append(item);
     }
+    TSaveMemoList records = TComponesInfoFile(TabID).LoadFromDatabase();
 
-    // Nothing may use the old surface while the new one loads.
+    ActiveTemplate = opened;
+    if (showsCard)
+        loadPicture(picName);
+    for (const TItem& item : std::as_const(items))
+        CreateInputControl(item, false);
+
+    // Nothing may use the old surface while the new one is laid out.
     MainSurface.reset();
     ItemBackColor = MainItemBackColor;
-    MainSurface = std::make_unique<TEmbedPrintEdit>(ScrollBox, TabID);
+    MainSurface = std::make_unique<TEmbedPrintEdit>(ScrollBox, TabID, std::move(records));
     ScrollBox->fitCanvas();
     FillItemDefaults();
 
-    WriteSetting(QString(), MainSection, DefaultTemplateKey, edtModList->currentIndex());
+    WriteSetting(QString(), SettingKeys::MainSection, SettingKeys::DefaultTemplate,
+                 edtModList->currentIndex());
 }
 
 void TfrmMain::loadPicture(const QString& PicName) {
@@ -346,37 +368,11 @@ void TfrmMain::loadPicture(const QString& PicName) {
 void TfrmMain::CreateInputControl(const TItem& Item, bool Visible) {
     if (ScrollBox->findComponent(Item.Note))
         return;
-    QWidget* control = nullptr;
-    switch (Item.iContrlType) {
-    case 0:
-        control = new QLineEdit;
-        break;
-    case 1:
-        control = new QPlainTextEdit;
-        break;
-    case 2: {
-        auto* combo = new QComboBox;
-        combo->setEditable(true);
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        control = combo;
-        break;
-    }
-    case 3: {
-        auto* check = new QCheckBox;
-        check->setChecked(true);
-        control = check;
-        break;
-    }
-    case 4: {
-        auto* spin = new QSpinBox;
-        spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-        spin->setValue(0);
-        control = spin;
-        break;
-    }
-    default:
+    // The main window shows the text kinds; marker shapes belong to the designer.
+    const std::optional<ControlKind> kind = itemControlKind(Item.iContrlType);
+    if (!kind || *kind == ControlKind::Shape)
         return;
-    }
+    QWidget* control = createItemControl(*kind);
     ScrollBox->adopt(control);
     control->setObjectName(Item.Note);
     control->setVisible(Visible);
@@ -389,11 +385,27 @@ void TfrmMain::CreateInputControl(const TItem& Item, bool Visible) {
 void TfrmMain::edtModListChange() {
     const int p = edtModList->currentIndex();
     if (p >= 0 && p < TemplateIds.size())
-        OpenTemplate(TemplateIds.at(p));
+        openListedTemplate(p);
+}
+
+bool TfrmMain::openListedTemplate(int position) {
+    try {
+        OpenTemplate(TemplateIds.at(position));
+        return true;
+    } catch (const std::exception& error) {
+        // The card still shows the template in use, and so does the list.
+        {
+            const QSignalBlocker blocker(edtModList);
+            edtModList->setCurrentIndex(MainSurface ? int(TemplateIds.indexOf(ActiveTemplate.TabID)) : -1);
+        }
+        DM->ShowMessageBox(TemplateOpenFailedText + QString::fromUtf8(error.what()), 0);
+        return false;
+    }
 }
 
 void TfrmMain::chkShowDYFrmClick() {
-    WriteSetting(QString(), MainSection, ShowWizardKey, chkShowDYFrm->isChecked());
+    WriteSetting(QString(), SettingKeys::MainSection, SettingKeys::ShowPrintWizard,
+                 chkShowDYFrm->isChecked());
 }
 
 void TfrmMain::lblCalendarClick() {
@@ -419,7 +431,8 @@ void TfrmMain::FormClose() {
     } catch (...) {
     }
     try {
-        WriteSetting(QString(), MainSection, DefaultTemplateKey, edtModList->currentIndex());
+        WriteSetting(QString(), SettingKeys::MainSection, SettingKeys::DefaultTemplate,
+                     edtModList->currentIndex());
     } catch (...) {
         // The next start then opens the template remembered before.
     }

@@ -50,6 +50,39 @@ public:
     void bsSkinButton2Click();
     void FormClose();
 
+    // Entry i of edtModList is template templateIds()[i].
+    const QVector<int>& templateIds() const { return TemplateIds; }
+    // The surface of the template in use; nullptr before the first opening.
+    TEmbedPrintEdit* mainSurface() const { return MainSurface.get(); }
+    // The item control of a code on the work area, letter case ignored; nullptr when none.
+    QWidget* item(const QString& code) const;
+
+    static inline const QString PictureMissingText = QStringLiteral("对不起，背景图片不存在!\r");
+    static inline const QString PictureUnsupportedText =
+        QStringLiteral("对不起，背景图片不支持，请将模版背景图片格式化为jpg格式!\r");
+    static inline const QString CalendarMissingText = QStringLiteral("对不起，万年历工具程序不存在!!\r");
+    static inline const QString TemplateOpenFailedText = QStringLiteral("对不起，请柬模板打开失败!\r");
+
+    // Without a screen to show it on (the print command), the card picture is
+    // not loaded: printing needs only the items.
+    void setShowsCard(bool shows) { showsCard = shows; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildLayout();
+    void loadPicture(const QString& PicName);
+    // Opens the template of a list position; on failure tells the user and puts the
+    // list back on the template still in use. Returns whether it opened.
+    bool openListedTemplate(int position);
+    // Sets a check box and runs its handler once, whether or not the state changed.
+    void setCheckedAndRun(QCheckBox* box, bool checked, void (TfrmMain::*handler)());
+    // Refills a date or time item's number list, as the date switch wants it.
+    void fillNumberList(const QString& code, int thisYear);
+
     // Entry i of edtModList is template TemplateIds[i].
     QVector<int> TemplateIds;
     // The surface of the template in use; none before the first opening.
@@ -85,24 +118,6 @@ public:
     Query qryList;
     QTimer* timDataInit;
 
-    static inline const QString PictureMissingText = QStringLiteral("对不起，背景图片不存在!\r");
-    static inline const QString PictureUnsupportedText =
-        QStringLiteral("对不起，背景图片不支持，请将模版背景图片格式化为jpg格式!\r");
-    static inline const QString CalendarMissingText = QStringLiteral("对不起，万年历工具程序不存在!!\r");
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void buildLayout();
-    void loadPicture(const QString& PicName);
-    // Sets a check box and runs its handler once, whether or not the state changed.
-    void setCheckedAndRun(QCheckBox* box, bool checked, void (TfrmMain::*handler)());
-    // The item control of a code on the work area, letter case ignored.
-    QWidget* item(const QString& code) const;
-    void fillNumberList(const QString& code, int from, int to);
-
     bool shown = false;
+    bool showsCard = true;
 };

@@ -32,6 +32,9 @@ inline constexpr quint32 DesignerItemBackColor = 0xF3B1A0;
 // Raised while the designer saves a template.
 inline bool SavingTemplate = false;
 
+// The guest list of the program folder, one name per line.
+inline const QString GuestListFileName = QStringLiteral("受邀亲友资料列表.txt");
+
 // The program folder: the executable's folder, unless "--home DIR" or the
 // environment variable QINGJIAN_HOME names another. Always ends in '/'.
 QString programFolder();

@@ -7,6 +7,8 @@
 
 namespace {
 
+bool settingsReadOnly = false;
+
 QString settingsPath(const QString& fileName) {
     return fileName.isEmpty() ? SystemInfomation.AppPath + SettingFileName : fileName;
 }
@@ -34,10 +36,18 @@ QVariant ReadSetting(const QString& FileName, const QString& Section, const QStr
 
 bool WriteSetting(const QString& FileName, const QString& Section, const QString& Key,
                   const QVariant& Value) {
-    if (Section.isEmpty() || Key.isEmpty())
+    if (Section.isEmpty() || Key.isEmpty() || settingsReadOnly)
         return false;
     ProfileFile::writeValue(settingsPath(FileName), Section, Key, variantText(Value));
     return true;
+}
+
+SettingsReadOnlyScope::SettingsReadOnlyScope() : previous(settingsReadOnly) {
+    settingsReadOnly = true;
+}
+
+SettingsReadOnlyScope::~SettingsReadOnlyScope() {
+    settingsReadOnly = previous;
 }
 
 int settingToInt(const QVariant& value, int fallback) {

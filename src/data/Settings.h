@@ -16,6 +16,20 @@ QVariant ReadSetting(const QString& FileName, const QString& Section, const QStr
 // when Section or Key is empty. Throws ProfileWriteError when the file cannot be written.
 bool WriteSetting(const QString& FileName, const QString& Section, const QString& Key, const QVariant& Value);
 
+// While one exists, the settings are only read: WriteSetting stores nothing and
+// answers false. A print command runs the window's start-up this way, so that it
+// never changes what the window remembers and works in a folder it cannot write.
+class SettingsReadOnlyScope {
+public:
+    SettingsReadOnlyScope();
+    ~SettingsReadOnlyScope();
+    SettingsReadOnlyScope(const SettingsReadOnlyScope&) = delete;
+    SettingsReadOnlyScope& operator=(const SettingsReadOnlyScope&) = delete;
+
+private:
+    bool previous;
+};
+
 // A stored value as the caller's type. A word that does not convert gives the fallback.
 int settingToInt(const QVariant& value, int fallback);
 bool settingToBool(const QVariant& value, bool fallback);

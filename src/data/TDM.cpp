@@ -6,7 +6,6 @@
 #include "Schema.h"
 #include "SqlDialect.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -181,15 +180,6 @@ QDateTime TDM::CurrentDateTime(const QString& timeFormat) {
         }
     }
     return reading;
-}
-
-void TDM::SelectComboItem(QComboBox* Combo, const QString& Text) {
-    for (int i = 0; i < Combo->count(); ++i) {
-        if (Combo->itemText(i) == Text) {
-            Combo->setCurrentIndex(i);
-            return;
-        }
-    }
 }
 
 Transaction::Transaction() {

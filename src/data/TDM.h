@@ -7,8 +7,6 @@
 #include <QString>
 #include <QVariant>
 
-class QComboBox;
-
 // The data module: the one database connection of the program, the scratch
 // query, and the routines every window uses to query and to tell or ask the user.
 class TDM : public QObject {
@@ -58,9 +56,6 @@ public:
     // The current date and time, keeping of the time only the fields timeFormat
     // names (empty: "hh:mm:ss"). In SQL Server mode the server's clock is asked.
     QDateTime CurrentDateTime(const QString& timeFormat);
-
-    // Selects the first entry equal to Text; no match leaves the selection alone.
-    void SelectComboItem(QComboBox* Combo, const QString& Text);
 
     Query qryTemp;
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <limits>
 
 namespace {
 const char* const TagProperty = "tag";
@@ -28,6 +29,52 @@ ControlKind controlKind(const QWidget* control) {
     if (qobject_cast<const ShapeControl*>(control))
         return ControlKind::Shape;
     return ControlKind::Other;
+}
+
+std::optional<ControlKind> itemControlKind(int iContrlType) {
+    if (iContrlType < int(ControlKind::Edit) || iContrlType > int(ControlKind::Shape))
+        return std::nullopt;
+    return static_cast<ControlKind>(iContrlType);
+}
+
+QWidget* createItemControl(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::Edit:
+        return new QLineEdit;
+    case ControlKind::Memo:
+        return new QPlainTextEdit;
+    case ControlKind::Combo: {
+        auto* combo = new QComboBox;
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        return combo;
+    }
+    case ControlKind::CheckBox: {
+        auto* check = new QCheckBox;
+        check->setChecked(true);
+        return check;
+    }
+    case ControlKind::SpinEdit: {
+        auto* spin = new QSpinBox;
+        spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        spin->setValue(0);
+        return spin;
+    }
+    case ControlKind::Shape:
+        return new ShapeControl;
+    case ControlKind::Other:
+        break;
+    }
+    return nullptr;
+}
+
+void SelectComboItem(QComboBox* Combo, const QString& Text) {
+    for (int i = 0; i < Combo->count(); ++i) {
+        if (Combo->itemText(i) == Text) {
+            Combo->setCurrentIndex(i);
+            return;
+        }
+    }
 }
 
 int controlTag(const QWidget* control) {

@@ -5,11 +5,29 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <optional>
+
+class QComboBox;
+
 // The control kinds an item can have, and the few things every kind offers:
-// a tag, a text, a hint, a background and a border.
-enum class ControlKind { Edit, Memo, Combo, CheckBox, SpinEdit, Shape, Other };
+// a tag, a text, a hint, a background and a border. The numbers are the ones
+// stored for an item (its iContrlType).
+enum class ControlKind { Edit = 0, Memo = 1, Combo = 2, CheckBox = 3, SpinEdit = 4, Shape = 5, Other };
 
 ControlKind controlKind(const QWidget* control);
+
+// The kind a stored control type asks for; nullopt for a number outside 0 to 5.
+std::optional<ControlKind> itemControlKind(int iContrlType);
+
+// A new item control of a kind, unparented, as every window makes them: an empty
+// single-line edit, memo or typable combo box, a checked check box without
+// caption, a spin edit at 0 over the whole int range, or a marker shape.
+// nullptr for Other.
+QWidget* createItemControl(ControlKind kind);
+
+// Selects the first entry equal to Text (exact, with case); no match leaves the
+// selection alone.
+void SelectComboItem(QComboBox* Combo, const QString& Text);
 
 // Each control carries an integer for its owner's use (0 when never set).
 int controlTag(const QWidget* control);

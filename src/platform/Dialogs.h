@@ -3,12 +3,11 @@
 #include <QString>
 #include <optional>
 
-class QWidget;
-
 enum class MessageKind { Information = 0, Warning = 1, Error = 2, Confirmation = 3 };
 
-// Answers the program's messages and questions. The real one shows modal dialogs;
-// tests and the command line install their own, so nothing ever waits on a window.
+// Answers the program's messages and questions. The real one (WidgetDialogs) shows
+// modal dialogs; tests and the command line install their own, so nothing ever
+// waits on a window.
 class DialogResponder {
 public:
     virtual ~DialogResponder() = default;
@@ -42,9 +41,9 @@ bool message(MessageKind kind, const QString& text);
 std::optional<QString> inputText(const QString& title, const QString& prompt, const QString& initial);
 QString openFileName(const QString& title, const QString& filter);
 
-// Replaces the real dialogs (nullptr restores them). The responder is not owned.
+// Installs who answers (nullptr: nobody, messages then go to stderr and questions
+// are declined). The window run installs its real dialogs; tests and the command
+// line install their own. The responder is not owned.
 void setResponder(DialogResponder* responder);
 DialogResponder* responder();
-// The window the real dialogs are centred on.
-void setParentWindow(QWidget* window);
 } // namespace Dialogs

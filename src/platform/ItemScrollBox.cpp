@@ -1,10 +1,30 @@
 #include "ItemScrollBox.h"
 
-ItemScrollBox::ItemScrollBox(QWidget* parent) : QScrollArea(parent), canvasWidget(new QWidget) {
+#include <QScrollBar>
+
+ItemScrollBox::ItemScrollBox(QWidget* parent)
+    : QScrollArea(parent), canvasWidget(new QWidget), strip(new QWidget(this)) {
     canvasWidget->setObjectName(QStringLiteral("ScrollBoxCanvas"));
+    strip->setObjectName(QStringLiteral("ScrollBoxStrip"));
+    strip->setAutoFillBackground(true);
     setWidget(canvasWidget);
     setWidgetResizable(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void ItemScrollBox::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    placeStrip();
+}
+
+void ItemScrollBox::placeStrip() {
+    const int height = strip->layout() ? strip->sizeHint().height() : 0;
+    if (viewportMargins().bottom() != height)
+        setViewportMargins(0, 0, 0, height);
+    const QRect area = contentsRect();
+    const int scrollBar = horizontalScrollBar()->isVisible() ? horizontalScrollBar()->height() : 0;
+    strip->setGeometry(area.left(), area.bottom() + 1 - scrollBar - height, area.width(), height);
+    strip->raise();
 }
 
 void ItemScrollBox::adopt(QWidget* control) {

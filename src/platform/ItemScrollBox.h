@@ -26,7 +26,17 @@ public:
     // Grows or shrinks the scrolled area to what the canvas shows.
     void fitCanvas();
 
+    // A strip along the bottom edge, inside the box and outside the scrolled
+    // area: for controls that stay in view while the card scrolls.
+    QWidget* bottomStrip() const { return strip; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void placeStrip();
+
     QWidget* canvasWidget;
     QList<QPointer<QWidget>> owned;
+    QWidget* strip;
 };

@@ -57,6 +57,12 @@ TEmbedPrintEdit::TEmbedPrintEdit(ItemScrollBox* hostBox, int TabID)
     LayOut();
 }
 
+TEmbedPrintEdit::TEmbedPrintEdit(ItemScrollBox* hostBox, int TabID, TSaveMemoList records)
+    : TComponeMove(hostBox), ItemStore(std::make_unique<TComponesInfoFile>(TabID)),
+      ItemRecords(std::move(records)) {
+    LayOut();
+}
+
 int TEmbedPrintEdit::IndexOfItem(const QString& Name) const {
     if (SavingTemplate)
         return -1;

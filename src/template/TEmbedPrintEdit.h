@@ -27,6 +27,8 @@ public:
     // Loads the records of template TabID and lays out the controls. Throws
     // DatabaseError when the records cannot be read.
     TEmbedPrintEdit(ItemScrollBox* hostBox, int TabID);
+    // Lays out the controls from records already loaded for template TabID.
+    TEmbedPrintEdit(ItemScrollBox* hostBox, int TabID, TSaveMemoList records);
 
     // Position of the first record whose Note, trimmed, equals Name, trimmed
     // (letter case counts); -1 when none, and always while a template is saved.

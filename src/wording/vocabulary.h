@@ -4,33 +4,62 @@
 #include <QStringList>
 #include <array>
 
-// The wording a user types once and finds again at the next start: one key of
-// section "QJDATA" of "Setting.ini" per item, in the order they are stored.
+// The wording items of the main window in one table: each item code with the kind
+// of control its wording needs, the key of "QJDATA" under which it is remembered
+// between runs, and the number list a date or time item offers.
+
 enum class WordingKind { Edit, Combo };
 
-struct RememberedWording {
-    QString code;
-    QString key;
-    WordingKind kind;
+// The entries "from" to "to" of a number list; when fromThisYear, both count from
+// the current year. Empty when to < from.
+struct NumberRange {
+    int from = 0;
+    int to = -1;
+    bool fromThisYear = false;
+
+    bool isEmpty() const { return to < from; }
+    int first(int thisYear) const { return fromThisYear ? thisYear + from : from; }
+    int last(int thisYear) const { return fromThisYear ? thisYear + to : to; }
 };
 
-inline const QString WordingSection = QStringLiteral("QJDATA");
+struct WordingItem {
+    QString code;
+    WordingKind kind;
+    QString key;      // remembered under this key; empty: not remembered
+    NumberRange list; // the number list; empty: none
+};
 
-inline const std::array<RememberedWording, 13> RememberedItems{{
-    {QStringLiteral("YQR"), QStringLiteral("诚邀"), WordingKind::Combo},
-    {QStringLiteral("ADDR1"), QStringLiteral("席设"), WordingKind::Edit},
-    {QStringLiteral("ADDR1QY"), QStringLiteral("厅/包厢"), WordingKind::Edit},
-    {QStringLiteral("XL"), QStringLiteral("新郎"), WordingKind::Edit},
-    {QStringLiteral("XN"), QStringLiteral("新娘"), WordingKind::Edit},
-    {QStringLiteral("SD"), QStringLiteral("时段"), WordingKind::Combo},
-    {QStringLiteral("HOUR"), QStringLiteral("整时"), WordingKind::Combo},
-    {QStringLiteral("MINUTE"), QStringLiteral("整分"), WordingKind::Combo},
-    {QStringLiteral("ZXYS"), QStringLiteral("举行"), WordingKind::Combo},
-    {QStringLiteral("QT1"), QStringLiteral("其他1"), WordingKind::Edit},
-    {QStringLiteral("QT2"), QStringLiteral("其他2"), WordingKind::Edit},
-    {QStringLiteral("QT3"), QStringLiteral("其他3"), WordingKind::Edit},
-    {QStringLiteral("QT4"), QStringLiteral("其他4"), WordingKind::Edit},
+// Remembered items come in the order they are stored at close.
+inline const std::array<WordingItem, 19> WordingItems{{
+    {QStringLiteral("YEAR"), WordingKind::Combo, {}, {0, 12, true}},
+    {QStringLiteral("YEAR1"), WordingKind::Combo, {}, {0, 12, true}},
+    {QStringLiteral("GMOON"), WordingKind::Combo, {}, {1, 12}},
+    {QStringLiteral("GDAY"), WordingKind::Combo, {}, {1, 31}},
+    {QStringLiteral("NMOON"), WordingKind::Combo, {}, {1, 12}},
+    {QStringLiteral("NDAY"), WordingKind::Combo, {}, {1, 30}},
+    {QStringLiteral("YQR"), WordingKind::Combo, QStringLiteral("诚邀"), {}},
+    {QStringLiteral("ADDR1"), WordingKind::Edit, QStringLiteral("席设"), {}},
+    {QStringLiteral("ADDR1QY"), WordingKind::Edit, QStringLiteral("厅/包厢"), {}},
+    {QStringLiteral("XL"), WordingKind::Edit, QStringLiteral("新郎"), {}},
+    {QStringLiteral("XN"), WordingKind::Edit, QStringLiteral("新娘"), {}},
+    {QStringLiteral("SD"), WordingKind::Combo, QStringLiteral("时段"), {}},
+    {QStringLiteral("HOUR"), WordingKind::Combo, QStringLiteral("整时"), {1, 24}},
+    {QStringLiteral("MINUTE"), WordingKind::Combo, QStringLiteral("整分"), {0, 59}},
+    {QStringLiteral("ZXYS"), WordingKind::Combo, QStringLiteral("举行"), {}},
+    {QStringLiteral("QT1"), WordingKind::Edit, QStringLiteral("其他1"), {}},
+    {QStringLiteral("QT2"), WordingKind::Edit, QStringLiteral("其他2"), {}},
+    {QStringLiteral("QT3"), WordingKind::Edit, QStringLiteral("其他3"), {}},
+    {QStringLiteral("QT4"), WordingKind::Edit, QStringLiteral("其他4"), {}},
 }};
+
+// The table entry of a code (exact), or nullptr.
+inline const WordingItem* wordingItem(const QString& code) {
+    for (const WordingItem& item : WordingItems) {
+        if (item.code == code)
+            return &item;
+    }
+    return nullptr;
+}
 
 // The entries of a number list: "from" to "to" as digits, through textOf.
 template <typename TextOf> QStringList numberList(int from, int to, TextOf textOf) {

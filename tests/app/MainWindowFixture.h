@@ -1,11 +1,24 @@
 #pragma once
 
+#include "ItemScrollBox.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <memory>
+
+// A named part of a window, found as a user's tool would find it: by its name.
+template <typename T> T* part(const QWidget& window, const char* name) {
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("the window has no %s", name);
+    return found;
+}
 
 // A program folder with the sample templates, pre-answered dialogs and the data
 // module: what a main window needs to start in a test.
@@ -17,6 +30,6 @@ struct MainWindowFixture {
     // Shows the window and waits for its deferred start-up step.
     static void start(TfrmMain& window) {
         window.show();
-        QTRY_VERIFY(!window.timDataInit->isActive());
+        QTRY_VERIFY(!part<QTimer>(window, "timDataInit")->isActive());
     }
 };

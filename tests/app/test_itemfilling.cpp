@@ -12,7 +12,7 @@
 namespace {
 
 QString text(const TfrmMain& window, const QString& code) {
-    QWidget* control = window.ScrollBox->findComponent(code);
+    QWidget* control = window.item(code);
     if (auto* combo = qobject_cast<QComboBox*>(control))
         return combo->currentText();
     if (auto* edit = qobject_cast<QLineEdit*>(control))
@@ -21,7 +21,7 @@ QString text(const TfrmMain& window, const QString& code) {
 }
 
 void setText(const TfrmMain& window, const QString& code, const QString& value) {
-    QWidget* control = window.ScrollBox->findComponent(code);
+    QWidget* control = window.item(code);
     if (auto* combo = qobject_cast<QComboBox*>(control))
         combo->setEditText(value);
     else if (auto* edit = qobject_cast<QLineEdit*>(control))
@@ -30,7 +30,7 @@ void setText(const TfrmMain& window, const QString& code, const QString& value) 
 
 QStringList list(const TfrmMain& window, const QString& code) {
     QStringList entries;
-    if (auto* combo = qobject_cast<QComboBox*>(window.ScrollBox->findComponent(code))) {
+    if (auto* combo = qobject_cast<QComboBox*>(window.item(code))) {
         for (int i = 0; i < combo->count(); ++i)
             entries << combo->itemText(i);
     }
@@ -117,7 +117,7 @@ void TestItemFilling::defaultsAtFixedDates() {
 void TestItemFilling::switchOnGivesUpperCaseLists() {
     TfrmMain window;
     startAt(window, QDate(2011, 10, 25), true);
-    QVERIFY(window.chkBigDate->isChecked());
+    QVERIFY(part<QCheckBox>(window, "chkBigDate")->isChecked());
     QCOMPARE(list(window, "YEAR").first(), QString("贰零壹壹"));
     QCOMPARE(list(window, "YEAR").last(), QString("贰零贰叁"));
     QCOMPARE(list(window, "GMOON").at(9), QString("壹零"));
@@ -138,7 +138,7 @@ void TestItemFilling::firstRunDefaults() {
         QVERIFY2(text(window, code).isEmpty(), code);
     QCOMPARE(text(window, "ZXYS"), QString("举行"));
     QCOMPARE(text(window, "XIE"), QString("携"));
-    window.edtModList->setCurrentIndex(1); // the portrait card has 点 and 分 blanks
+    part<QComboBox>(window, "edtModList")->setCurrentIndex(1); // the portrait card has 点 and 分 blanks
     QCOMPARE(text(window, "DIAN"), QString("点"));
     QCOMPARE(text(window, "FEN"), QString("分"));
     QCOMPARE(fixture->folder.readFile(SettingFileName).contains("QJDATA"), false);
@@ -174,10 +174,10 @@ void TestItemFilling::switchRoundTripKeepsTexts() {
     startAt(window, QDate(2011, 10, 25), false);
     const QStringList digits = list(window, "HOUR");
     setText(window, "YEAR", "2012");
-    window.chkBigDate->click();
+    part<QCheckBox>(window, "chkBigDate")->click();
     QCOMPARE(ReadSetting(QString(), "Main", "日期大写", QString()).toString(), QString("True"));
     QCOMPARE(list(window, "HOUR").first(), QString("壹"));
-    window.chkBigDate->click();
+    part<QCheckBox>(window, "chkBigDate")->click();
     QCOMPARE(ReadSetting(QString(), "Main", "日期大写", QString()).toString(), QString("False"));
     QCOMPARE(list(window, "HOUR"), digits);
     QCOMPARE(text(window, "YEAR"), QString("2012"));

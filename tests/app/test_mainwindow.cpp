@@ -26,7 +26,7 @@ QString setting(const QString& section, const QString& key) {
 
 QStringList componentNames(const TfrmMain& window) {
     QStringList names;
-    for (QWidget* control : window.ScrollBox->components())
+    for (QWidget* control : part<ItemScrollBox>(window, "ScrollBox")->components())
         names << control->objectName();
     return names;
 }
@@ -77,33 +77,33 @@ void TestMainWindow::firstRunOpensFirstTemplate() {
     QCOMPARE(window.windowTitle(), QString("结婚请柬打印软件"));
     QCOMPARE(window.size(), QSize(1041, 659));
     // Hidden templates stay out of the list.
-    QCOMPARE(window.edtModList->count(), 2);
-    QCOMPARE(window.edtModList->currentIndex(), 0);
-    QCOMPARE(window.TemplateIds, QVector<int>({1, 2}));
+    QCOMPARE(part<QComboBox>(window, "edtModList")->count(), 2);
+    QCOMPARE(part<QComboBox>(window, "edtModList")->currentIndex(), 0);
+    QCOMPARE(window.templateIds(), QVector<int>({1, 2}));
     QCOMPARE(ActiveTemplate.TabID, 1);
     QCOMPARE(ActiveTemplate.Zoom, 6.0);
     QVERIFY(ActiveTemplate.HV);
-    QVERIFY(window.MainSurface);
+    QVERIFY(window.mainSurface());
     QVERIFY(dialogs->shown.isEmpty());
 
-    QCOMPARE(window.imgMod->pixmap().size(), QSize(768, 544));
-    QWidget* yqr = window.ScrollBox->findComponent("YQR");
+    QCOMPARE(part<QLabel>(window, "imgMod")->pixmap().size(), QSize(768, 544));
+    QWidget* yqr = window.item("YQR");
     QVERIFY(qobject_cast<QComboBox*>(yqr));
     QCOMPARE(yqr->geometry(), QRect(70, 115, 130, 26));
     QCOMPARE(yqr->toolTip(), QString("受邀人"));
     QCOMPARE(controlTag(yqr), 99);
     QVERIFY(yqr->isVisible());
-    auto* xl = qobject_cast<QLineEdit*>(window.ScrollBox->findComponent("XL"));
+    auto* xl = qobject_cast<QLineEdit*>(window.item("XL"));
     QVERIFY(xl);
     QCOMPARE(xl->font().pointSize(), 14);
     QCOMPARE(xl->palette().color(QPalette::Text), QColor(Qt::blue));
     // Hidden items get no control on the main window.
-    QVERIFY(!window.ScrollBox->findComponent("QT4"));
-    QVERIFY(!window.ScrollBox->findComponent("QTCopyRight"));
+    QVERIFY(!window.item("QT4"));
+    QVERIFY(!window.item("QTCopyRight"));
 
-    QVERIFY(window.chkBigDate->isEnabled());
-    QVERIFY(window.chkBigDate->isChecked());
-    QVERIFY(window.chkShowDYFrm->isChecked());
+    QVERIFY(part<QCheckBox>(window, "chkBigDate")->isEnabled());
+    QVERIFY(part<QCheckBox>(window, "chkBigDate")->isChecked());
+    QVERIFY(part<QCheckBox>(window, "chkShowDYFrm")->isChecked());
     QCOMPARE(setting("Main", "默认模板ID"), QString("0"));
     QCOMPARE(setting("Main", "启用打印时弹出打印选项框"), QString("True"));
 }
@@ -120,12 +120,12 @@ void TestMainWindow::storedPositionOutsideTheList() {
     WriteSetting(QString(), "Main", "启用打印时弹出打印选项框", false);
     TfrmMain window;
     start(window);
-    QVERIFY(!window.MainSurface);
-    QCOMPARE(window.edtModList->currentIndex(), -1);
-    QVERIFY(!window.chkBigDate->isEnabled());
-    QVERIFY(!window.chkBigDate->isChecked());
-    QVERIFY(window.ScrollBox->components().isEmpty());
-    QVERIFY(!window.chkShowDYFrm->isChecked());
+    QVERIFY(!window.mainSurface());
+    QCOMPARE(part<QComboBox>(window, "edtModList")->currentIndex(), -1);
+    QVERIFY(!part<QCheckBox>(window, "chkBigDate")->isEnabled());
+    QVERIFY(!part<QCheckBox>(window, "chkBigDate")->isChecked());
+    QVERIFY(part<ItemScrollBox>(window, "ScrollBox")->components().isEmpty());
+    QVERIFY(!part<QCheckBox>(window, "chkShowDYFrm")->isChecked());
     QCOMPARE(setting("Main", "启用打印时弹出打印选项框"), QString("False"));
     QCOMPARE(setting("Main", "默认模板ID"), stored);
 }
@@ -136,27 +136,27 @@ void TestMainWindow::switchingTemplatesKeepsControlsAndTexts() {
             "values (1, 'QT2', '其他2', 0, 5, 5, 50, 20)");
     TfrmMain window;
     start(window);
-    auto* xl = qobject_cast<QLineEdit*>(window.ScrollBox->findComponent("XL"));
+    auto* xl = qobject_cast<QLineEdit*>(window.item("XL"));
     xl->setText("张三");
-    const QWidget* qt2 = window.ScrollBox->findComponent("QT2");
+    const QWidget* qt2 = window.item("QT2");
     QVERIFY(qt2 && !qt2->isHidden());
 
-    window.edtModList->setCurrentIndex(1);
+    part<QComboBox>(window, "edtModList")->setCurrentIndex(1);
     QCOMPARE(ActiveTemplate.TabID, 2);
     QVERIFY(!ActiveTemplate.HV);
-    QCOMPARE(window.imgMod->pixmap().size(), QSize(544, 768));
+    QCOMPARE(part<QLabel>(window, "imgMod")->pixmap().size(), QSize(544, 768));
     QCOMPARE(setting("Main", "默认模板ID"), QString("1"));
-    QVERIFY(window.ScrollBox->findComponent("DIAN")); // only the portrait card has it
-    QVERIFY(qt2->isHidden());                         // and it lacks the landscape card's QT2
+    QVERIFY(window.item("DIAN")); // only the portrait card has it
+    QVERIFY(qt2->isHidden());     // and it lacks the landscape card's QT2
     const QStringList afterSecond = componentNames(window);
 
-    window.edtModList->setCurrentIndex(0);
+    part<QComboBox>(window, "edtModList")->setCurrentIndex(0);
     QCOMPARE(componentNames(window), afterSecond); // no control made twice
     QCOMPARE(QStringList(afterSecond).removeDuplicates(), 0);
-    QCOMPARE(window.ScrollBox->findComponent("XL"), xl);
+    QCOMPARE(window.item("XL"), xl);
     QCOMPARE(xl->text(), QString("张三"));
     QVERIFY(!qt2->isHidden());
-    QVERIFY(window.ScrollBox->findComponent("DIAN")->isHidden());
+    QVERIFY(window.item("DIAN")->isHidden());
 }
 
 void TestMainWindow::badPictures_data() {
@@ -193,14 +193,14 @@ void TestMainWindow::badPictures() {
     start(window);
     QCOMPARE(dialogs->texts(), QStringList({message + path}));
     QCOMPARE(dialogs->shown.first().kind, MessageKind::Information);
-    QVERIFY(window.MainSurface);
-    QCOMPARE(window.ScrollBox->findComponent("YQR")->geometry(), QRect(70, 115, 130, 26));
+    QVERIFY(window.mainSurface());
+    QCOMPARE(window.item("YQR")->geometry(), QRect(70, 115, 130, 26));
 
     // The previous picture stays when the next one cannot be shown.
-    window.edtModList->setCurrentIndex(1);
-    const QSize portrait = window.imgMod->pixmap().size();
-    window.edtModList->setCurrentIndex(0);
-    QCOMPARE(window.imgMod->pixmap().size(), portrait);
+    part<QComboBox>(window, "edtModList")->setCurrentIndex(1);
+    const QSize portrait = part<QLabel>(window, "imgMod")->pixmap().size();
+    part<QComboBox>(window, "edtModList")->setCurrentIndex(0);
+    QCOMPARE(part<QLabel>(window, "imgMod")->pixmap().size(), portrait);
 }
 
 void TestMainWindow::unknownControlKindGetsNoControl() {
@@ -209,25 +209,25 @@ void TestMainWindow::unknownControlKindGetsNoControl() {
             "(1, 'BOX', '勾', 3, 0), (1, 'NUM', '数', 4, NULL)");
     TfrmMain window;
     start(window);
-    QVERIFY(!window.ScrollBox->findComponent("ODD"));
-    auto* box = qobject_cast<QCheckBox*>(window.ScrollBox->findComponent("BOX"));
+    QVERIFY(!window.item("ODD"));
+    auto* box = qobject_cast<QCheckBox*>(window.item("BOX"));
     QVERIFY(box && box->isChecked() && box->text().isEmpty());
-    QCOMPARE(controlKind(window.ScrollBox->findComponent("NUM")), ControlKind::SpinEdit);
+    QCOMPARE(controlKind(window.item("NUM")), ControlKind::SpinEdit);
 }
 
 void TestMainWindow::closeRemembersTemplate() {
     {
         TfrmMain window;
         start(window);
-        window.edtModList->setCurrentIndex(1);
+        part<QComboBox>(window, "edtModList")->setCurrentIndex(1);
         WriteSetting(QString(), "Main", "默认模板ID", 0); // closing must write the selection again
-        window.bsSkinButton2->click();
+        part<QPushButton>(window, "bsSkinButton2")->click();
         QVERIFY(!window.isVisible());
         QCOMPARE(setting("Main", "默认模板ID"), QString("1"));
     }
     TfrmMain again;
     start(again);
-    QCOMPARE(again.edtModList->currentIndex(), 1);
+    QCOMPARE(part<QComboBox>(again, "edtModList")->currentIndex(), 1);
     QCOMPARE(ActiveTemplate.TabID, 2);
 }
 
@@ -236,7 +236,7 @@ void TestMainWindow::connectionFailureEndsStartUp() {
     TfrmMain window;
     window.show();
     QVERIFY(DM->TerminateRequested());
-    QVERIFY(!window.timDataInit->isActive());
+    QVERIFY(!part<QTimer>(window, "timDataInit")->isActive());
     QCOMPARE(dialogs->texts(), QStringList({TDM::ConnectFailedText}));
     QVERIFY(!QFile::exists(folder->file("Tolvane.dll")));
     QVERIFY(!QFile::exists(folder->file(SettingFileName)));
@@ -256,8 +256,8 @@ void TestMainWindow::serverConfigurationFallsBackToTheFile() {
     start(window);
     QCOMPARE(dialogs->texts(), QStringList({TDM::ServerNotSupportedText}));
     QVERIFY(!SqlServerMode);
-    QCOMPARE(window.edtModList->count(), 2);
-    QVERIFY(window.MainSurface);
+    QCOMPARE(part<QComboBox>(window, "edtModList")->count(), 2);
+    QVERIFY(window.mainSurface());
 }
 
 QTEST_MAIN(TestMainWindow)

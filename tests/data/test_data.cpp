@@ -8,7 +8,6 @@
 #include "TDM.h"
 #include "TestSupport.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -31,7 +30,6 @@ private slots:
     void readParameter();
     void showMessageBoxKinds_data();
     void showMessageBoxKinds();
-    void selectComboItem();
 
     void readSetting_data();
     void readSetting();
@@ -214,19 +212,6 @@ void TestData::showMessageBoxKinds() {
     QCOMPARE(dialogs.shown.size(), title.isEmpty() ? 0 : 1);
     if (!title.isEmpty())
         QCOMPARE(dialogs.shown.first().title, title);
-}
-
-void TestData::selectComboItem() {
-    TestDataModule module;
-    QComboBox combo;
-    combo.addItems({"a", "b", "b", "c"});
-    combo.setCurrentIndex(3);
-    DM->SelectComboItem(&combo, "x");
-    QCOMPARE(combo.currentIndex(), 3);
-    DM->SelectComboItem(&combo, "B");
-    QCOMPARE(combo.currentIndex(), 3);
-    DM->SelectComboItem(&combo, "b");
-    QCOMPARE(combo.currentIndex(), 1);
 }
 
 void TestData::readSetting_data() {

@@ -9,12 +9,15 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTest>
+#include <memory>
 
 class TestControls : public QObject {
     Q_OBJECT
 private slots:
     void scrollBoxOwnsInOrder();
     void controlTexts();
+    void factoryMakesEachStoredKind();
+    void selectComboItem();
 };
 
 void TestControls::scrollBoxOwnsInOrder() {
@@ -60,6 +63,39 @@ void TestControls::controlTexts() {
     ShapeControl shape;
     QCOMPARE(controlKind(&shape), ControlKind::Shape);
     QCOMPARE(colorFromWindows(0xF3B1A0), QColor(160, 177, 243));
+}
+
+// Every stored control type gives its kind of control, as the windows need them;
+// numbers outside give none.
+void TestControls::factoryMakesEachStoredKind() {
+    for (int type = 0; type <= 5; ++type) {
+        const std::optional<ControlKind> kind = itemControlKind(type);
+        QVERIFY(kind);
+        std::unique_ptr<QWidget> control(createItemControl(*kind));
+        QVERIFY(control);
+        QCOMPARE(controlKind(control.get()), *kind);
+    }
+    QVERIFY(!itemControlKind(-1));
+    QVERIFY(!itemControlKind(6));
+    std::unique_ptr<QWidget> combo(createItemControl(ControlKind::Combo));
+    QVERIFY(static_cast<QComboBox*>(combo.get())->isEditable());
+    std::unique_ptr<QWidget> check(createItemControl(ControlKind::CheckBox));
+    QVERIFY(static_cast<QCheckBox*>(check.get())->isChecked());
+    std::unique_ptr<QWidget> spin(createItemControl(ControlKind::SpinEdit));
+    setControlText(spin.get(), "-2000000000");
+    QCOMPARE(controlText(spin.get()), QString("-2000000000"));
+}
+
+void TestControls::selectComboItem() {
+    QComboBox combo;
+    combo.addItems({"a", "b", "b", "c"});
+    combo.setCurrentIndex(3);
+    SelectComboItem(&combo, "x");
+    QCOMPARE(combo.currentIndex(), 3);
+    SelectComboItem(&combo, "B");
+    QCOMPARE(combo.currentIndex(), 3);
+    SelectComboItem(&combo, "b");
+    QCOMPARE(combo.currentIndex(), 1);
 }
 
 QTEST_MAIN(TestControls)
