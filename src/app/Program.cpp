@@ -42,6 +42,15 @@ bool QingjianApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
+bool lockProgramFolder(QLockFile& lock) {
+    // A lock left by a window that died is taken over; only a living one counts.
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0) || lock.error() != QLockFile::LockFailedError)
+        return true; // a folder that cannot be written cannot be overwritten either
+    DM->ShowMessageBox(AlreadyRunningText, 0);
+    return false;
+}
+
 int qingjianMain(int argc, char** argv) {
     const bool printCommand = argc > 1 && std::strcmp(argv[1], "print") == 0;
     bool helpOnly = false;
@@ -85,9 +94,7 @@ int qingjianMain(int argc, char** argv) {
     // wording and guests when it closes. The print command never writes the
     // settings, so it may run beside a window.
     QLockFile lock(programFolder() + InstanceLockFileName);
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
-        DM->ShowMessageBox(AlreadyRunningText, 0);
+    if (!lockProgramFolder(lock)) {
         status = 1;
     } else {
         TfrmMain window;

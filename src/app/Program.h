@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+class QLockFile;
+
 // The application object: an exception that leaves an event handler is shown to
 // the user as the program's general error message instead of ending the program.
 class QingjianApplication : public QApplication {
@@ -20,3 +22,8 @@ inline const QString ApplicationTitle = QStringLiteral("结婚请柬打印软件
 inline const QString InstanceLockFileName = QStringLiteral("qingjian.lock");
 inline const QString AlreadyRunningText =
     QStringLiteral("结婚请柬打印软件已经打开，不能重复运行！\r请使用已经打开的窗口。");
+
+// Takes the program folder for this window through lock (on the file
+// InstanceLockFileName in it). When another living window holds it, tells the
+// user and answers false. A folder where no lock can be made is not refused.
+bool lockProgramFolder(QLockFile& lock);

@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "ItemScrollBox.h"
 #include "MainWindowFixture.h"
+#include "Program.h"
 #include "Settings.h"
 #include "TfrmMain.h"
 
@@ -14,6 +15,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QLockFile>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -50,6 +53,9 @@ private slots:
     void connectionFailureEndsStartUp();
     void missingCalendarProgram();
     void serverConfigurationFallsBackToTheFile();
+    void aTemplateThatCannotBeOpenedLeavesTheOneInUse();
+    void secondWindowOnOneFolder();
+    void layoutOfTheSwitchesAndTheList();
 
 private:
     static void start(TfrmMain& window) { MainWindowFixture::start(window); }
@@ -258,6 +264,64 @@ void TestMainWindow::serverConfigurationFallsBackToTheFile() {
     QVERIFY(!SqlServerMode);
     QCOMPARE(part<QComboBox>(window, "edtModList")->count(), 2);
     QVERIFY(window.mainSurface());
+}
+
+// A template whose items cannot be read leaves card, list and ActiveTemplate on
+// the template in use, and says why.
+void TestMainWindow::aTemplateThatCannotBeOpenedLeavesTheOneInUse() {
+    TfrmMain window;
+    start(window);
+    const QSize landscape = part<QLabel>(window, "imgMod")->pixmap().size();
+    TEmbedPrintEdit* surface = window.mainSurface();
+    execSql("alter table ModItems rename column hidden to gone");
+    part<QComboBox>(window, "edtModList")->setCurrentIndex(1);
+    QCOMPARE(part<QComboBox>(window, "edtModList")->currentIndex(), 0);
+    QCOMPARE(ActiveTemplate.TabID, 1);
+    QCOMPARE(window.mainSurface(), surface);
+    QCOMPARE(part<QLabel>(window, "imgMod")->pixmap().size(), landscape);
+    QVERIFY(window.item("YQR")->isVisible());
+    QCOMPARE(dialogs->shown.size(), 1);
+    QVERIFY2(dialogs->shown.first().text.startsWith(TfrmMain::TemplateOpenFailedText) &&
+                 dialogs->shown.first().text.contains("hidden"),
+             qPrintable(dialogs->shown.first().text));
+}
+
+// One window per program folder; a lock left by a window that died does not count.
+void TestMainWindow::secondWindowOnOneFolder() {
+    QLockFile first(folder->file(InstanceLockFileName));
+    QLockFile second(folder->file(InstanceLockFileName));
+    QVERIFY(lockProgramFolder(first));
+    QVERIFY(!lockProgramFolder(second));
+    QCOMPARE(dialogs->texts(), QStringList{AlreadyRunningText});
+    first.unlock();
+    QVERIFY(lockProgramFolder(second));
+    second.unlock();
+
+    folder->writeFile(InstanceLockFileName,
+                      "2147483000\nqingjian\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    QLockFile afterCrash(folder->file(InstanceLockFileName));
+    QVERIFY(lockProgramFolder(afterCrash));
+    QCOMPARE(dialogs->shown.size(), 1);
+}
+
+// The two switches lie in the work area's bottom strip; the date switch waits for a
+// template; the template list opens with entries as large and red as the box.
+void TestMainWindow::layoutOfTheSwitchesAndTheList() {
+    folder->writeFile("Setting.ini", "[Main]\r\n\xC4\xAC\xC8\xCF\xC4\xA3\xB0\xE5ID=-1\r\n"); // 默认模板ID=-1
+    TfrmMain window;
+    auto* scrollBox = part<ItemScrollBox>(window, "ScrollBox");
+    for (const char* name : {"chkShowDYFrm", "chkBigDate"})
+        QVERIFY2(scrollBox->isAncestorOf(part<QCheckBox>(window, name)), name);
+    QVERIFY(!part<QCheckBox>(window, "chkBigDate")->isEnabled());
+    start(window);
+    QVERIFY(!part<QCheckBox>(window, "chkBigDate")->isEnabled());
+    const QRect strip = scrollBox->bottomStrip()->geometry();
+    QVERIFY(strip.height() > 10 && strip.bottom() <= scrollBox->rect().bottom());
+    QVERIFY(scrollBox->viewport()->geometry().bottom() < strip.top());
+    auto* list = part<QComboBox>(window, "edtModList");
+    QCOMPARE(list->view()->font().pixelSize(), 35);
+    QVERIFY(list->view()->font().bold());
+    QCOMPARE(list->view()->palette().color(QPalette::Text), QColor(Qt::red));
 }
 
 QTEST_MAIN(TestMainWindow)

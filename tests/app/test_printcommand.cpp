@@ -10,10 +10,14 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -71,6 +75,26 @@ int toDots(int units, double zoom) {
     return int(std::nearbyint(inner / 1000.0L));
 }
 
+// Changes the database of a program folder behind the program's back.
+void changeDatabase(const TempProgramFolder& folder, const QStringList& statements) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(folder.file("Tolvane.dll"));
+        QVERIFY(db.open());
+        for (const QString& statement : statements) {
+            QSqlQuery query(db);
+            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestPrintCommand : public QObject {
@@ -83,6 +107,13 @@ private slots:
     void wrongCommands_data();
     void wrongCommands();
     void databaseThatCannotBeOpened();
+    void valuesThatCannotBePrinted_data();
+    void valuesThatCannotBePrinted();
+    void checkAndNumberItems();
+    void outputsThatAreNotToBeReplaced_data();
+    void outputsThatAreNotToBeReplaced();
+    void settingsAreReadNeverWritten();
+    void readOnlyProgramFolder();
 };
 
 void TestPrintCommand::batchOfThreeGuests() {
@@ -208,6 +239,155 @@ void TestPrintCommand::databaseThatCannotBeOpened() {
     QVERIFY2(result.err.contains("数据库连接失败，请检查数据库设置是否正确！"), qPrintable(result.err));
     QCOMPARE(folder.readFile("Tolvane.dll"), QByteArray("not a database at all"));
     QVERIFY(!QFile::exists(pdf));
+}
+
+void TestPrintCommand::valuesThatCannotBePrinted_data() {
+    QTest::addColumn<QStringList>("change"); // SQL run on the sample database first
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named"); // what the message must name
+    const auto row = [](const QString& assignment) {
+        return QStringList{QStringLiteral("update ModList set %1 where TabID=1").arg(assignment)};
+    };
+    QTest::newRow("zoom -25.4") << row("Zoom=-25.4") << QStringList{} << "-25.4";
+    QTest::newRow("zoom 1e308") << row("Zoom=1e308") << QStringList{} << "Zoom";
+    QTest::newRow("zoom -1e308") << row("Zoom=-1e308") << QStringList{} << "Zoom";
+    QTest::newRow("zoom a word") << row("Zoom='abc'") << QStringList{} << "abc";
+    QTest::newRow("width 0.001 mm") << row("Width=0.001") << QStringList{} << "0.001";
+    QTest::newRow("height 1e9 mm") << row("Height=1e9") << QStringList{} << "Height";
+    QTest::newRow("width 100000 mm") << row("Width=100000") << QStringList{} << "100000";
+    QTest::newRow("left offset 1e12") << row("Left=1e12") << QStringList{} << "Left";
+    QTest::newRow("guests, no guest item") << QStringList{"delete from ModItems where TabID=1 and Note='YQR'"}
+                                           << QStringList{"--guest", "张三"} << "YQR";
+    QTest::newRow("guests, guest item hidden") << QStringList{"update ModItems set hidden=1 where Note='YQR'"}
+                                               << QStringList{"--guest", "张三"} << "YQR";
+    QTest::newRow("guests, guest item an edit")
+        << QStringList{"update ModItems set iContrlType=0 where Note='YQR'"} << QStringList{"--guest", "张三"}
+        << "YQR";
+}
+
+// A value no card can be printed with is named in one line; exit 2, no file.
+void TestPrintCommand::valuesThatCannotBePrinted() {
+    QFETCH(QStringList, change);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    TempProgramFolder folder;
+    changeDatabase(folder, change);
+    const QString pdf = folder.file("cards.pdf");
+    const Result result = run(arguments + QStringList{"--pdf", pdf}, folder.path());
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.startsWith("qingjian print: ") && result.err.contains(named), qPrintable(result.err));
+    QVERIFY(!QFile::exists(pdf));
+}
+
+// A check item prints "√" only when the value says yes; a number item takes whole
+// numbers only. Anything else is refused before the first card.
+void TestPrintCommand::checkAndNumberItems() {
+    TempProgramFolder folder;
+    changeDatabase(folder,
+                   {"insert into ModItems (TabID, Note, iContrlType, x1, y1, x2, y2, Width, Height, hidden, "
+                    "FontName, FontSize) values (1, 'CHK', 3, 300, 300, 10, 10, 20, 20, 0, '宋体', 12), "
+                    "(1, 'NUM', 4, 300, 600, 10, 40, 60, 20, 0, '宋体', 12)"});
+    const QString pdf = folder.file("card.pdf");
+    struct Case {
+        QStringList sets;
+        int exitCode;
+        bool tick;
+        QString number;
+    };
+    const Case cases[] = {
+        {{"CHK=1", "NUM=-42"}, 0, true, "-42"},
+        {{"CHK=yes", "NUM=7"}, 0, true, "7"},
+        {{"CHK=no", "NUM=0"}, 0, false, "0"},
+        {{"CHK=false"}, 0, false, {}},
+        {{"CHK=0"}, 0, false, {}},
+        {{"CHK=maybe"}, 2, false, {}},
+        {{"NUM=abc"}, 2, false, {}},
+        {{"NUM=99999999999"}, 2, false, {}},
+        {{"NUM=1.5"}, 2, false, {}},
+    };
+    for (const Case& item : cases) {
+        QFile::remove(pdf);
+        QStringList arguments;
+        for (const QString& set : item.sets)
+            arguments << "--set" << set;
+        const Result result = run(arguments + QStringList{"--pdf", pdf}, folder.path());
+        const QString what = item.sets.join(' ') + ": " + result.err;
+        QVERIFY2(result.exitCode == item.exitCode, qPrintable(what));
+        if (item.exitCode != 0) {
+            QVERIFY2(!QFile::exists(pdf), qPrintable(what));
+            continue;
+        }
+        const QString text = pageText(pdf, 1);
+        QVERIFY2(text.contains("√") == item.tick, qPrintable(what + text));
+        if (!item.number.isEmpty())
+            QVERIFY2(text.contains(item.number), qPrintable(what + text));
+    }
+}
+
+void TestPrintCommand::outputsThatAreNotToBeReplaced_data() {
+    QTest::addColumn<QString>("output"); // relative to the program folder, or absolute
+    QTest::newRow("the database") << "Tolvane.dll";
+    QTest::newRow("the settings") << "Setting.ini";
+    QTest::newRow("the guest list") << "受邀亲友资料列表.txt";
+    QTest::newRow("the guests being printed") << "guests.txt";
+    QTest::newRow("a card picture") << "Img/card_landscape.jpg";
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a character device") << "/dev/null";
+    QTest::newRow("a folder") << "Img";
+}
+
+// An output onto the program's own files, the guests being read, or a file that is
+// not a regular one, is refused; the file stays as it was.
+void TestPrintCommand::outputsThatAreNotToBeReplaced() {
+    QFETCH(QString, output);
+    TempProgramFolder folder;
+    folder.writeFile("Setting.ini", "[Main]\r\n默认模板ID=0\r\n");
+    folder.writeFile("受邀亲友资料列表.txt", "张三\r\n");
+    folder.writeFile("guests.txt", "李四\r\n");
+    QVERIFY(::mkfifo(QFile::encodeName(folder.file("fifo")).constData(), 0600) == 0);
+    const QString path = output.startsWith('/') ? output : folder.file(output);
+    const QFileInfo before(path);
+    const QByteArray bytes = before.isFile() ? fileBytes(path) : QByteArray();
+    const Result result = run({"--guests", folder.file("guests.txt"), "--pdf", path}, folder.path());
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.startsWith("qingjian print: --pdf"), qPrintable(result.err));
+    const QFileInfo after(path);
+    QCOMPARE(after.isFile(), before.isFile());
+    QCOMPARE(after.isDir(), before.isDir());
+    if (before.isFile())
+        QCOMPARE(fileBytes(path), bytes);
+    QVERIFY(QFileInfo(folder.file("fifo")).isFile() == false);
+}
+
+// Printing leaves "Setting.ini" byte for byte as it was, or missing when it was
+// missing, whatever template it prints.
+void TestPrintCommand::settingsAreReadNeverWritten() {
+    TempProgramFolder folder;
+    const QString pdf = folder.file("card.pdf");
+    const Result first = run({"--template", "竖式请柬 170×240", "--pdf", pdf}, folder.path());
+    QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+    QVERIFY(!QFile::exists(folder.file("Setting.ini")));
+
+    const QByteArray settings(
+        "[Main]\r\n默认模板ID=0\r\n日期大写=False\r\n启用打印时弹出打印选项框=False\r\n");
+    folder.writeFile("Setting.ini", settings);
+    const Result second = run({"--template", "竖式请柬 170×240", "--pdf", pdf}, folder.path());
+    QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+    QCOMPARE(folder.readFile("Setting.ini"), settings);
+}
+
+// A program folder the command cannot write still prints, into a folder it can.
+void TestPrintCommand::readOnlyProgramFolder() {
+    TempProgramFolder folder;
+    folder.writeFile("Setting.ini", "\xEF\xBB\xBF[QJDATA]\r\n新郎=王小明\r\n"); // UTF-8 with a BOM
+    QTemporaryDir output;
+    const QString pdf = output.filePath("card.pdf");
+    const ReadOnlyFolder readOnly(folder.path());
+    QVERIFY2(readOnly.active(), qPrintable(readOnly.reason()));
+    const Result result = run({"--guest", "张三", "--pdf", pdf}, folder.path());
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const QString text = pageText(pdf, 1);
+    QVERIFY2(text.contains("张三") && text.contains("王小明"), qPrintable(text));
 }
 
 int main(int argc, char** argv) {

@@ -3,11 +3,14 @@
 #include "AppState.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <unistd.h>
 
 TempProgramFolder::TempProgramFolder(Content content) {
     QVERIFY2(dir.isValid(), "no temporary folder");
@@ -133,4 +136,56 @@ void RecordingPrinter::TextOut(int x, int y, const QString& text) {
     if (failAtText == jobs.last().texts.size())
         throw PrintError("paper jam");
     jobs.last().texts.append({x, y, text, font});
+}
+
+namespace {
+
+bool runMount(const QStringList& arguments, QString& why) {
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), arguments);
+    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit ||
+        mount.exitCode() != 0) {
+        why =
+            QStringLiteral("mount %1: %2")
+                .arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(mount.readAllStandardError()));
+        return false;
+    }
+    return true;
+}
+
+void setWritable(const QString& folder, bool writable) {
+    const QFileDevice::Permissions write =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteUser;
+    QDirIterator files(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    QStringList paths{folder};
+    while (files.hasNext())
+        paths << files.next();
+    for (const QString& path : std::as_const(paths)) {
+        const QFileDevice::Permissions now = QFile::permissions(path);
+        QFile::setPermissions(path, writable ? now | write : now & ~write);
+    }
+}
+
+} // namespace
+
+ReadOnlyFolder::ReadOnlyFolder(const QString& path) : folder(QDir(path).absolutePath()) {
+    if (::geteuid() == 0) {
+        if (runMount({QStringLiteral("--bind"), folder, folder}, why)) {
+            if (runMount({QStringLiteral("-o"), QStringLiteral("remount,ro,bind"), folder, folder}, why))
+                state = State::Mounted;
+            else
+                QProcess::execute(QStringLiteral("umount"), {folder});
+        }
+        return;
+    }
+    setWritable(folder, false);
+    state = State::Permissions;
+}
+
+ReadOnlyFolder::~ReadOnlyFolder() {
+    if (state == State::Mounted)
+        QProcess::execute(QStringLiteral("umount"), {folder});
+    else if (state == State::Permissions)
+        setWritable(folder, true);
 }

@@ -56,6 +56,26 @@ private:
     DialogResponder* previous;
 };
 
+// Makes a folder read-only for its lifetime, also for root: as root through a
+// read-only bind mount, otherwise by taking away the write permissions of the
+// folder and its files. active() is false, with reason(), when that cannot be done.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    bool active() const { return state != State::None; }
+    QString reason() const { return why; }
+
+private:
+    enum class State { None, Mounted, Permissions };
+    QString folder;
+    State state = State::None;
+    QString why;
+};
+
 // The data module for a test, connected to the database of a program folder.
 class TestDataModule {
 public:
