@@ -425,15 +425,22 @@ void TfrmMain::bsSkinButton2Click() {
 }
 
 void TfrmMain::FormClose() {
-    // Closing always succeeds: what cannot be written is left as it was on disk.
+    // Closing always succeeds. What cannot be written stays on disk as it was,
+    // and the user is told so.
+    QString failure;
     try {
         StoreItemTexts();
-    } catch (...) {
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
     }
     try {
         WriteSetting(QString(), SettingKeys::MainSection, SettingKeys::DefaultTemplate,
                      edtModList->currentIndex());
-    } catch (...) {
+    } catch (const std::exception& error) {
         // The next start then opens the template remembered before.
+        if (failure.isEmpty())
+            failure = QString::fromUtf8(error.what());
     }
+    if (!failure.isEmpty())
+        DM->ShowMessageBox(SettingsNotSavedText + failure, 0);
 }

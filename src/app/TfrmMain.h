@@ -62,6 +62,8 @@ public:
         QStringLiteral("对不起，背景图片不支持，请将模版背景图片格式化为jpg格式!\r");
     static inline const QString CalendarMissingText = QStringLiteral("对不起，万年历工具程序不存在!!\r");
     static inline const QString TemplateOpenFailedText = QStringLiteral("对不起，请柬模板打开失败!\r");
+    static inline const QString SettingsNotSavedText =
+        QStringLiteral("对不起，请柬内容和设置没有保存，文件保持原样!\r");
 
     // Without a screen to show it on (the print command), the card picture is
     // not loaded: printing needs only the items.

@@ -56,6 +56,7 @@ private slots:
     void aTemplateThatCannotBeOpenedLeavesTheOneInUse();
     void secondWindowOnOneFolder();
     void layoutOfTheSwitchesAndTheList();
+    void closingWhereNothingCanBeWritten();
 
 private:
     static void start(TfrmMain& window) { MainWindowFixture::start(window); }
@@ -322,6 +323,23 @@ void TestMainWindow::layoutOfTheSwitchesAndTheList() {
     QCOMPARE(list->view()->font().pixelSize(), 35);
     QVERIFY(list->view()->font().bold());
     QCOMPARE(list->view()->palette().color(QPalette::Text), QColor(Qt::red));
+}
+
+// The window still closes; the settings stay as they were, and the user is told.
+void TestMainWindow::closingWhereNothingCanBeWritten() {
+    TfrmMain window;
+    start(window);
+    const QByteArray before = folder->readFile("Setting.ini");
+    QVERIFY(!before.isEmpty());
+    qobject_cast<QLineEdit*>(window.item("XL"))->setText("王小明");
+    const ReadOnlyFolder readOnly(folder->path());
+    QVERIFY2(readOnly.active(), qPrintable(readOnly.reason()));
+    dialogs->shown.clear();
+    window.close();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(folder->readFile("Setting.ini"), before);
+    QCOMPARE(dialogs->shown.size(), 1);
+    QVERIFY(dialogs->shown.first().text.startsWith(TfrmMain::SettingsNotSavedText));
 }
 
 QTEST_MAIN(TestMainWindow)
