@@ -150,6 +150,13 @@ void setControlFlat(QWidget* control, bool flat) {
         spin->setFrame(!flat);
 }
 
+void setControlSoftBevel(QWidget* control) {
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        combo->setFrame(true);
+    else if (auto* frame = qobject_cast<QFrame*>(control))
+        frame->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+}
+
 QColor colorFromWindows(quint32 value) {
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }

@@ -45,6 +45,8 @@ void setControlBackground(QWidget* control, const QColor& color);
 // Flat: no sunken 3-D frame.
 void setControlFlat(QWidget* control, bool flat);
 void setControlFontColor(QWidget* control, const QColor& color);
+// A soft bevel: the light raised frame combo boxes get when laid out on a card.
+void setControlSoftBevel(QWidget* control);
 
 // Colours are kept as Windows colour values, $00BBGGRR.
 QColor colorFromWindows(quint32 value);

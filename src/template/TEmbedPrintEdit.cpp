@@ -113,6 +113,7 @@ void TEmbedPrintEdit::LayOut() {
             break;
         case ControlKind::Combo:
             applyLabel(control, *record);
+            setControlSoftBevel(control);
             applyFont(control, *record);
             setControlBackground(control, background);
             break;
