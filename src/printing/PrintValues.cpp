@@ -14,7 +14,7 @@ namespace {
 
 // A stored number: a number column, or text that reads as one. Anything else,
 // or a value that is not finite, is refused.
-double number(const QVariant& stored, const QString& title, const QString& what) {
+double storedNumber(const QVariant& stored, const QString& title, const QString& what) {
     bool ok = false;
     const double value = stored.isNull() ? 0.0 : stored.toString().trimmed().toDouble(&ok);
     if (!stored.isNull() && (!ok || !std::isfinite(value)))
@@ -46,15 +46,15 @@ TemplatePrintValues readTemplatePrintValues(int TabID) {
         throw PrintValueError(QStringLiteral("模板 %1 不存在").arg(TabID).toStdString());
     TemplatePrintValues values;
     values.title = row.FieldByName(QStringLiteral("Title")).toString();
-    const double width = number(row.FieldByName(QStringLiteral("Width")), values.title, WidthName);
-    const double height = number(row.FieldByName(QStringLiteral("Height")), values.title, HeightName);
+    const double width = storedNumber(row.FieldByName(QStringLiteral("Width")), values.title, WidthName);
+    const double height = storedNumber(row.FieldByName(QStringLiteral("Height")), values.title, HeightName);
     checkRange(width, MinCardSideMm, MaxCardSideMm, values.title, WidthName);
     checkRange(height, MinCardSideMm, MaxCardSideMm, values.title, HeightName);
     values.cardSizeMm = QSizeF(width, height);
 
-    const double left = number(row.FieldByName(QStringLiteral("Left")), values.title, LeftName);
-    const double top = number(row.FieldByName(QStringLiteral("Top")), values.title, TopName);
-    const double zoom = number(row.FieldByName(QStringLiteral("Zoom")), values.title, ZoomName);
+    const double left = storedNumber(row.FieldByName(QStringLiteral("Left")), values.title, LeftName);
+    const double top = storedNumber(row.FieldByName(QStringLiteral("Top")), values.title, TopName);
+    const double zoom = storedNumber(row.FieldByName(QStringLiteral("Zoom")), values.title, ZoomName);
     checkPrintPosition(values.title, left, top, zoom);
     values.left = int(std::nearbyint(left));
     values.top = int(std::nearbyint(top));

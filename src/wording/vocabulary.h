@@ -61,11 +61,11 @@ inline const WordingItem* wordingItem(const QString& code) {
     return nullptr;
 }
 
-// The entries of a number list: "from" to "to" as digits, through textOf.
-template <typename TextOf> QStringList numberList(int from, int to, TextOf textOf) {
+// The entries of a number list: "from" to "to" as digits, each spelled by spell.
+template <typename Spell> QStringList numberList(int from, int to, Spell spell) {
     QStringList list;
     list.reserve(to - from + 1);
     for (int i = from; i <= to; ++i)
-        list << textOf(QString::number(i));
+        list << spell(QString::number(i));
     return list;
 }
