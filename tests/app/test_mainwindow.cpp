@@ -237,7 +237,8 @@ void TestMainWindow::connectionFailureEndsStartUp() {
     window.show();
     QVERIFY(DM->TerminateRequested());
     QVERIFY(!window.timDataInit->isActive());
-    QCOMPARE(dialogs->texts(), QStringList({TDM::ConnectFailedText}));
+    QCOMPARE(dialogs->texts(), QStringList({TDM::ConnectFailedText + "\r" + folder->file("Tolvane.dll") +
+                                            "\r数据库文件不存在"}));
     QVERIFY(!QFile::exists(folder->file("Tolvane.dll")));
     QVERIFY(!QFile::exists(folder->file(SettingFileName)));
 }
