@@ -56,13 +56,18 @@ Transaction::Transaction(QString connectionName) : connection(std::move(connecti
 }
 
 Transaction::~Transaction() {
-    if (committed)
-        return;
+    if (!active())
+        return; // committed, or already rolled back by SQLite
     try {
         executeStatement(connectionOf(connection), QStringLiteral("ROLLBACK"));
     } catch (const DatabaseError& error) {
         qWarning("cannot roll the transaction back: %s", error.what());
     }
+}
+
+bool Transaction::active() const {
+    sqlite3* handle = sqliteHandle(connectionOf(connection));
+    return !committed && handle && sqlite3_get_autocommit(handle) == 0;
 }
 
 void Transaction::commit() {

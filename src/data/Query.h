@@ -39,6 +39,9 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void commit();
+    // False once SQLite has rolled the transaction back by itself (after a full
+    // disk, an I/O error, a RAISE(ROLLBACK)): later statements would each commit alone.
+    bool active() const;
 
 private:
     QString connection;

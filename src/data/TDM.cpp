@@ -69,6 +69,7 @@ bool TDM::ConnectDatabase(QString Server, QString UserID, QString Password, QStr
     connectFailureReason = openFileDatabase(databasePath);
     if (connectFailureReason.isEmpty())
         return true;
+    readOnly = false;
     qWarning("cannot connect to the database %s: %s", qPrintable(databasePath),
              qPrintable(connectFailureReason));
     ShowMessageBox(

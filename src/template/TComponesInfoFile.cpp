@@ -93,9 +93,12 @@ void TComponesInfoFile::SaveToDatabase(const TSaveMemoList& List) const {
                 row.Post();
             }
         } catch (const DatabaseError& error) {
+            DM->qryTemp.Cancel();
+            // Without the transaction the rest would be written piecemeal: stop.
+            if (!transaction.active())
+                throw;
             // This record is skipped; the others are still written.
             qWarning("item %s of template %d not saved: %s", qPrintable(record->Note), TabID, error.what());
-            DM->qryTemp.Cancel();
         }
     }
     transaction.commit();

@@ -135,7 +135,7 @@ void TestTemplate::saveEdgeCases() {
     QCOMPARE(again[2]->x1, 0);   // second YQR row untouched
 }
 
-enum class Obstacle { OtherWriter, OtherReader, ReadOnly };
+enum class Obstacle { OtherWriter, OtherReader, ReadOnly, RolledBack };
 
 void TestTemplate::saveFailures_data() {
     QTest::addColumn<Obstacle>("obstacle");
@@ -143,6 +143,9 @@ void TestTemplate::saveFailures_data() {
     QTest::newRow("another program writing") << Obstacle::OtherWriter << "BEGIN IMMEDIATE";
     QTest::newRow("another program reading") << Obstacle::OtherReader << "COMMIT";
     QTest::newRow("read-only file") << Obstacle::ReadOnly << "BEGIN IMMEDIATE";
+    // SQLite ends the transaction itself (a full disk does the same): the rest must not go in one by one.
+    QTest::newRow("rolled back half-way")
+        << Obstacle::RolledBack << "UPDATE \"ModItems\" SET \"x1\"=? WHERE \"id\"=?";
 }
 
 // A save that cannot begin or commit reaches the caller; the database keeps the
@@ -169,6 +172,9 @@ void TestTemplate::saveFailures() {
         other.exec("begin immediate; update CSB set csText=csText");
     if (obstacle == Obstacle::OtherReader)
         other.exec("begin; select count(*) from ModItems");
+    if (obstacle == Obstacle::RolledBack)
+        execSql("create trigger stop before update on ModItems when old.Note='XL' "
+                "begin select raise(rollback, 'stopped'); end");
     QString message;
     try {
         store.SaveToDatabase(list);
@@ -178,7 +184,7 @@ void TestTemplate::saveFailures() {
     QVERIFY2(message.endsWith("; SQL: " + failing), qPrintable(message));
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(list[0]->x1, stored[0]->x1 + 100);
-    if (obstacle != Obstacle::ReadOnly)
+    if (obstacle == Obstacle::OtherWriter || obstacle == Obstacle::OtherReader)
         other.exec("rollback");
     const TSaveMemoList again = store.LoadFromDatabase();
     QCOMPARE(again.size(), stored.size());
