@@ -167,7 +167,7 @@ QStringList contentOf(const QString& connection) {
 
 void TestData::connectFailures_data() {
     QTest::addColumn<Damage>("damage");
-    QTest::addColumn<QByteArray>("detail"); // the bytes, or SQL run on the sample copy
+    QTest::addColumn<QByteArray>("detail"); // the bytes, the length cut to, or SQL run on the sample copy
     QTest::addColumn<QString>("reason");
     QByteArray noise(8192, '\0');
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
