@@ -1,10 +1,11 @@
--- Template database, schema version 1.
+-- Template database, schema version 2.
 -- The program reads every table with "select *" and addresses columns by name,
 -- so the column names below are the contract; their letter case does not matter.
+-- The texts the program compares (Title, Note, csName) ignore letter case, as Jet's did.
 
 CREATE TABLE ModList (
     TabID       INTEGER PRIMARY KEY AUTOINCREMENT,
-    Title       TEXT    DEFAULT '',
+    Title       TEXT    DEFAULT '' COLLATE NOCASE,
     Hide        INTEGER,                 -- not 0: left out of the main window's list; null counts as 0
     iSort       INTEGER DEFAULT 0,
     Width       INTEGER DEFAULT 240,  -- card size, mm
@@ -20,7 +21,7 @@ CREATE TABLE ModList (
 CREATE TABLE ModItems (
     id            INTEGER PRIMARY KEY AUTOINCREMENT,
     TabID         INTEGER,
-    Note          TEXT    DEFAULT '',  -- item code, also the control's name
+    Note          TEXT    DEFAULT '' COLLATE NOCASE,  -- item code, also the control's name
     Text          TEXT    DEFAULT '',  -- the item's label
     iContrlType   INTEGER DEFAULT 0,
     iType         INTEGER DEFAULT 0,
@@ -43,7 +44,7 @@ CREATE INDEX ModItems_TabID ON ModItems (TabID, id);
 CREATE TABLE ModItemLib (
     id          INTEGER PRIMARY KEY AUTOINCREMENT,
     sort        INTEGER DEFAULT 0,
-    Note        TEXT   ,
+    Note        TEXT    COLLATE NOCASE,
     Text        TEXT    DEFAULT '',
     Hint        TEXT    DEFAULT '',
     iType       INTEGER DEFAULT 0,
@@ -52,11 +53,11 @@ CREATE TABLE ModItemLib (
 
 CREATE TABLE CSB (
     csTag  INTEGER,
-    csName TEXT   ,
+    csName TEXT    COLLATE NOCASE,
     csText TEXT,
     csValue,
     csBZ
 );
 CREATE INDEX CSB_Tag_Name ON CSB (csTag, csName);
 
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;

@@ -8,12 +8,17 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <sqlite3.h>
 
 namespace {
 
-DatabaseError errorOf(const QSqlError& error) {
-    const QString text = error.text().trimmed();
-    return DatabaseError(text.isEmpty() ? std::string("database error") : text.toStdString());
+std::string withStatement(const QString& message, const QString& sql) {
+    const QString text = message.trimmed().isEmpty() ? QStringLiteral("database error") : message.trimmed();
+    return (sql.isEmpty() ? text : text + QStringLiteral("; SQL: ") + sql).toStdString();
+}
+
+QSqlDatabase connectionOf(const QString& name) {
+    return QSqlDatabase::database(name.isEmpty() ? TDM::ConnectionName : name, false);
 }
 
 QString quoteIdentifier(const QString& name) {
@@ -24,29 +29,76 @@ QString quoteIdentifier(const QString& name) {
 
 } // namespace
 
+DatabaseError::DatabaseError(const QSqlError& error, const QString& sql)
+    // QSQLITE reports SQLite's (possibly extended) result code as the native code.
+    : DatabaseError(withStatement(error.text(), sql), error.nativeErrorCode().toInt() & 0xff) {}
+
+DatabaseError::DatabaseError(const QString& message, const QString& sql, int code)
+    : DatabaseError(withStatement(message, sql), code) {}
+
+void executeStatement(const QSqlDatabase& db, const QString& sql) {
+    if (!db.isOpen())
+        throw DatabaseError(QStringLiteral("the database is not connected"), sql);
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        throw DatabaseError(query.lastError(), sql);
+}
+
+Transaction::Transaction(QString connectionName) : connection(std::move(connectionName)) {
+    const QString begin = QStringLiteral("BEGIN IMMEDIATE");
+    const QSqlDatabase db = connectionOf(connection);
+    // SQLite begins a write transaction on a read-only database and fails only at
+    // the first write; a write transaction must fail here.
+    sqlite3* handle = sqliteHandle(db);
+    if (handle && sqlite3_db_readonly(handle, "main") == 1)
+        throw DatabaseError(QStringLiteral("the database is read-only"), begin, SQLITE_READONLY);
+    executeStatement(db, begin);
+}
+
+Transaction::~Transaction() {
+    if (!active())
+        return; // committed, or already rolled back by SQLite
+    try {
+        executeStatement(connectionOf(connection), QStringLiteral("ROLLBACK"));
+    } catch (const DatabaseError& error) {
+        qWarning("cannot roll the transaction back: %s", error.what());
+    }
+}
+
+bool Transaction::active() const {
+    sqlite3* handle = sqliteHandle(connectionOf(connection));
+    return !committed && handle && sqlite3_get_autocommit(handle) == 0;
+}
+
+void Transaction::commit() {
+    executeStatement(connectionOf(connection), QStringLiteral("COMMIT"));
+    committed = true;
+}
+
 Query::Query(QString connectionName)
     : connection(connectionName.isEmpty() ? TDM::ConnectionName : std::move(connectionName)) {}
 
 void Query::Open(const QString& statement, const QVariantList& values) {
     Close();
     sql = statement;
-    QSqlDatabase db = QSqlDatabase::database(connection, false);
+    const QSqlDatabase db = QSqlDatabase::database(connection, false);
     if (!db.isOpen())
-        throw DatabaseError("the database is not connected");
+        throw DatabaseError(QStringLiteral("the database is not connected"), statement);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(toEngineSql(statement)))
-        throw errorOf(query.lastError());
+        throw DatabaseError(query.lastError(), statement);
     for (const QVariant& value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throw errorOf(query.lastError());
+        throw DatabaseError(query.lastError(), statement);
     columns = query.record();
     while (query.next())
         rows.append(query.record());
     if (query.lastError().isValid()) {
-        rows.clear();
-        throw errorOf(query.lastError());
+        const DatabaseError error(query.lastError(), statement);
+        Close();
+        throw error;
     }
     active = true;
     cursor = 0;
@@ -150,14 +202,16 @@ void Query::Post() {
             values << pending.value(i);
         }
         if (!assignments.isEmpty()) {
-            query.prepare(
+            const QString update =
                 QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
-                    .arg(quoteIdentifier(table), assignments.join(QLatin1Char(',')), quoteIdentifier(key)));
+                    .arg(quoteIdentifier(table), assignments.join(QLatin1Char(',')), quoteIdentifier(key));
+            if (!query.prepare(update))
+                throw DatabaseError(query.lastError(), update);
             for (const QVariant& value : values)
                 query.addBindValue(value);
             query.addBindValue(original.value(key));
             if (!query.exec())
-                throw errorOf(query.lastError());
+                throw DatabaseError(query.lastError(), update);
         }
         rows[cursor] = pending;
     } else {
@@ -171,15 +225,17 @@ void Query::Post() {
             marks << QStringLiteral("?");
             values << pending.value(i);
         }
-        query.prepare(names.isEmpty()
-                          ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table))
-                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(quoteIdentifier(table), names.join(QLatin1Char(',')),
-                                     marks.join(QLatin1Char(','))));
+        const QString insert =
+            names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table))
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(quoteIdentifier(table), names.join(QLatin1Char(',')),
+                                       marks.join(QLatin1Char(',')));
+        if (!query.prepare(insert))
+            throw DatabaseError(query.lastError(), insert);
         for (const QVariant& value : values)
             query.addBindValue(value);
         if (!query.exec())
-            throw errorOf(query.lastError());
+            throw DatabaseError(query.lastError(), insert);
         rows.append(pending);
         cursor = rows.size() - 1;
     }

@@ -6,10 +6,46 @@
 #include <QVector>
 #include <stdexcept>
 
-// A database statement failed; what() carries the database's message.
+class QSqlDatabase;
+class QSqlError;
+
+// A database operation failed. what() carries the database's message and, when a
+// statement failed, the statement: "message; SQL: statement".
 class DatabaseError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DatabaseError(const std::string& message, int code = 0)
+        : std::runtime_error(message), sqliteCode(code) {}
+    DatabaseError(const QSqlError& error, const QString& sql);
+    DatabaseError(const QString& message, const QString& sql, int code = 0);
+
+    // SQLite's primary result code (SQLITE_BUSY, SQLITE_CORRUPT, ...); 0 when unknown.
+    int code() const { return sqliteCode; }
+
+private:
+    int sqliteCode;
+};
+
+// Runs a statement that returns no rows on db. Throws DatabaseError, naming it.
+void executeStatement(const QSqlDatabase& db, const QString& sql);
+
+// Runs the changes of a scope as one write transaction (BEGIN IMMEDIATE, so a
+// locked or read-only database fails at the start, not half-way). The constructor
+// throws DatabaseError when the transaction cannot begin, commit() when it cannot
+// be committed; a scope left without a successful commit() is rolled back.
+class Transaction {
+public:
+    explicit Transaction(QString connectionName = QString());
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+    // False once SQLite has rolled the transaction back by itself (after a full
+    // disk, an I/O error, a RAISE(ROLLBACK)): later statements would each commit alone.
+    bool active() const;
+
+private:
+    QString connection;
+    bool committed = false;
 };
 
 // A query object in the manner of a dataset: it runs one SELECT, keeps its rows,
@@ -21,7 +57,7 @@ public:
     explicit Query(QString connectionName = QString());
 
     // Runs a SELECT; values are bound to its '?' placeholders in order.
-    // Throws DatabaseError; the query is then closed.
+    // Throws DatabaseError, naming the statement; the query is then closed.
     void Open(const QString& sql, const QVariantList& values = {});
     void Close();
     bool Active() const { return active; }
@@ -42,7 +78,7 @@ public:
     void Edit();
     void Append();
     void SetField(const QString& name, const QVariant& value);
-    // Writes the edited or appended row. Throws DatabaseError.
+    // Writes the edited or appended row. Throws DatabaseError, naming the statement.
     void Post();
     void Cancel();
 

@@ -1,59 +1,257 @@
 #include "Schema.h"
 
-#include "Query.h"
-
+#include <QRegularExpression>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringList>
 #include <functional>
+#include <sqlite3.h>
+
+namespace DatabaseReason {
+
+QString missingTable(const QString& table) {
+    return QStringLiteral("缺少数据表 ") + table;
+}
+
+QString missingColumn(const QString& table, const QString& column) {
+    return QStringLiteral("数据表 %1 缺少字段 %2").arg(table, column);
+}
+
+QString newerSchema(int found, int supported) {
+    return QStringLiteral("数据库版本 %1 高于本程序支持的版本 %2").arg(found).arg(supported);
+}
+
+QString other(const DatabaseError& error) {
+    return QStringLiteral("数据库错误：") + QString::fromStdString(error.what());
+}
+
+} // namespace DatabaseReason
+
+UnusableDatabase::UnusableDatabase(const QString& reason)
+    : DatabaseError(reason.toStdString()), why(reason) {}
+
+QString databaseProblem(const DatabaseError& error) {
+    if (const auto* unusable = dynamic_cast<const UnusableDatabase*>(&error))
+        return unusable->reason();
+    switch (error.code()) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DatabaseReason::Locked;
+    case SQLITE_NOTADB:
+        return DatabaseReason::NotADatabase;
+    case SQLITE_CORRUPT:
+        return DatabaseReason::Corrupt;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return DatabaseReason::CannotOpen;
+    case SQLITE_READONLY:
+        return DatabaseReason::ReadOnly;
+    case SQLITE_IOERR:
+        return DatabaseReason::InputOutput;
+    case SQLITE_FULL:
+        return DatabaseReason::DiskFull;
+    default:
+        return DatabaseReason::other(error);
+    }
+}
 
 namespace {
 
-int userVersion(QSqlDatabase& db) {
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
-        throw DatabaseError(query.lastError().text().toStdString());
-    return query.value(0).toInt();
+QString quoted(const QString& name) {
+    QString text = name;
+    text.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-bool hasTable(QSqlDatabase& db, const QString& name) {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
-    query.addBindValue(name);
-    if (!query.exec())
-        throw DatabaseError(query.lastError().text().toStdString());
-    return query.next();
+// The stored name of a table (names ignore letter case), or empty when there is none.
+QString tableName(const QSqlDatabase& db, const QString& name) {
+    Query query(db.connectionName());
+    query.Open(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"),
+               {name});
+    return query.Eof() ? QString() : query.Field(0).toString();
+}
+
+struct Column {
+    QString name;
+    QString type;
+    bool notNull;
+    QVariant defaultValue;
+    int keyPosition; // 1-based place in the primary key, 0 outside it
+};
+
+QList<Column> columnsOf(const QSqlDatabase& db, const QString& table) {
+    Query query(db.connectionName());
+    query.Open(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
+    QList<Column> columns;
+    for (; !query.Eof(); query.Next()) {
+        columns.append({query.FieldByName(QStringLiteral("name")).toString(),
+                        query.FieldByName(QStringLiteral("type")).toString(),
+                        query.FieldByName(QStringLiteral("notnull")).toInt() != 0,
+                        query.FieldByName(QStringLiteral("dflt_value")),
+                        query.FieldByName(QStringLiteral("pk")).toInt()});
+    }
+    return columns;
+}
+
+// The columns the program reads, by table.
+struct RequiredTable {
+    QString table;
+    QStringList columns;
+};
+const RequiredTable requiredTables[] = {
+    {QStringLiteral("ModList"),
+     {"TabID", "Title", "Hide", "iSort", "Width", "Height", "Left", "Top", "Zoom", "sDefPrinter", "PicName",
+      "HV"}},
+    {QStringLiteral("ModItems"),
+     {"id", "TabID", "Note", "Text", "iContrlType", "x1", "y1", "x2", "y2", "Width", "Height", "hidden",
+      "FontName", "FontSize", "FontBold", "FontItalic", "FontUnderLine"}},
+};
+
+// Rebuilds a table with column `collated` compared without regard to letter case.
+// SQLite cannot change a column's collation in place, so the table is made anew
+// from its column list and every row is copied with its row id; its indexes,
+// triggers and AUTOINCREMENT counter come back as they were. Other declared
+// collations and table constraints than the key are not kept (the schema has none).
+void rebuildWithNoCase(const QSqlDatabase& db, const QString& wanted, const QString& collated) {
+    const QString table = tableName(db, wanted);
+    if (table.isEmpty())
+        return; // an optional table this database does without
+    Query query(db.connectionName());
+    query.Open(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=?"), {table});
+    static const QRegularExpression autoincrement(QStringLiteral("\\bAUTOINCREMENT\\b"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    const bool counted = autoincrement.match(query.Field(0).toString()).hasMatch();
+
+    const QList<Column> columns = columnsOf(db, table);
+    QStringList definitions;
+    QStringList names;
+    QStringList key;
+    int keyColumns = 0;
+    for (const Column& column : columns)
+        keyColumns += column.keyPosition > 0 ? 1 : 0;
+    for (const Column& column : columns) {
+        QString definition = quoted(column.name);
+        if (!column.type.isEmpty())
+            definition += QLatin1Char(' ') + column.type;
+        if (keyColumns == 1 && column.keyPosition == 1)
+            definition +=
+                counted ? QStringLiteral(" PRIMARY KEY AUTOINCREMENT") : QStringLiteral(" PRIMARY KEY");
+        if (column.notNull)
+            definition += QStringLiteral(" NOT NULL");
+        if (!column.defaultValue.isNull())
+            definition += QStringLiteral(" DEFAULT (") + column.defaultValue.toString() + QLatin1Char(')');
+        if (column.name.compare(collated, Qt::CaseInsensitive) == 0)
+            definition += QStringLiteral(" COLLATE NOCASE");
+        definitions << definition;
+        names << quoted(column.name);
+    }
+    if (keyColumns > 1) {
+        QList<Column> keyed;
+        for (const Column& column : columns) {
+            if (column.keyPosition > 0)
+                keyed << column;
+        }
+        std::sort(keyed.begin(), keyed.end(),
+                  [](const Column& a, const Column& b) { return a.keyPosition < b.keyPosition; });
+        for (const Column& column : keyed)
+            key << quoted(column.name);
+        definitions << QStringLiteral("PRIMARY KEY (") + key.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+
+    query.Open(
+        QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('index','trigger') AND tbl_name=? "
+                       "AND sql IS NOT NULL ORDER BY type, name"),
+        {table});
+    QStringList dependents;
+    for (; !query.Eof(); query.Next())
+        dependents << query.Field(0).toString();
+    QVariant sequence;
+    if (!tableName(db, QStringLiteral("sqlite_sequence")).isEmpty()) {
+        query.Open(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=?"), {table});
+        if (!query.Eof())
+            sequence = query.Field(0);
+    }
+
+    // Without a declared integer key the row id is kept by copying it as well.
+    const QString copied =
+        (keyColumns == 0 ? QStringLiteral("rowid,") : QString()) + names.join(QLatin1Char(','));
+    const QString rebuilt = quoted(table + QStringLiteral("_rebuilt"));
+    executeStatement(
+        db, QStringLiteral("CREATE TABLE %1 (%2)").arg(rebuilt, definitions.join(QStringLiteral(", "))));
+    executeStatement(
+        db, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(rebuilt, copied, quoted(table)));
+    executeStatement(db, QStringLiteral("DROP TABLE ") + quoted(table));
+    // Views that name the table must not stop the rename.
+    executeStatement(db, QStringLiteral("PRAGMA legacy_alter_table = ON"));
+    try {
+        executeStatement(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(rebuilt, quoted(table)));
+    } catch (...) {
+        executeStatement(db, QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+        throw;
+    }
+    executeStatement(db, QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+    for (const QString& sql : dependents)
+        executeStatement(db, sql);
+    if (sequence.isValid()) {
+        executeStatement(db, QStringLiteral("DELETE FROM sqlite_sequence WHERE name='%1'").arg(table));
+        executeStatement(db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('%1', %2)")
+                                 .arg(table)
+                                 .arg(sequence.toLongLong()));
+    }
 }
 
 // Migration steps: entry i brings version i to version i + 1.
-const std::function<void(QSqlDatabase&)> steps[] = {
+const std::function<void(const QSqlDatabase&)> steps[] = {
     // 0 -> 1: databases made before the version was kept have the same tables.
-    [](QSqlDatabase&) {},
+    [](const QSqlDatabase&) {},
+    // 1 -> 2: the texts the program compares ignore letter case, as they did on Jet.
+    [](const QSqlDatabase& db) {
+        rebuildWithNoCase(db, QStringLiteral("ModList"), QStringLiteral("Title"));
+        rebuildWithNoCase(db, QStringLiteral("ModItems"), QStringLiteral("Note"));
+        rebuildWithNoCase(db, QStringLiteral("ModItemLib"), QStringLiteral("Note"));
+        rebuildWithNoCase(db, QStringLiteral("CSB"), QStringLiteral("csName"));
+    },
 };
 static_assert(std::size(steps) == CurrentSchemaVersion);
 
 } // namespace
 
-void checkAndMigrateSchema(QSqlDatabase& db) {
-    // Reading the catalogue fails on a file that is not an SQLite database.
-    for (const QString& table : {QStringLiteral("ModList"), QStringLiteral("ModItems")}) {
-        if (!hasTable(db, table))
-            throw DatabaseError("not a template database: no table " + table.toStdString());
+int schemaVersion(const QSqlDatabase& db) {
+    Query query(db.connectionName());
+    query.Open(QStringLiteral("PRAGMA user_version"));
+    return query.Field(0).toInt();
+}
+
+void checkDatabase(const QSqlDatabase& db) {
+    // The first read: a locked file, a file that is no database and a damaged one fail here.
+    Query query(db.connectionName());
+    query.Open(QStringLiteral("PRAGMA quick_check"));
+    if (query.Eof() || query.Field(0).toString() != QStringLiteral("ok")) {
+        qWarning("database check: %s", qPrintable(query.Eof() ? QString() : query.Field(0).toString()));
+        throw UnusableDatabase(DatabaseReason::Corrupt);
     }
-    for (int version = userVersion(db); version < CurrentSchemaVersion; ++version) {
-        if (!db.transaction())
-            throw DatabaseError(db.lastError().text().toStdString());
-        try {
-            steps[version](db);
-            QSqlQuery stamp(db);
-            if (!stamp.exec(QStringLiteral("PRAGMA user_version = %1").arg(version + 1)))
-                throw DatabaseError(stamp.lastError().text().toStdString());
-        } catch (...) {
-            db.rollback();
-            throw;
+    const int version = schemaVersion(db);
+    if (version > CurrentSchemaVersion)
+        throw UnusableDatabase(DatabaseReason::newerSchema(version, CurrentSchemaVersion));
+    for (const RequiredTable& required : requiredTables) {
+        const QString table = tableName(db, required.table);
+        if (table.isEmpty())
+            throw UnusableDatabase(DatabaseReason::missingTable(required.table));
+        QStringList present;
+        for (const Column& column : columnsOf(db, table))
+            present << column.name;
+        for (const QString& column : required.columns) {
+            if (!present.contains(column, Qt::CaseInsensitive))
+                throw UnusableDatabase(DatabaseReason::missingColumn(required.table, column));
         }
-        if (!db.commit())
-            throw DatabaseError(db.lastError().text().toStdString());
+    }
+}
+
+void migrateSchema(const QSqlDatabase& db) {
+    for (int version = schemaVersion(db); version < CurrentSchemaVersion; ++version) {
+        Transaction transaction(db.connectionName());
+        steps[version](db);
+        executeStatement(db, QStringLiteral("PRAGMA user_version = %1").arg(version + 1));
+        transaction.commit();
     }
 }

@@ -2,6 +2,8 @@
 
 #include "Clock.h"
 
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <sqlite3.h>
 
 namespace {
@@ -92,4 +94,13 @@ bool registerDialectFunctions(sqlite3* handle) {
                SQLITE_OK &&
            sqlite3_create_function_v2(handle, "getdate", 0, SQLITE_UTF8, nullptr, serverGetDate, nullptr,
                                       nullptr, nullptr) == SQLITE_OK;
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3* const*>(handle.data())
+               : nullptr;
 }

@@ -2,7 +2,11 @@
 
 #include <QString>
 
+class QSqlDatabase;
 struct sqlite3;
+
+// The SQLite handle of an open connection; nullptr when it is closed or not SQLite.
+sqlite3* sqliteHandle(const QSqlDatabase& db);
 
 // The program's SQL is written for the Jet and SQL Server dialects. On SQLite the
 // functions they use are registered on the connection:

@@ -7,6 +7,7 @@
 #include "SqlDialect.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -15,6 +16,10 @@
 #include <sqlite3.h>
 
 namespace {
+
+// The wait for a lock while the connection is checked, and afterwards.
+constexpr int CheckBusyTimeoutMs = 300;
+constexpr int BusyTimeoutMs = 5000;
 
 QString blankDefault(const QString& value, const QString& fallback) {
     const QString trimmed = value.trimmed();
@@ -57,42 +62,68 @@ bool TDM::ConnectDatabase(QString Server, QString UserID, QString Password, QStr
     if (SqlServerMode)
         ShowMessageBox(ServerNotSupportedText, 0);
 
-    QString path = Database;
-    if (!QFileInfo::exists(path))
-        path = SystemInfomation.AppPath + Database;
-    databasePath = path;
-    if (openFileDatabase(path))
+    // Only the program folder is searched: a file of that name in whatever folder
+    // the program was started from must not take the templates' place.
+    databasePath = QDir::isAbsolutePath(Database) ? Database : SystemInfomation.AppPath + Database;
+    connectFailureReason = openFileDatabase(databasePath);
+    if (connectFailureReason.isEmpty())
         return true;
-    ShowMessageBox(ConnectFailedText, 0);
+    readOnly = false;
+    qWarning("cannot connect to the database %s: %s", qPrintable(databasePath),
+             qPrintable(connectFailureReason));
+    ShowMessageBox(
+        ConnectFailedText + QLatin1Char('\r') + databasePath + QLatin1Char('\r') + connectFailureReason, 0);
     requestTerminate();
     return false;
 }
 
-bool TDM::openFileDatabase(const QString& path) {
+QString TDM::openFileDatabase(const QString& path) {
+    readOnly = false;
     // SQLite would make a new empty file for a missing one; a missing database is an error.
-    if (!QFileInfo(path).isFile())
-        return false;
+    const QFileInfo file(path);
+    if (!file.exists())
+        return DatabaseReason::Missing;
+    if (!file.isFile())
+        return DatabaseReason::NotAFile;
+    // Smaller than SQLite's smallest page: no database, whatever the bytes say.
+    if (file.size() < 512)
+        return DatabaseReason::NotADatabase;
+    // SQLite writes its journal beside the file, so a read-only folder makes the
+    // database read-only too; opened read-only, every write fails with a clear error.
+    readOnly = !file.isWritable() || !QFileInfo(file.absolutePath()).isWritable();
+
     QSqlDatabase db = QSqlDatabase::contains(ConnectionName)
                           ? QSqlDatabase::database(ConnectionName, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open())
-        return false;
+    // A file locked by another program is reported at once, not after a long wait.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1%2")
+                             .arg(CheckBusyTimeoutMs)
+                             .arg(readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
+    if (!db.open()) {
+        const DatabaseError error(db.lastError(), QString());
+        qWarning("database %s: %s", qPrintable(path), error.what());
+        return databaseProblem(error);
+    }
     try {
-        const QVariant handle = db.driver()->handle();
-        sqlite3* raw = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                           ? *static_cast<sqlite3* const*>(handle.data())
-                           : nullptr;
+        sqlite3* raw = sqliteHandle(db);
         if (!raw || !registerDialectFunctions(raw))
             throw DatabaseError("cannot register the SQL functions");
-        checkAndMigrateSchema(db);
+        readOnly = readOnly || sqlite3_db_readonly(raw, "main") == 1;
+        checkDatabase(db);
+        sqlite3_busy_timeout(raw, BusyTimeoutMs);
+        if (!readOnly)
+            migrateSchema(db);
+        else if (schemaVersion(db) < CurrentSchemaVersion)
+            qWarning(
+                "database %s cannot be written: schema version %d is read as it is, not brought up to %d",
+                qPrintable(path), schemaVersion(db), CurrentSchemaVersion);
     } catch (const DatabaseError& error) {
         qWarning("database %s: %s", qPrintable(path), error.what());
         db.close();
-        return false;
+        return databaseProblem(error);
     }
-    return true;
+    return QString();
 }
 
 void TDM::requestTerminate() {
@@ -105,6 +136,8 @@ void TDM::OpenQuery(const QString& SQL, Query& query, QString& ErrorText) {
     try {
         query.Open(SQL);
     } catch (const DatabaseError& error) {
+        // Most callers read the closed query instead of ErrorText: the log keeps why.
+        qWarning("OpenQuery: %s", error.what());
         ErrorText = QString::fromStdString(error.what());
         query.Close();
     }
@@ -113,7 +146,8 @@ void TDM::OpenQuery(const QString& SQL, Query& query, QString& ErrorText) {
 void TDM::RunTempQuery(const QString& SQL, const QVariantList& values) {
     try {
         qryTemp.Open(SQL, values);
-    } catch (...) {
+    } catch (const DatabaseError& error) {
+        qWarning("RunTempQuery: %s", error.what());
         qryTemp.Close();
     }
 }
@@ -180,23 +214,4 @@ QDateTime TDM::CurrentDateTime(const QString& timeFormat) {
         }
     }
     return reading;
-}
-
-Transaction::Transaction() {
-    QSqlDatabase db = QSqlDatabase::database(TDM::ConnectionName, false);
-    open = db.isOpen() && db.transaction();
-}
-
-Transaction::~Transaction() {
-    if (open)
-        QSqlDatabase::database(TDM::ConnectionName, false).rollback();
-}
-
-void Transaction::commit() {
-    if (!open)
-        return;
-    QSqlDatabase db = QSqlDatabase::database(TDM::ConnectionName, false);
-    open = false;
-    if (!db.commit())
-        throw DatabaseError(db.lastError().text().toStdString());
 }

@@ -23,21 +23,29 @@ public:
     ~TDM() override;
 
     // Opens the template database. Blank arguments take ".", "sa" and "KDData".
-    // A database file is looked up as named (relative to the current folder), then
-    // in the program folder. On failure the user is told and the program is asked
-    // to end (TerminateRequested). Returns whether the connection is open.
+    // The database file is Database in the program folder (an absolute Database is
+    // used as given). The file is checked (locks, damage, tables and columns,
+    // schema version) and an older schema is brought up to date unless the file
+    // cannot be written; such a database still opens for reading. On failure the
+    // user is told why and the program is asked to end (TerminateRequested).
+    // Returns whether the connection is open.
     bool ConnectDatabase(QString Server, QString UserID, QString Password, QString Database);
     bool Connected() const;
     bool TerminateRequested() const { return terminateRequested; }
     // The database file the last connection used.
     QString DatabasePath() const { return databasePath; }
+    // Why the last connection failed, in the user's words; empty after a success.
+    QString ConnectFailureReason() const { return connectFailureReason; }
+    // The connected database cannot be written (read-only file or folder): it
+    // serves for showing and printing, and every write fails with an error.
+    bool ReadOnly() const { return readOnly; }
 
     // Runs a SELECT on Query and leaves it open. Never throws for a failing
-    // statement: its message goes to ErrorText (empty on success) and the query
-    // stays closed.
+    // statement: its message, with the statement, goes to ErrorText (empty on
+    // success) and to the log, and the query stays closed.
     void OpenQuery(const QString& SQL, Query& Query, QString& ErrorText);
-    // Runs a SELECT on qryTemp, with values bound to its '?' placeholders; every
-    // failure is ignored and leaves qryTemp closed.
+    // Runs a SELECT on qryTemp, with values bound to its '?' placeholders. A
+    // failure leaves qryTemp closed; it is logged and not passed on.
     void RunTempQuery(const QString& SQL, const QVariantList& values = {});
 
     // An expression for Column's value, or Default when it is null, in the
@@ -60,26 +68,15 @@ public:
     Query qryTemp;
 
 private:
-    bool openFileDatabase(const QString& path);
+    // Opens and checks the database file; the reason why it cannot be used, or empty.
+    QString openFileDatabase(const QString& path);
     void requestTerminate();
 
     bool terminateRequested = false;
+    bool readOnly = false;
     QString databasePath;
+    QString connectFailureReason;
 };
 
 // The one data module, made by the program entry before the main window.
 inline TDM* DM = nullptr;
-
-// Runs the database changes of a scope in one transaction: committed by
-// commit(), rolled back when the scope is left without it.
-class Transaction {
-public:
-    Transaction();
-    ~Transaction();
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    void commit();
-
-private:
-    bool open = false;
-};

@@ -20,13 +20,22 @@ QString asText(const Query& query, const QString& column) {
     return query.FieldByName(column).toString();
 }
 
+// The hourglass for a scope, whichever way the scope is left.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 } // namespace
 
 TSaveMemoList TComponesInfoFile::LoadFromDatabase() const {
+    // A statement that cannot run (a damaged file, a lost connection) must not look
+    // like a template without items: the error, naming the statement, goes to the caller.
     Query query;
-    QString errorText;
-    DM->OpenQuery(QStringLiteral("select * from ModItems where tabid=%1 order by id").arg(TabID), query,
-                  errorText);
+    query.Open(QStringLiteral("select * from ModItems where tabid=%1 order by id").arg(TabID));
     TSaveMemoList list;
     while (!query.Eof()) {
         auto record = std::make_unique<TSaveMemo>();
@@ -52,8 +61,10 @@ TSaveMemoList TComponesInfoFile::LoadFromDatabase() const {
 }
 
 void TComponesInfoFile::SaveToDatabase(const TSaveMemoList& List) const {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const WaitCursor hourglass;
     // All records go in together: a crash half-way leaves the template as it was.
+    // No window messages are handled while the write transaction is open, so
+    // nothing else can reach the database in the middle of it.
     Transaction transaction;
     for (const std::unique_ptr<TSaveMemo>& record : List) {
         try {
@@ -81,15 +92,14 @@ void TComponesInfoFile::SaveToDatabase(const TSaveMemoList& List) const {
                 row.SetField(QStringLiteral("hidden"), record->Hidden ? 1 : 0);
                 row.Post();
             }
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& error) {
             DM->qryTemp.Cancel();
+            // Without the transaction the rest would be written piecemeal: stop.
+            if (!transaction.active())
+                throw;
+            // This record is skipped; the others are still written.
+            qWarning("item %s of template %d not saved: %s", qPrintable(record->Note), TabID, error.what());
         }
-        QCoreApplication::processEvents();
     }
-    try {
-        transaction.commit();
-    } catch (const DatabaseError&) {
-        // Nothing was written; the records stay as they are in memory.
-    }
-    QApplication::restoreOverrideCursor();
+    transaction.commit();
 }

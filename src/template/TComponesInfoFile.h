@@ -11,10 +11,13 @@ public:
     const int TabID;
 
     // Every item of the template, hidden ones included, in ascending id order.
-    // Throws DatabaseError when a row cannot be read.
+    // Throws DatabaseError, naming the statement, when the rows cannot be read.
     TSaveMemoList LoadFromDatabase() const;
 
-    // Writes each record to the first row of the template with its Note. A record
-    // without a row, or one that fails, is skipped; the others are still written.
+    // Writes each record to the first row of the template with its Note, all in one
+    // transaction. A record without a row, or one that fails, is skipped (and
+    // logged); the others are still written. Throws DatabaseError when the
+    // transaction cannot begin or commit (a locked or read-only database): then
+    // nothing is written. The records are only read.
     void SaveToDatabase(const TSaveMemoList& List) const;
 };

@@ -244,7 +244,8 @@ void TestMainWindow::connectionFailureEndsStartUp() {
     window.show();
     QVERIFY(DM->TerminateRequested());
     QVERIFY(!part<QTimer>(window, "timDataInit")->isActive());
-    QCOMPARE(dialogs->texts(), QStringList({TDM::ConnectFailedText}));
+    QCOMPARE(dialogs->texts(), QStringList({TDM::ConnectFailedText + "\r" + folder->file("Tolvane.dll") +
+                                            "\r数据库文件不存在"}));
     QVERIFY(!QFile::exists(folder->file("Tolvane.dll")));
     QVERIFY(!QFile::exists(folder->file(SettingFileName)));
 }
@@ -332,8 +333,8 @@ void TestMainWindow::closingWhereNothingCanBeWritten() {
     const QByteArray before = folder->readFile("Setting.ini");
     QVERIFY(!before.isEmpty());
     qobject_cast<QLineEdit*>(window.item("XL"))->setText("王小明");
-    const ReadOnlyFolder readOnly(folder->path());
-    QVERIFY2(readOnly.active(), qPrintable(readOnly.reason()));
+    const ReadOnlyPath readOnly(folder->path());
+    QVERIFY2(readOnly.error().isEmpty(), qPrintable(readOnly.error()));
     dialogs->shown.clear();
     window.close();
     QVERIFY(!window.isVisible());

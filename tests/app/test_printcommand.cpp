@@ -18,6 +18,8 @@
 #include <cmath>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -325,14 +327,14 @@ void TestPrintCommand::checkAndNumberItems() {
 }
 
 void TestPrintCommand::outputsThatAreNotToBeReplaced_data() {
-    QTest::addColumn<QString>("output"); // relative to the program folder, or absolute
+    QTest::addColumn<QString>("output"); // in the program folder
     QTest::newRow("the database") << "Tolvane.dll";
     QTest::newRow("the settings") << "Setting.ini";
     QTest::newRow("the guest list") << "受邀亲友资料列表.txt";
     QTest::newRow("the guests being printed") << "guests.txt";
     QTest::newRow("a card picture") << "Img/card_landscape.jpg";
     QTest::newRow("a FIFO") << "fifo";
-    QTest::newRow("a character device") << "/dev/null";
+    QTest::newRow("a character device") << "null";
     QTest::newRow("a folder") << "Img";
 }
 
@@ -345,7 +347,14 @@ void TestPrintCommand::outputsThatAreNotToBeReplaced() {
     folder.writeFile("受邀亲友资料列表.txt", "张三\r\n");
     folder.writeFile("guests.txt", "李四\r\n");
     QVERIFY(::mkfifo(QFile::encodeName(folder.file("fifo")).constData(), 0600) == 0);
-    const QString path = output.startsWith('/') ? output : folder.file(output);
+    if (output == "null") {
+        // A device of the test's own, so that no fault can ever reach the real /dev/null.
+        if (::geteuid() != 0)
+            QSKIP("making a device node needs root");
+        QVERIFY(::mknod(QFile::encodeName(folder.file("null")).constData(), S_IFCHR | 0666, makedev(1, 3)) ==
+                0);
+    }
+    const QString path = folder.file(output);
     const QFileInfo before(path);
     const QByteArray bytes = before.isFile() ? fileBytes(path) : QByteArray();
     const Result result = run({"--guests", folder.file("guests.txt"), "--pdf", path}, folder.path());
@@ -382,8 +391,8 @@ void TestPrintCommand::readOnlyProgramFolder() {
     folder.writeFile("Setting.ini", "\xEF\xBB\xBF[QJDATA]\r\n新郎=王小明\r\n"); // UTF-8 with a BOM
     QTemporaryDir output;
     const QString pdf = output.filePath("card.pdf");
-    const ReadOnlyFolder readOnly(folder.path());
-    QVERIFY2(readOnly.active(), qPrintable(readOnly.reason()));
+    const ReadOnlyPath readOnly(folder.path());
+    QVERIFY2(readOnly.error().isEmpty(), qPrintable(readOnly.error()));
     const Result result = run({"--guest", "张三", "--pdf", pdf}, folder.path());
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     const QString text = pageText(pdf, 1);

@@ -8,8 +8,15 @@
 #include "TDM.h"
 #include "TestSupport.h"
 
+#include "Schema.h"
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 class TestData : public QObject {
@@ -24,7 +31,15 @@ private slots:
 
     void connectFailures_data();
     void connectFailures();
-    void connectLooksUpRelativeNameThenProgramFolder();
+    void connectUsesOnlyTheProgramFolder();
+    void readOnlyDatabaseStillReads_data();
+    void readOnlyDatabaseStillReads();
+    void migratesVersion1Database();
+
+    void transactionFailures_data();
+    void transactionFailures();
+    void transactionRollsBackUncommitted();
+    void queryErrorsNameTheStatement();
 
     void readParameter_data();
     void readParameter();
@@ -112,51 +127,326 @@ void TestData::getDateAnswersTheClock() {
     QCOMPARE(query.Field(0).toString().left(19), QString("2011-10-25 09:07:02"));
 }
 
-void TestData::connectFailures_data() {
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("asFolder");
-    QTest::newRow("missing") << QByteArray() << false;
-    QTest::newRow("not SQLite") << QByteArray("Standard Jet DB\0garbage garbage garbage", 40) << false;
-    QTest::newRow("empty file") << QByteArray("") << false;
-    QTest::newRow("a folder") << QByteArray() << true;
+namespace {
+
+enum class Damage { Missing, Folder, Bytes, Truncated, Page, Sql, Locked };
+
+// The rows of a SELECT as text, sorted.
+QStringList rowsOf(const QString& connection, const QString& select) {
+    QSqlQuery query(QSqlDatabase::database(connection, false));
+    if (!query.exec(select))
+        return {query.lastError().text()};
+    QStringList rows;
+    while (query.next()) {
+        QStringList values;
+        for (int i = 0; i < query.record().count(); ++i)
+            values << (query.isNull(i) ? QString("NULL") : query.value(i).toString());
+        rows << values.join('|');
+    }
+    rows.sort();
+    return rows;
 }
 
-// Every failure gives the one notice, asks the program to end and leaves the file as it was.
+// What a migration must keep: the rows of every table, the indexes, the id counters.
+QStringList contentOf(const QString& connection) {
+    QStringList content;
+    for (const QString table : {"ModList", "ModItems", "ModItemLib", "CSB"})
+        content << table << rowsOf(connection, "select rowid, * from " + table);
+    content << rowsOf(connection, "select * from sqlite_sequence"); // its own row ids do not matter
+    QSqlQuery query(QSqlDatabase::database(connection, false));
+    query.exec("select name, tbl_name from sqlite_master where type='index' order by name");
+    while (query.next())
+        content << "index " + query.value(0).toString() + " on " + query.value(1).toString();
+    return content;
+}
+
+} // namespace
+
+void TestData::connectFailures_data() {
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<QByteArray>("detail"); // the bytes, the length cut to, or SQL run on the sample copy
+    QTest::addColumn<QString>("reason");
+    QByteArray noise(8192, '\0');
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    QTest::newRow("missing") << Damage::Missing << QByteArray() << "数据库文件不存在";
+    QTest::newRow("a folder") << Damage::Folder << QByteArray() << "数据库路径不是文件";
+    QTest::newRow("Jet file") << Damage::Bytes << QByteArray("Standard Jet DB\0garbage garbage garbage", 40)
+                              << "文件不是数据库";
+    QTest::newRow("empty file") << Damage::Bytes << QByteArray("") << "文件不是数据库";
+    QTest::newRow("random bytes") << Damage::Bytes << noise << "文件不是数据库";
+    QTest::newRow("cut in the first page") << Damage::Truncated << QByteArray("300") << "文件不是数据库";
+    QTest::newRow("cut after the first page")
+        << Damage::Truncated << QByteArray("4096") << "数据库文件已损坏";
+    QTest::newRow("damaged page") << Damage::Page << QByteArray() << "数据库文件已损坏";
+    QTest::newRow("locked") << Damage::Locked << QByteArray() << "数据库文件已被其他程序锁定";
+    QTest::newRow("no ModItems") << Damage::Sql << QByteArray("drop table ModItems") << "缺少数据表 ModItems";
+    QTest::newRow("no Zoom") << Damage::Sql << QByteArray("alter table ModList drop column Zoom")
+                             << "数据表 ModList 缺少字段 Zoom";
+    QTest::newRow("no FontUnderLine")
+        << Damage::Sql << QByteArray("alter table ModItems drop column FontUnderLine")
+        << "数据表 ModItems 缺少字段 FontUnderLine";
+    QTest::newRow("newer schema") << Damage::Sql << QByteArray("pragma user_version = 99")
+                                  << "数据库版本 99 高于本程序支持的版本 2";
+}
+
+// Every failure gives the one notice, with the file and the reason after it, asks
+// the program to end, and leaves the file as it was.
 void TestData::connectFailures() {
-    QFETCH(QByteArray, content);
-    QFETCH(bool, asFolder);
-    TempProgramFolder folder(TempProgramFolder::Content::Empty);
+    QFETCH(Damage, damage);
+    QFETCH(QByteArray, detail);
+    QFETCH(QString, reason);
+    TempProgramFolder folder(damage == Damage::Missing || damage == Damage::Folder
+                                 ? TempProgramFolder::Content::Empty
+                                 : TempProgramFolder::Content::Sample);
     const QString path = folder.file("Tolvane.dll");
-    if (asFolder)
+    std::unique_ptr<OtherConnection> holder;
+    switch (damage) {
+    case Damage::Missing:
+        break;
+    case Damage::Folder:
         QDir().mkpath(path);
-    else if (!content.isNull())
-        folder.writeFile("Tolvane.dll", content);
+        break;
+    case Damage::Bytes:
+        folder.writeFile("Tolvane.dll", detail);
+        break;
+    case Damage::Truncated:
+        QVERIFY(QFile::resize(path, detail.toLongLong()));
+        break;
+    case Damage::Page:
+        damageTablePage(path, "ModItems");
+        break;
+    case Damage::Sql:
+        OtherConnection(path).exec(QString::fromUtf8(detail));
+        break;
+    case Damage::Locked:
+        holder = std::make_unique<OtherConnection>(path);
+        holder->exec("begin exclusive; update ModList set Title=Title");
+        break;
+    }
+    const QByteArray before = folder.readFile("Tolvane.dll");
     ScriptedDialogs dialogs;
     TestDataModule module;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot connect to the database"));
     QVERIFY(!module.connect(folder));
     QVERIFY(DM->TerminateRequested());
-    QCOMPARE(dialogs.texts(), QStringList({TDM::ConnectFailedText}));
+    QVERIFY(!DM->Connected());
+    QCOMPARE(DM->ConnectFailureReason(), reason);
+    QCOMPARE(dialogs.texts(), QStringList({TDM::ConnectFailedText + "\r" + path + "\r" + reason}));
     QCOMPARE(dialogs.shown.first().kind, MessageKind::Information);
-    if (!asFolder) {
-        QCOMPARE(QFile::exists(path), !content.isNull());
-        if (!content.isNull())
-            QCOMPARE(folder.readFile("Tolvane.dll"), content);
-    }
+    holder.reset();
+    QCOMPARE(QFileInfo(path).isFile(), damage != Damage::Missing && damage != Damage::Folder);
+    QCOMPARE(folder.readFile("Tolvane.dll"), before);
 }
 
-void TestData::connectLooksUpRelativeNameThenProgramFolder() {
+void TestData::connectUsesOnlyTheProgramFolder() {
     TempProgramFolder folder;
     TestDataModule module;
     const QString previous = QDir::currentPath();
     QTemporaryDir elsewhere;
     QDir::setCurrent(elsewhere.path());
-    QVERIFY(DM->ConnectDatabase("", "", "", "Tolvane.dll"));
-    QCOMPARE(DM->DatabasePath(), folder.file("Tolvane.dll"));
-    // A file of that name in the current folder wins.
-    QVERIFY(QFile::copy(folder.file("Tolvane.dll"), elsewhere.filePath("Tolvane.dll")));
-    QVERIFY(DM->ConnectDatabase("", "", "", "Tolvane.dll"));
-    QCOMPARE(DM->DatabasePath(), QString("Tolvane.dll"));
+    // A file of that name in the current folder is not looked at, nor changed.
+    const QByteArray junk("junk that is no database");
+    QFile current(elsewhere.filePath("Tolvane.dll"));
+    QVERIFY(current.open(QIODevice::WriteOnly) && current.write(junk) == junk.size());
+    current.close();
+    const bool connected = DM->ConnectDatabase("", "", "", "Tolvane.dll");
     QDir::setCurrent(previous);
+    QVERIFY(connected);
+    QCOMPARE(DM->DatabasePath(), folder.file("Tolvane.dll"));
+    QVERIFY(current.open(QIODevice::ReadOnly));
+    QCOMPARE(current.readAll(), junk);
+    // An absolute name is used as it is.
+    const QString copy = elsewhere.filePath("copy.db");
+    QVERIFY(QFile::copy(folder.file("Tolvane.dll"), copy));
+    QVERIFY(DM->ConnectDatabase("", "", "", copy));
+    QCOMPARE(DM->DatabasePath(), copy);
+}
+
+void TestData::readOnlyDatabaseStillReads_data() {
+    QTest::addColumn<bool>("folderOnly"); // the folder is read-only, the file writable
+    QTest::addColumn<int>("version");
+    QTest::newRow("read-only file") << false << CurrentSchemaVersion;
+    QTest::newRow("read-only folder") << true << CurrentSchemaVersion;
+    QTest::newRow("read-only file of schema 1") << false << 1;
+}
+
+// Shows and reads as usual; every write fails with an error that names it; the
+// file is never changed and no older schema is brought up to date.
+void TestData::readOnlyDatabaseStillReads() {
+    QFETCH(bool, folderOnly);
+    QFETCH(int, version);
+    TempProgramFolder folder;
+    const QString path = folder.file("Tolvane.dll");
+    if (version != CurrentSchemaVersion)
+        OtherConnection(path).exec(QString("pragma user_version = %1").arg(version));
+    const ReadOnlyPath readOnly(folderOnly ? folder.path() : path, folderOnly ? path : QString());
+    if (!readOnly.error().isEmpty())
+        QSKIP(qPrintable(readOnly.error()));
+    const QByteArray before = folder.readFile("Tolvane.dll");
+    const QStringList filesBefore = QDir(folder.path()).entryList(QDir::Files);
+    ScriptedDialogs dialogs;
+    TestDataModule module;
+    if (version != CurrentSchemaVersion)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be written: schema version 1"));
+    QVERIFY(module.connect(folder));
+    QVERIFY(DM->ReadOnly());
+    QVERIFY(dialogs.shown.isEmpty());
+    Query query;
+    query.Open("select * from ModItems where TabID=1 order by id");
+    QVERIFY(query.RecordCount() > 10);
+
+    query.Edit();
+    query.SetField("x1", 1);
+    try {
+        query.Post();
+        QFAIL("a write to a read-only database succeeded");
+    } catch (const DatabaseError& error) {
+        QVERIFY2(QString(error.what()).contains("; SQL: UPDATE \"ModItems\" SET \"x1\"=?"), error.what());
+    }
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, Transaction());
+    QCOMPARE(folder.readFile("Tolvane.dll"), before);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), filesBefore); // no journal left behind
+    QCOMPARE(OtherConnection(path).value("pragma user_version").toInt(), version);
+}
+
+// A database of schema 1 is brought to schema 2 with every row, id, index, id
+// counter and column of its own as it was; its texts then compare without regard
+// to letter case.
+void TestData::migratesVersion1Database() {
+    TempProgramFolder folder;
+    const QString path = folder.file("Tolvane.dll");
+    QFile::remove(path);
+    QFile schema(QStringLiteral(QJ_DATA_FIXTURES "/schema-v1.sql"));
+    QFile seed(QStringLiteral(QJ_SEED_SQL));
+    QVERIFY(schema.open(QIODevice::ReadOnly) && seed.open(QIODevice::ReadOnly));
+    QStringList before;
+    {
+        OtherConnection old(path);
+        old.exec(QString::fromUtf8(schema.readAll() + seed.readAll()));
+        old.exec("insert into CSB values (3,'ABC','大写',1,NULL);"
+                 "insert into ModItems (id, TabID, Note, Text) values (900, 9, 'Mixed', '留着');"
+                 "insert into ModItems (id, TabID, Note) values (950, 9, 'gone');"
+                 "delete from ModItems where id=950;"
+                 "alter table ModItems add column Remark TEXT;" // a column of the user's own
+                 "update ModItems set Remark='自己的' where id=900");
+        QCOMPARE(old.value("pragma user_version").toInt(), 1);
+        QCOMPARE(old.value("select count(*) from CSB where csName='abc'").toInt(), 0);
+        before = contentOf(old.connectionName());
+    }
+    TestDataModule module;
+    QVERIFY(module.connect(folder));
+    QCOMPARE(contentOf(TDM::ConnectionName), before);
+    QVERIFY(before.contains("ModItems") && before.contains("index ModItems_TabID on ModItems"));
+
+    Query query;
+    query.Open("pragma user_version");
+    QCOMPARE(query.Field(0).toInt(), 2);
+    query.Open("select * from CSB where csName='abc'");
+    QCOMPARE(query.FieldByName("csText").toString(), QString("大写"));
+    query.Open("select * from ModItems where note='MIXED' and TabID=9");
+    QCOMPARE(query.FieldByName("Remark").toString(), QString("自己的"));
+    query.Open("select * from ModList where title='横式请柬 240×170'");
+    QCOMPARE(query.RecordCount(), 1);
+    query.Open("select * from ModItemLib where note=(select lower(note) from ModItemLib limit 1)");
+    QCOMPARE(query.RecordCount(), 1);
+    // The counter still remembers the deleted id.
+    execSql("insert into ModItems (TabID, Note) values (9, 'new')");
+    query.Open("select max(id) from ModItems");
+    QCOMPARE(query.Field(0).toInt(), 951);
+}
+
+enum class Holder { NotConnected, OwnTransaction, OtherWriter, OtherReader };
+
+void TestData::transactionFailures_data() {
+    QTest::addColumn<Holder>("holder");
+    QTest::addColumn<QString>("failing"); // the statement the error names
+    QTest::newRow("not connected") << Holder::NotConnected << "BEGIN IMMEDIATE";
+    QTest::newRow("a transaction already open") << Holder::OwnTransaction << "BEGIN IMMEDIATE";
+    QTest::newRow("another program writing") << Holder::OtherWriter << "BEGIN IMMEDIATE";
+    QTest::newRow("another program reading") << Holder::OtherReader << "COMMIT";
+}
+
+// A transaction that cannot begin or commit throws, naming the statement; what it
+// changed is rolled back and the connection is left without a transaction.
+void TestData::transactionFailures() {
+    QFETCH(Holder, holder);
+    QFETCH(QString, failing);
+    TempProgramFolder folder;
+    TestDataModule module;
+    std::unique_ptr<OtherConnection> other;
+    if (holder != Holder::NotConnected) {
+        QVERIFY(module.connect(folder));
+        execSql("pragma busy_timeout = 50");
+        other = std::make_unique<OtherConnection>(folder.file("Tolvane.dll"));
+    }
+    if (holder == Holder::OwnTransaction)
+        execSql("begin");
+    if (holder == Holder::OtherWriter)
+        other->exec("begin immediate; update CSB set csText=csText");
+    if (holder == Holder::OtherReader)
+        other->exec("begin; select count(*) from ModList");
+    QString message;
+    try {
+        Transaction transaction;
+        execSql("update ModList set Title='改了' where TabID=1");
+        transaction.commit();
+    } catch (const DatabaseError& error) {
+        message = error.what();
+    }
+    QVERIFY2(message.endsWith("; SQL: " + failing), qPrintable(message));
+    if (holder == Holder::NotConnected)
+        return;
+    if (holder == Holder::OwnTransaction)
+        execSql("rollback");
+    other.reset();
+    QCOMPARE(OtherConnection(folder.file("Tolvane.dll")).value("select Title from ModList where TabID=1"),
+             QVariant("横式请柬 240×170"));
+    Transaction again;
+    again.commit();
+}
+
+void TestData::transactionRollsBackUncommitted() {
+    TempProgramFolder folder;
+    TestDataModule module;
+    QVERIFY(module.connect(folder));
+    {
+        Transaction transaction;
+        execSql("delete from ModItems");
+    }
+    Query query;
+    query.Open("select count(*) from ModItems");
+    QVERIFY(query.Field(0).toInt() > 0);
+}
+
+void TestData::queryErrorsNameTheStatement() {
+    TempProgramFolder folder;
+    TestDataModule module;
+    QVERIFY(module.connect(folder));
+    Query query;
+    QString error;
+    // Callers that drop the error text still leave it in the log.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^OpenQuery: no such table: Nope.*; SQL: select \\* from Nope$"));
+    DM->OpenQuery("select * from Nope", query, error);
+    QVERIFY(!query.Active());
+    QVERIFY2(error.startsWith("no such table: Nope") && error.endsWith("; SQL: select * from Nope"),
+             qPrintable(error));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^RunTempQuery: .*; SQL: select nothing from Nope$"));
+    DM->RunTempQuery("select nothing from Nope");
+    QVERIFY(!DM->qryTemp.Active());
+
+    query.Open("select * from ModList where TabID=1");
+    query.Edit();
+    query.SetField("TabID", 2); // taken
+    try {
+        query.Post();
+        QFAIL("a duplicate key was written");
+    } catch (const DatabaseError& failure) {
+        QVERIFY2(
+            QString(failure.what()).endsWith("; SQL: UPDATE \"ModList\" SET \"TabID\"=? WHERE \"TabID\"=?"),
+            failure.what());
+    }
 }
 
 void TestData::readParameter_data() {

@@ -3,13 +3,16 @@
 #include "AppState.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QUuid>
+#include <sqlite3.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 TempProgramFolder::TempProgramFolder(Content content) {
@@ -101,6 +104,113 @@ void execSql(const QString& sql) {
         QFAIL(qPrintable(sql + QStringLiteral(": ") + query.lastError().text()));
 }
 
+OtherConnection::OtherConnection(const QString& path)
+    : name(QStringLiteral("other-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+    if (!db.open())
+        QFAIL(qPrintable(path + QStringLiteral(": ") + db.lastError().text()));
+}
+
+OtherConnection::~OtherConnection() {
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK")); // fails harmlessly without a transaction
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void OtherConnection::exec(const QString& sql) {
+    const QVariant handle = QSqlDatabase::database(name, false).driver()->handle();
+    sqlite3* raw = *static_cast<sqlite3* const*>(handle.data());
+    char* message = nullptr;
+    if (sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = sql.left(200) + QStringLiteral(": ") + QString::fromUtf8(message);
+        sqlite3_free(message);
+        QFAIL(qPrintable(text));
+    }
+}
+
+QVariant OtherConnection::value(const QString& sql) {
+    QSqlQuery query(QSqlDatabase::database(name, false));
+    if (!query.exec(sql) || !query.next()) {
+        QTest::qFail(qPrintable(sql + QStringLiteral(": ") + query.lastError().text()), __FILE__, __LINE__);
+        return QVariant();
+    }
+    return query.value(0);
+}
+
+void damageTablePage(const QString& path, const QString& table) {
+    qint64 pageSize = 0;
+    qint64 rootPage = 0;
+    {
+        OtherConnection other(path);
+        pageSize = other.value(QStringLiteral("PRAGMA page_size")).toLongLong();
+        rootPage =
+            other
+                .value(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type='table' AND name='") +
+                       table + QLatin1Char('\''))
+                .toLongLong();
+    }
+    QVERIFY(pageSize > 0 && rootPage > 1);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray noise(pageSize, Qt::Uninitialized);
+    QRandomGenerator random(20111025);
+    for (char& byte : noise)
+        byte = char(random.bounded(256));
+    noise[0] = 0; // no valid kind of b-tree page, whatever the rest holds
+    QVERIFY(file.seek((rootPage - 1) * pageSize));
+    QVERIFY(file.write(noise) == pageSize);
+    // The change counter (big-endian, offset 24) tells open connections to drop their cache.
+    QVERIFY(file.seek(24));
+    const QByteArray counter = file.read(4);
+    const quint32 next = ((quint32(quint8(counter[0])) << 24) | (quint32(quint8(counter[1])) << 16) |
+                          (quint32(quint8(counter[2])) << 8) | quint32(quint8(counter[3]))) +
+                         1;
+    const char bytes[4] = {char(next >> 24), char(next >> 16), char(next >> 8), char(next)};
+    QVERIFY(file.seek(24));
+    QVERIFY(file.write(bytes, 4) == 4);
+}
+
+ReadOnlyPath::ReadOnlyPath(const QString& path, const QString& writableFile)
+    : target(path), permissions(QFile::permissions(path)) {
+    if (geteuid() != 0) {
+        QFile::setPermissions(path, permissions & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup |
+                                                    QFile::WriteOther));
+        return;
+    }
+    const auto bind = [this](const QString& from, const QString& to, unsigned long flags) {
+        if (mount(QFile::encodeName(from).constData(), QFile::encodeName(to).constData(), nullptr,
+                  MS_BIND | flags, nullptr) != 0) {
+            failure = QStringLiteral("cannot mount %1 on %2: %3").arg(from, to, qt_error_string(errno));
+            return false;
+        }
+        if (!mounts.contains(to))
+            mounts << to;
+        return true;
+    };
+    QString copy;
+    if (!writableFile.isEmpty()) {
+        copies = std::make_unique<QTemporaryDir>();
+        copy = copies->filePath(QStringLiteral("writable"));
+        QFile::copy(writableFile, copy);
+    }
+    if (!bind(path, path, 0) || !bind(QString(), path, MS_REMOUNT | MS_RDONLY))
+        return;
+    if (!copy.isEmpty())
+        bind(copy, writableFile, 0);
+}
+
+ReadOnlyPath::~ReadOnlyPath() {
+    for (auto it = mounts.crbegin(); it != mounts.crend(); ++it)
+        umount2(QFile::encodeName(*it).constData(), MNT_DETACH);
+    if (geteuid() != 0)
+        QFile::setPermissions(target, permissions);
+}
+
 void RecordingPrinter::SetPrinterIndex(int index) {
     if (index != 0)
         throw PrintError("printer index out of range");
@@ -136,56 +246,4 @@ void RecordingPrinter::TextOut(int x, int y, const QString& text) {
     if (failAtText == jobs.last().texts.size())
         throw PrintError("paper jam");
     jobs.last().texts.append({x, y, text, font});
-}
-
-namespace {
-
-bool runMount(const QStringList& arguments, QString& why) {
-    QProcess mount;
-    mount.start(QStringLiteral("mount"), arguments);
-    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit ||
-        mount.exitCode() != 0) {
-        why =
-            QStringLiteral("mount %1: %2")
-                .arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(mount.readAllStandardError()));
-        return false;
-    }
-    return true;
-}
-
-void setWritable(const QString& folder, bool writable) {
-    const QFileDevice::Permissions write =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteUser;
-    QDirIterator files(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                       QDirIterator::Subdirectories);
-    QStringList paths{folder};
-    while (files.hasNext())
-        paths << files.next();
-    for (const QString& path : std::as_const(paths)) {
-        const QFileDevice::Permissions now = QFile::permissions(path);
-        QFile::setPermissions(path, writable ? now | write : now & ~write);
-    }
-}
-
-} // namespace
-
-ReadOnlyFolder::ReadOnlyFolder(const QString& path) : folder(QDir(path).absolutePath()) {
-    if (::geteuid() == 0) {
-        if (runMount({QStringLiteral("--bind"), folder, folder}, why)) {
-            if (runMount({QStringLiteral("-o"), QStringLiteral("remount,ro,bind"), folder, folder}, why))
-                state = State::Mounted;
-            else
-                QProcess::execute(QStringLiteral("umount"), {folder});
-        }
-        return;
-    }
-    setWritable(folder, false);
-    state = State::Permissions;
-}
-
-ReadOnlyFolder::~ReadOnlyFolder() {
-    if (state == State::Mounted)
-        QProcess::execute(QStringLiteral("umount"), {folder});
-    else if (state == State::Permissions)
-        setWritable(folder, true);
 }

@@ -3,9 +3,11 @@
 #include "Dialogs.h"
 #include "TDM.h"
 
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <memory>
 
 // A program folder of one test's own: a temporary folder holding the sample
 // template database and pictures, made the program folder for the test's life.
@@ -56,26 +58,6 @@ private:
     DialogResponder* previous;
 };
 
-// Makes a folder read-only for its lifetime, also for root: as root through a
-// read-only bind mount, otherwise by taking away the write permissions of the
-// folder and its files. active() is false, with reason(), when that cannot be done.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const QString& path);
-    ~ReadOnlyFolder();
-    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
-    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
-
-    bool active() const { return state != State::None; }
-    QString reason() const { return why; }
-
-private:
-    enum class State { None, Mounted, Permissions };
-    QString folder;
-    State state = State::None;
-    QString why;
-};
-
 // The data module for a test, connected to the database of a program folder.
 class TestDataModule {
 public:
@@ -87,6 +69,48 @@ public:
 
 // Runs SQL on the data module's connection; fails the test on error.
 void execSql(const QString& sql);
+
+// A second connection to a database file, as another program would hold one: to
+// change a file before the program opens it, or to hold a lock on it meanwhile.
+class OtherConnection {
+public:
+    explicit OtherConnection(const QString& path);
+    ~OtherConnection(); // rolls back what is still open
+    OtherConnection(const OtherConnection&) = delete;
+    OtherConnection& operator=(const OtherConnection&) = delete;
+    // Runs statements, several separated by ';'; fails the test on error.
+    void exec(const QString& sql);
+    // The first column of the first row of a SELECT.
+    QVariant value(const QString& sql);
+    QString connectionName() const { return name; }
+
+private:
+    QString name;
+};
+
+// Overwrites the root page of a table in a database file with random bytes, and
+// moves the file's change counter on so that open connections read it afresh.
+void damageTablePage(const QString& path, const QString& table);
+
+// Makes a file or folder read-only for its scope. Permissions do not stop root,
+// so for root a read-only bind mount is laid over the path instead; writableFile,
+// a file in a read-only folder, then stays writable through a bind mount of a copy
+// (the original is left untouched). error() is empty when it worked.
+class ReadOnlyPath {
+public:
+    explicit ReadOnlyPath(const QString& path, const QString& writableFile = QString());
+    ~ReadOnlyPath();
+    ReadOnlyPath(const ReadOnlyPath&) = delete;
+    ReadOnlyPath& operator=(const ReadOnlyPath&) = delete;
+    QString error() const { return failure; }
+
+private:
+    QString target;
+    QStringList mounts; // undone in reverse order
+    QFile::Permissions permissions;
+    std::unique_ptr<QTemporaryDir> copies;
+    QString failure;
+};
 
 #include "Printer.h"
 

@@ -6,6 +6,7 @@
 #include "TEmbedPrintEdit.h"
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -38,6 +39,9 @@ private slots:
     void emptyTemplate();
     void saveWritesRecordsBack();
     void saveEdgeCases();
+    void saveFailures_data();
+    void saveFailures();
+    void damagedTableIsAnError();
 
     void layOutControls();
     void indexOfItem_data();
@@ -101,7 +105,12 @@ void TestTemplate::saveWritesRecordsBack() {
         record->FontName = "楷体";
         record->FontSize = 20;
     }
+    bool handledMeanwhile = false;
+    QMetaObject::invokeMethod(
+        qApp, [&handledMeanwhile] { handledMeanwhile = true; }, Qt::QueuedConnection);
     store.SaveToDatabase(list);
+    QVERIFY(!handledMeanwhile); // no window messages while the write transaction is open
+    QVERIFY(!QApplication::overrideCursor());
     const TSaveMemoList again = store.LoadFromDatabase();
     QCOMPARE(again.size(), list.size());
     for (std::size_t i = 0; i < list.size(); ++i)
@@ -124,6 +133,77 @@ void TestTemplate::saveEdgeCases() {
     QCOMPARE(again.size(), std::size_t(3));
     QCOMPARE(again[1]->x1, 555); // first YQR row got the last record written for that note
     QCOMPARE(again[2]->x1, 0);   // second YQR row untouched
+}
+
+enum class Obstacle { OtherWriter, OtherReader, ReadOnly, RolledBack };
+
+void TestTemplate::saveFailures_data() {
+    QTest::addColumn<Obstacle>("obstacle");
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("another program writing") << Obstacle::OtherWriter << "BEGIN IMMEDIATE";
+    QTest::newRow("another program reading") << Obstacle::OtherReader << "COMMIT";
+    QTest::newRow("read-only file") << Obstacle::ReadOnly << "BEGIN IMMEDIATE";
+    // SQLite ends the transaction itself (a full disk does the same): the rest must not go in one by one.
+    QTest::newRow("rolled back half-way")
+        << Obstacle::RolledBack << "UPDATE \"ModItems\" SET \"x1\"=? WHERE \"id\"=?";
+}
+
+// A save that cannot begin or commit reaches the caller; the database keeps the
+// template as it was, the records keep the edits, and the cursor is restored.
+void TestTemplate::saveFailures() {
+    QFETCH(Obstacle, obstacle);
+    QFETCH(QString, failing);
+    const QString path = folder->file("Tolvane.dll");
+    std::unique_ptr<ReadOnlyPath> readOnly;
+    if (obstacle == Obstacle::ReadOnly) {
+        readOnly = std::make_unique<ReadOnlyPath>(path);
+        if (!readOnly->error().isEmpty())
+            QSKIP(qPrintable(readOnly->error()));
+        QVERIFY(module->connect(*folder));
+    }
+    TComponesInfoFile store(Tab);
+    const TSaveMemoList stored = store.LoadFromDatabase();
+    TSaveMemoList list = store.LoadFromDatabase();
+    for (const auto& record : list)
+        record->x1 += 100;
+    execSql("pragma busy_timeout = 50");
+    OtherConnection other(path);
+    if (obstacle == Obstacle::OtherWriter)
+        other.exec("begin immediate; update CSB set csText=csText");
+    if (obstacle == Obstacle::OtherReader)
+        other.exec("begin; select count(*) from ModItems");
+    if (obstacle == Obstacle::RolledBack)
+        execSql("create trigger stop before update on ModItems when old.Note='XL' "
+                "begin select raise(rollback, 'stopped'); end");
+    QString message;
+    try {
+        store.SaveToDatabase(list);
+    } catch (const DatabaseError& error) {
+        message = error.what();
+    }
+    QVERIFY2(message.endsWith("; SQL: " + failing), qPrintable(message));
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(list[0]->x1, stored[0]->x1 + 100);
+    if (obstacle == Obstacle::OtherWriter || obstacle == Obstacle::OtherReader)
+        other.exec("rollback");
+    const TSaveMemoList again = store.LoadFromDatabase();
+    QCOMPARE(again.size(), stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        QVERIFY(*again[i] == *stored[i]);
+}
+
+// A load statement that fails is an error naming it, never a template without items.
+void TestTemplate::damagedTableIsAnError() {
+    damageTablePage(folder->file("Tolvane.dll"), "ModItems");
+    try {
+        const TSaveMemoList list = TComponesInfoFile(Tab).LoadFromDatabase();
+        QFAIL(qPrintable(QString("loaded %1 records from a damaged table").arg(list.size())));
+    } catch (const DatabaseError& error) {
+        const QString message = error.what();
+        QVERIFY2(message.startsWith("database disk image is malformed") &&
+                     message.endsWith("; SQL: select * from ModItems where tabid=50 order by id"),
+                 error.what());
+    }
 }
 
 void TestTemplate::layOutControls() {
