@@ -30,17 +30,26 @@ private:
         return false;
     }
 
-    // The place an <include> names, the way fontconfig resolves it.
-    static QString resolve(const QString& name, const QString& prefix, const QString& folder) {
+    // The places an <include> may name. fontconfig looks a relative name up in its own configuration
+    // folders (FONTCONFIG_PATH, /etc/fonts); some versions look beside the including file. Both are checked.
+    static QStringList resolve(const QString& name, const QString& prefix, const QString& folder) {
         if (prefix == u"xdg") {
             QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
             if (config.isEmpty())
                 config = QDir::homePath() + QStringLiteral("/.config");
-            return config + u'/' + name;
+            return {config + u'/' + name};
         }
-        if (name == u"~" || name.startsWith(QStringLiteral("~/")))
-            return QDir::homePath() + name.sliced(1);
-        return QDir(folder).absoluteFilePath(name);
+        QStringList places;
+        if (!name.startsWith(u'~'))
+            places << QDir(folder).absoluteFilePath(name); // the name itself when it is absolute
+        const QByteArray encoded = QFile::encodeName(name);
+        if (FcChar8* found =
+                FcConfigGetFilename(nullptr, reinterpret_cast<const FcChar8*>(encoded.constData()))) {
+            places << QFile::decodeName(reinterpret_cast<const char*>(found));
+            FcStrFree(found);
+        }
+        places.removeDuplicates();
+        return places;
     }
 
     // fontconfig's reading of a boolean attribute.
@@ -49,23 +58,33 @@ private:
         return v.startsWith(u't') || v.startsWith(u'y') || v.startsWith(u'1') || v == u"on";
     }
 
-    bool checkTarget(const QString& path, bool ignoreMissing, int depth) {
-        const QFileInfo info(path);
-        if (!info.exists()) {
-            return ignoreMissing || fail(QStringLiteral("\"%1\" is included but does not exist")
-                                             .arg(QDir::toNativeSeparators(path)));
+    bool checkInclude(const QStringList& places, const QString& name, bool ignoreMissing, int depth) {
+        bool found = false;
+        for (const QString& place : places) {
+            if (QFileInfo::exists(place)) {
+                found = true;
+                if (!checkTarget(place, depth))
+                    return false;
+            }
         }
+        return found || ignoreMissing ||
+               fail(QStringLiteral("the included \"%1\" does not exist").arg(QDir::toNativeSeparators(name)));
+    }
+
+    bool checkTarget(const QString& path, int depth) {
+        const QFileInfo info(path);
         if (!info.isDir())
             return checkFile(path, depth);
-        if (!firstVisit(info, depth))
+        if (!enter(info, depth))
             return problem.isEmpty();
         // fontconfig reads the *.conf entries of an included folder.
         const QFileInfoList entries = QDir(path).entryInfoList(
             {QStringLiteral("*.conf")}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo& entry : entries) {
-            if (!checkTarget(entry.filePath(), false, depth + 1))
+            if (!checkTarget(entry.filePath(), depth + 1))
                 return false;
         }
+        leave(info);
         return true;
     }
 
@@ -76,7 +95,7 @@ private:
         } catch (const FileReadError& error) {
             return fail(QString::fromUtf8(error.what()));
         }
-        if (!firstVisit(QFileInfo(path), depth))
+        if (!enter(QFileInfo(path), depth))
             return problem.isEmpty();
         const QString folder = QFileInfo(path).absolutePath();
         QXmlStreamReader xml(bytes);
@@ -87,7 +106,8 @@ private:
             const bool ignoreMissing = isTrue(attributes.value(QLatin1String("ignore_missing")).toString());
             const QString prefix = attributes.value(QLatin1String("prefix")).toString();
             const QString name = xml.readElementText().trimmed();
-            if (!name.isEmpty() && !checkTarget(resolve(name, prefix, folder), ignoreMissing, depth + 1))
+            if (!name.isEmpty() &&
+                !checkInclude(resolve(name, prefix, folder), name, ignoreMissing, depth + 1))
                 return false;
         }
         if (xml.hasError())
@@ -95,23 +115,31 @@ private:
                             .arg(QDir::toNativeSeparators(path))
                             .arg(xml.lineNumber())
                             .arg(xml.errorString()));
+        leave(QFileInfo(path));
         return true;
     }
 
-    // False when the file or folder was checked before (an include loop) or the includes go too far.
-    bool firstVisit(const QFileInfo& info, int depth) {
+    // False when the file or folder needs no check (it was checked before) or must not be read: it includes
+    // itself, or the includes go too far; then `problem` says why.
+    bool enter(const QFileInfo& info, int depth) {
         if (depth > deepest)
             return fail(QStringLiteral("includes nest deeper than %1 levels").arg(deepest));
         if (seen.size() >= mostFiles)
             return fail(QStringLiteral("more than %1 files are included").arg(mostFiles));
         const QString key = info.canonicalFilePath();
+        if (open.contains(key))
+            return fail(QStringLiteral("\"%1\" includes itself").arg(QDir::toNativeSeparators(key)));
         if (seen.contains(key))
             return false;
         seen.insert(key);
+        open.insert(key);
         return true;
     }
 
-    QSet<QString> seen;
+    void leave(const QFileInfo& info) { open.remove(info.canonicalFilePath()); }
+
+    QSet<QString> seen; // canonical paths checked or being checked
+    QSet<QString> open; // the chain of includes being checked
     QString problem;
 };
 
