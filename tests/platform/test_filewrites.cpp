@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -263,7 +264,8 @@ void TestFileWrites::pdfNeverReplacesWhatIsNoFile_data() {
     QTest::addColumn<bool>("afterCreation"); // made after the printer, before its first job
     QTest::newRow("FIFO") << "fifo" << false;
     QTest::newRow("directory") << "dir" << false;
-    QTest::newRow("link to /dev/null") << "null" << false;
+    QTest::newRow("link to a FIFO") << "link to fifo" << false;
+    QTest::newRow("character device") << "device" << false;
     QTest::newRow("FIFO made after the printer") << "fifo" << true;
 }
 
@@ -274,14 +276,21 @@ void TestFileWrites::pdfNeverReplacesWhatIsNoFile() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(pdfFile);
+    if (node == u"device" && ::geteuid() != 0)
+        QSKIP("making a device node needs root");
     struct stat before {};
     const auto make = [&] {
-        if (node == u"fifo")
+        if (node == u"fifo") {
             makeFifo(path);
-        else if (node == u"dir")
+        } else if (node == u"dir") {
             QVERIFY(QDir().mkdir(path));
-        else
-            QVERIFY(QFile::link("/dev/null", path));
+        } else if (node == u"device") {
+            // A private null device: should the test ever fail, only this node is lost, not /dev/null.
+            QCOMPARE(::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        } else {
+            makeFifo(dir.filePath("fifo"));
+            QVERIFY(QFile::link(dir.filePath("fifo"), path));
+        }
         before = nodeStatus(path);
     };
     if (!afterCreation)
@@ -302,9 +311,11 @@ void TestFileWrites::pdfNeverReplacesWhatIsNoFile() {
     const struct stat after = nodeStatus(path);
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_mode, before.st_mode);
+    const QStringList expected =
+        node == u"link to fifo" ? QStringList{"fifo", pdfFile} : QStringList{pdfFile};
     QCOMPARE(
         QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
-        QStringList{pdfFile});
+        expected);
 }
 
 int main(int argc, char** argv) {

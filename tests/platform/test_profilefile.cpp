@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -362,7 +363,7 @@ void TestProfileFile::failedWriteLeavesNoFile() {
 void TestProfileFile::onlyRegularFiles_data() {
     QTest::addColumn<QString>("node");
     QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("link to /dev/zero") << "zero";
+    QTest::newRow("character device") << "zero";
     QTest::newRow("link to a FIFO") << "link to fifo";
     QTest::newRow("directory") << "dir";
     QTest::newRow("larger than 16 MiB") << "large";
@@ -380,7 +381,10 @@ void TestProfileFile::onlyRegularFiles() {
         if (fifo != path)
             QVERIFY(QFile::link(fifo, path));
     } else if (node == "zero") {
-        QVERIFY(QFile::link("/dev/zero", path));
+        if (::geteuid() != 0)
+            QSKIP("making a device node needs root");
+        // A private zero device: should a write ever replace it, /dev/zero stays.
+        QCOMPARE(::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 5)), 0);
     } else if (node == "dir") {
         QVERIFY(QDir(dir.path()).mkdir("Setting.ini"));
     } else {
