@@ -166,7 +166,7 @@ void TestFileWrites::readsOnlyRegularFiles() {
     if (node.startsWith(u"file:") || node == u"unreadable") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(node.sliced(5).toUtf8());
+        file.write(node == u"unreadable" ? QByteArray("ab") : node.sliced(5).toUtf8());
         file.close();
         if (node == u"unreadable") {
             if (::geteuid() == 0)
