@@ -191,6 +191,15 @@ void AtomicFileWriter::commit() {
     // Some file systems report a lack of space only when the data reaches the disk.
     if (::fsync(file->handle()) != 0)
         fail(qt_error_string(errno));
+    // A FIFO or device put in the target's place meanwhile (a long print run) is not replaced either.
+    try {
+        checkWritableTarget(target);
+    } catch (const FileWriteError&) {
+        file->cancelWriting();
+        file.reset();
+        QIODevice::close();
+        throw;
+    }
     QIODevice::close();
     if (!file->commit())
         fail(file->errorString());

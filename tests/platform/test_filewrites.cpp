@@ -261,18 +261,25 @@ void TestFileWrites::failedWriteKeepsTheFile() {
 
 void TestFileWrites::pdfNeverReplacesWhatIsNoFile_data() {
     QTest::addColumn<QString>("node");
-    QTest::addColumn<bool>("afterCreation"); // made after the printer, before its first job
-    QTest::newRow("FIFO") << "fifo" << false;
-    QTest::newRow("directory") << "dir" << false;
-    QTest::newRow("link to a FIFO") << "link to fifo" << false;
-    QTest::newRow("character device") << "device" << false;
-    QTest::newRow("FIFO made after the printer") << "fifo" << true;
+    QTest::addColumn<QString>("when"); // the node is made before the printer, after it, or during its job
+    QTest::newRow("FIFO") << "fifo"
+                          << "before";
+    QTest::newRow("directory") << "dir"
+                               << "before";
+    QTest::newRow("link to a FIFO") << "link to fifo"
+                                    << "before";
+    QTest::newRow("character device") << "device"
+                                      << "before";
+    QTest::newRow("FIFO made after the printer") << "fifo"
+                                                 << "after";
+    QTest::newRow("FIFO made during the job") << "fifo"
+                                              << "during";
 }
 
 // Refused with PrintError before anything is written; the node stays, and nothing waits on a FIFO.
 void TestFileWrites::pdfNeverReplacesWhatIsNoFile() {
     QFETCH(QString, node);
-    QFETCH(bool, afterCreation);
+    QFETCH(QString, when);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(pdfFile);
@@ -293,15 +300,17 @@ void TestFileWrites::pdfNeverReplacesWhatIsNoFile() {
         }
         before = nodeStatus(path);
     };
-    if (!afterCreation)
+    if (when == u"before")
         make();
     QString message;
     try {
         PdfFilePrinter pdf(path, QSizeF(100, 150));
-        if (afterCreation)
+        if (when == u"after")
             make();
         pdf.BeginDoc();
         pdf.TextOut(10, 10, QStringLiteral("x"));
+        if (when == u"during")
+            make();
         pdf.EndDoc();
         pdf.Finish();
     } catch (const PrintError& error) {
