@@ -1,9 +1,9 @@
 #include "PrintCommand.h"
 
-#include "AnsiText.h"
 #include "AppState.h"
 #include "Controls.h"
 #include "Dialogs.h"
+#include "GuestListFile.h"
 #include "ItemScrollBox.h"
 #include "PrintValues.h"
 #include "Printer.h"
@@ -35,18 +35,14 @@ void say(FILE* stream, const QString& line) {
 }
 
 QStringList readGuests(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw UsageError{QStringLiteral("cannot read the guests file %1: %2").arg(path, file.errorString())};
-    QStringList guests;
-    const QStringList lines = decodeImportedText(file.readAll()).split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (!line.trimmed().isEmpty())
-            guests << line;
+    QStringList lines;
+    try {
+        lines = readGuestListFile(path);
+    } catch (const FileReadError& error) {
+        throw UsageError{QStringLiteral("cannot read the guests file %1: %2").arg(path, error.reason())};
     }
-    return guests;
+    lines.removeIf([](const QString& line) { return line.trimmed().isEmpty(); });
+    return lines;
 }
 
 // The words a check item takes on the command line.

@@ -2,8 +2,7 @@
 
 #include "AppState.h"
 #include "ProfileFile.h"
-
-#include <QFileInfo>
+#include "RegularFile.h"
 
 namespace {
 
@@ -25,13 +24,19 @@ QVariant ReadSetting(const QString& FileName, const QString& Section, const QStr
                      const QVariant& Default) {
     if (SystemInfomation.AppPath.isEmpty())
         SystemInfomation.AppPath = programFolder();
-    const QString path = settingsPath(FileName);
-    if (!QFileInfo(path).isFile() || Section.isEmpty() || Key.isEmpty())
+    if (Section.isEmpty() || Key.isEmpty())
         return Default;
-    const std::optional<QString> stored = ProfileFile::readValue(path, Section, Key);
-    if (!stored)
-        return QFileInfo(path).isReadable() ? QVariant(variantText(Default)) : Default;
-    return *stored;
+    const QString path = settingsPath(FileName);
+    try {
+        const std::optional<QString> stored = ProfileFile::readValueOrThrow(path, Section, Key);
+        return stored ? QVariant(*stored) : QVariant(variantText(Default));
+    } catch (const FileReadError& error) {
+        // Reading never fails: the default stands in. A missing file is the normal first start.
+        if (error.problem() != FileReadError::Problem::Missing)
+            qWarning("The setting %s/%s keeps its default: %s", qUtf8Printable(Section), qUtf8Printable(Key),
+                     error.what());
+        return Default;
+    }
 }
 
 bool WriteSetting(const QString& FileName, const QString& Section, const QString& Key,

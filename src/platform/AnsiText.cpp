@@ -180,51 +180,74 @@ QByteArray encodeAnsiText(const QString& text) {
     return out;
 }
 
-QString decodeAnsiText(const QByteArray& bytes) {
-    if (hasUtf8Bom(bytes))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+namespace {
 
+// Decodes GBK/GB18030 bytes. A byte sequence that is no code becomes U+FFFD; with `invalidAt` given, the
+// decoding stops there instead and stores its offset.
+QString decodeGb(const QByteArray& bytes, qsizetype* invalidAt) {
     const Tables& t = tables();
     const auto byteAt = [&bytes](qsizetype i) { return static_cast<std::uint8_t>(bytes[i]); };
+    // GB18030 writes U+FFFD itself as 84 31 A4 37; that code is a character, not a failure.
+    static const std::uint32_t replacementLinear = linearIndex(0x84, 0x31, 0xA4, 0x37);
     QString out;
     out.reserve(bytes.size());
     qsizetype i = 0;
     while (i < bytes.size()) {
         const std::uint8_t b1 = byteAt(i);
+        char32_t c = replacement;
+        qsizetype length = 1;
+        bool valid = true;
         if (b1 < 0x80) {
-            out.append(QChar(b1));
-            ++i;
+            c = b1;
         } else if (b1 == 0x80) {
-            out.append(QChar(euro));
-            ++i;
+            c = euro;
         } else if (isLead(b1) && i + 1 < bytes.size() && isTrail(byteAt(i + 1))) {
-            out.append(QChar(
-                t.twoByte[static_cast<std::size_t>((b1 - 0x81) * trailCount + trailIndex(byteAt(i + 1)))]));
-            i += 2;
+            c = t.twoByte[static_cast<std::size_t>((b1 - 0x81) * trailCount + trailIndex(byteAt(i + 1)))];
+            length = 2;
+            valid = c != replacement;
         } else if (isLead(b1) && i + 3 < bytes.size() && isDigit(byteAt(i + 1)) && isLead(byteAt(i + 2)) &&
                    isDigit(byteAt(i + 3))) {
             const std::uint32_t linear = linearIndex(b1, byteAt(i + 1), byteAt(i + 2), byteAt(i + 3));
             if (linear < fourByteBmpCount) {
-                out.append(QChar(t.fourByte[linear]));
+                c = t.fourByte[linear];
+                valid = c != replacement || linear == replacementLinear;
             } else if (linear >= supplementaryBase && linear - supplementaryBase <= 0x10FFFF - 0x10000) {
-                out.append(QChar::fromUcs4(0x10000 + (linear - supplementaryBase)));
+                c = 0x10000 + (linear - supplementaryBase);
             } else {
-                out.append(QChar(replacement));
+                valid = false;
             }
-            i += 4;
+            length = 4;
         } else {
             // A byte that starts nothing valid: only it is replaced, so the ASCII after it survives.
-            out.append(QChar(replacement));
-            ++i;
+            valid = false;
         }
+        if (!valid && invalidAt) {
+            *invalidAt = i;
+            return out;
+        }
+        if (c > 0xFFFF)
+            out.append(QChar::fromUcs4(c));
+        else
+            out.append(QChar(static_cast<char16_t>(c)));
+        i += length;
     }
     return out;
 }
 
-QString decodeImportedText(const QByteArray& bytes) {
+} // namespace
+
+QString decodeAnsiText(const QByteArray& bytes) {
     if (hasUtf8Bom(bytes))
-        return decodeAnsiText(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(bytes);
-    return utf8.hasError() ? decodeAnsiText(bytes) : text;
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    return decodeGb(bytes, nullptr);
+}
+
+std::optional<QString> decodeAnsiTextStrict(const QByteArray& bytes, qsizetype* invalidAt) {
+    qsizetype at = -1;
+    QString text = decodeGb(bytes, &at);
+    if (invalidAt)
+        *invalidAt = at;
+    if (at >= 0)
+        return std::nullopt;
+    return text;
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // The "ANSI" text of Windows installations: code page 936 (GBK). Characters GBK cannot hold are written as
 // GB18030 four-byte sequences, so a rare character in a guest's name survives instead of turning into '?'.
 
@@ -15,6 +17,6 @@ QString decodeAnsiText(const QByteArray& bytes);
 // True when the bytes start with the UTF-8 byte order mark EF BB BF.
 bool hasUtf8Bom(const QByteArray& bytes);
 
-// Text brought in from elsewhere (a guest list made on another computer): UTF-8, with or without a BOM,
-// when the bytes are valid UTF-8; otherwise the ANSI code page.
-QString decodeImportedText(const QByteArray& bytes);
+// Decodes CP936/GB18030 bytes (no BOM) strictly: nullopt when some bytes are no code of it. Then
+// *invalidAt, when given, is the offset of the first such byte; otherwise it is -1.
+std::optional<QString> decodeAnsiTextStrict(const QByteArray& bytes, qsizetype* invalidAt = nullptr);

@@ -1,10 +1,11 @@
 #include "Printer.h"
 
+#include "RegularFile.h"
+
 #include <QGuiApplication>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 #include <QScreen>
 
 namespace {
@@ -154,13 +155,19 @@ void SystemPrinter::Abort() {
 // ---------------------------------------------------------------------------
 
 PdfFilePrinter::PdfFilePrinter(const QString& name, const QSizeF& sizeMm, int dpi)
-    : fileName(name), pageSizeMm(sizeMm), resolution(dpi) {}
+    : fileName(name), pageSizeMm(sizeMm), resolution(dpi) {
+    try {
+        checkWritableTarget(fileName);
+    } catch (const FileWriteError& error) {
+        throw PrintError(error.what());
+    }
+}
 
 PdfFilePrinter::~PdfFilePrinter() {
     if (painter.isActive())
         painter.end();
-    if (file)
-        file->cancelWriting();
+    writer.reset();
+    file.reset(); // without a commit, the earlier file stays
 }
 
 void PdfFilePrinter::SetPrinterIndex(int index) {
@@ -181,16 +188,23 @@ void PdfFilePrinter::BeginDoc() {
     if (inJob)
         throw PrintError("a print job is already under way");
     if (!writer) {
-        file = std::make_unique<QSaveFile>(fileName);
-        if (!file->open(QIODevice::WriteOnly))
-            throw PrintError(("cannot write " + fileName + ": " + file->errorString()).toStdString());
+        file = std::make_unique<AtomicFileWriter>(fileName);
+        try {
+            file->openFile();
+        } catch (const FileWriteError& error) {
+            file.reset();
+            throw PrintError(error.what());
+        }
         writer = std::make_unique<QPdfWriter>(file.get());
         writer->setResolution(resolution);
         writer->setCreator(QStringLiteral("Qingjian"));
         writer->setTitle(title);
         writer->setPageLayout(layoutFor(orientation));
-        if (!painter.begin(writer.get()))
-            throw PrintError("cannot start the PDF file");
+        if (!painter.begin(writer.get())) {
+            writer.reset();
+            file.reset();
+            throw PrintError("cannot start the PDF file " + fileName.toStdString());
+        }
     } else {
         writer->setPageLayout(layoutFor(orientation));
         if (!writer->newPage())
@@ -219,9 +233,14 @@ void PdfFilePrinter::Finish() {
         throw PrintError("a print job was aborted; the PDF file is not written");
     if (!writer)
         throw PrintError("nothing was printed");
-    painter.end();
+    const bool ended = painter.end();
     writer.reset();
-    if (!file->commit())
-        throw PrintError(("cannot write " + fileName + ": " + file->errorString()).toStdString());
-    file.reset();
+    std::unique_ptr<AtomicFileWriter> done = std::move(file);
+    if (!ended)
+        throw PrintError("cannot complete the PDF file " + fileName.toStdString());
+    try {
+        done->commit();
+    } catch (const FileWriteError& error) {
+        throw PrintError(error.what());
+    }
 }

@@ -109,11 +109,13 @@ private:
 };
 
 // Prints into a PDF file: one page per job. The file is written when Finish() is
-// called and replaces any earlier file atomically; an aborted job, or no Finish(),
-// leaves no file.
+// called and replaces any earlier file atomically; an aborted job, a failed write
+// (a full disk) or no Finish() leaves the earlier file, or none, as it was.
 class PdfFilePrinter final : public PainterPrintDevice {
 public:
     // The page: pageSize in millimetres as the card is seen, turned by the orientation.
+    // Throws PrintError when something other than a regular file (a FIFO, a device,
+    // a directory) is at fileName: it is never replaced.
     PdfFilePrinter(const QString& fileName, const QSizeF& pageSizeMm, int resolution = 1200);
     ~PdfFilePrinter() override;
 
@@ -132,7 +134,7 @@ public:
     void Abort() override;
     bool Printing() const override { return inJob; }
 
-    // Writes the file. Throws PrintError when it cannot be written or a job was aborted.
+    // Writes the file. Throws PrintError when it cannot be written, whole, or a job was aborted.
     void Finish();
 
 private:
@@ -145,6 +147,6 @@ private:
     QString title;
     bool inJob = false;
     bool aborted = false;
-    std::unique_ptr<class QSaveFile> file;
+    std::unique_ptr<class AtomicFileWriter> file;
     std::unique_ptr<class QPdfWriter> writer;
 };

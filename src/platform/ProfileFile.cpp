@@ -1,10 +1,9 @@
 #include "ProfileFile.h"
 
 #include "AnsiText.h"
+#include "RegularFile.h"
 
 #include <QDir>
-#include <QFile>
-#include <QSaveFile>
 
 #include <vector>
 
@@ -206,12 +205,9 @@ void checkName(const QString& path, const QString& what, const QString& name) {
 
 } // namespace
 
-std::optional<QString> ProfileFile::readValue(const QString& path, const QString& section,
-                                              const QString& key) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const ProfileText text = ProfileText::fromBytes(file.readAll());
+std::optional<QString> ProfileFile::readValueOrThrow(const QString& path, const QString& section,
+                                                     const QString& key) {
+    const ProfileText text = ProfileText::fromBytes(readRegularFile(path, DataFileLimit));
     const qsizetype header = text.findSection(trimBlanks(section));
     if (header < 0)
         return std::nullopt;
@@ -219,6 +215,17 @@ std::optional<QString> ProfileFile::readValue(const QString& path, const QString
     if (line < 0)
         return std::nullopt;
     return text.parsed(line).value;
+}
+
+std::optional<QString> ProfileFile::readValue(const QString& path, const QString& section,
+                                              const QString& key) {
+    try {
+        return readValueOrThrow(path, section, key);
+    } catch (const FileReadError& error) {
+        if (error.problem() != FileReadError::Problem::Missing)
+            qWarning("%s", error.what());
+        return std::nullopt;
+    }
 }
 
 void ProfileFile::writeValue(const QString& path, const QString& section, const QString& key,
@@ -235,13 +242,12 @@ void ProfileFile::writeValue(const QString& path, const QString& section, const 
     storedValue.replace(u'\r', u' ').replace(u'\n', u' ');
 
     QByteArray original;
-    QFile existing(path);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly))
-            fail(QStringLiteral("Cannot read the profile file \"%1\": %2")
-                     .arg(describe(path), existing.errorString()));
-        original = existing.readAll();
-        existing.close();
+    try {
+        original = readRegularFile(path, DataFileLimit);
+    } catch (const FileReadError& error) {
+        if (error.problem() != FileReadError::Problem::Missing)
+            fail(QStringLiteral("Cannot write the profile file \"%1\": %2")
+                     .arg(describe(path), error.reason()));
     }
 
     ProfileText text = ProfileText::fromBytes(original);
@@ -260,12 +266,9 @@ void ProfileFile::writeValue(const QString& path, const QString& section, const 
         text.insertLine(last, keyName + QLatin1Char('=') + storedValue);
     }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("Cannot write the profile file \"%1\": %2")
-                 .arg(describe(path), file.errorString()));
-    const QByteArray bytes = text.toBytes();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        fail(QStringLiteral("Cannot write the profile file \"%1\": %2")
-                 .arg(describe(path), file.errorString()));
+    try {
+        writeFileAtomically(path, text.toBytes());
+    } catch (const FileWriteError& error) {
+        throw ProfileWriteError(error.what());
+    }
 }

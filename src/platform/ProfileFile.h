@@ -15,15 +15,22 @@ public:
 // GetPrivateProfileString / WritePrivateProfileString: names compare without ASCII case after trimming,
 // the first of duplicate sections and keys counts, and a write changes only the one line it must.
 // The text is GBK (CP936), or UTF-8 when the file starts with a BOM; a write keeps the file's encoding.
+// Only a regular file of at most DataFileLimit bytes is read or replaced.
 class ProfileFile {
 public:
-    // The value stored under section/key, or nullopt when the file, the section or the key is missing
-    // (or the file cannot be read). Never throws.
+    // The value stored under section/key, or nullopt when the section or the key is missing. Throws
+    // FileReadError when the file cannot be read (missing, not a regular file, too large, unreadable).
+    static std::optional<QString> readValueOrThrow(const QString& path, const QString& section,
+                                                   const QString& key);
+
+    // The value stored under section/key, or nullopt when the file, the section or the key is missing or
+    // the file cannot be read; a file that is there but cannot be read is logged. Never throws.
     static std::optional<QString> readValue(const QString& path, const QString& section, const QString& key);
 
     // Stores value under section/key, creating the file and the section when missing. Line breaks in the
-    // value become spaces. Throws ProfileWriteError when the file cannot be written or a name holds ']',
-    // '=' or a line break; the file is replaced atomically, so a failure leaves it as it was.
+    // value become spaces. Throws ProfileWriteError when the file cannot be read or written (a full disk
+    // included), when something other than a regular file is at path, or when a name holds ']', '=' or a
+    // line break; the file is replaced atomically, so a failure leaves it as it was.
     static void writeValue(const QString& path, const QString& section, const QString& key,
                            const QString& value);
 };

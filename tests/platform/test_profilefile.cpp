@@ -1,5 +1,6 @@
 #include "AnsiText.h"
 #include "ProfileFile.h"
+#include "Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -59,6 +62,8 @@ private slots:
     void writeValueRejectsBadNames_data();
     void writeValueRejectsBadNames();
     void failedWriteLeavesNoFile();
+    void onlyRegularFiles_data();
+    void onlyRegularFiles();
 };
 
 void TestProfileFile::encodesAndDecodes_data() {
@@ -234,6 +239,7 @@ void TestProfileFile::readValueWithoutReadableFile() {
     store(dir.filePath("plain"), "[Main]\r\nk=v\r\n");
     QCOMPARE(ProfileFile::readValue(dir.filePath("missing.ini"), "Main", "k"), std::nullopt);
     QCOMPARE(ProfileFile::readValue(dir.filePath("plain/Setting.ini"), "Main", "k"), std::nullopt);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("it is a directory, not a regular file$"));
     QCOMPARE(ProfileFile::readValue(dir.path(), "Main", "k"), std::nullopt);
 }
 
@@ -352,6 +358,66 @@ void TestProfileFile::failedWriteLeavesNoFile() {
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"plain"});
     QCOMPARE(contents(dir.filePath("plain")), QByteArray("x"));
+}
+
+void TestProfileFile::onlyRegularFiles_data() {
+    QTest::addColumn<QString>("node");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("character device") << "zero";
+    QTest::newRow("link to a FIFO") << "link to fifo";
+    QTest::newRow("directory") << "dir";
+    QTest::newRow("larger than 16 MiB") << "large";
+}
+
+// Reading gives the default at once, with a warning; a write fails and leaves the node as it was.
+void TestProfileFile::onlyRegularFiles() {
+    QFETCH(QString, node);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Setting.ini");
+    if (node == "fifo" || node == "link to fifo") {
+        const QString fifo = dir.filePath(node == "fifo" ? "Setting.ini" : "fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        if (fifo != path)
+            QVERIFY(QFile::link(fifo, path));
+    } else if (node == "zero") {
+        if (::geteuid() != 0)
+            QSKIP("making a device node needs root");
+        // A private zero device: should a write ever replace it, /dev/zero stays.
+        QCOMPARE(::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 5)), 0);
+    } else if (node == "dir") {
+        QVERIFY(QDir(dir.path()).mkdir("Setting.ini"));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Main]\r\nk=v\r\n");
+        QVERIFY(file.resize(16 * 1024 * 1024 + 1)); // sparse
+    }
+    struct stat before {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
+
+    const QRegularExpression warning("cannot read \"" + QRegularExpression::escape(path) + "\": ");
+    QTest::ignoreMessage(QtWarningMsg, warning);
+    QCOMPARE(ProfileFile::readValue(path, "Main", "k"), std::nullopt);
+    QTest::ignoreMessage(QtWarningMsg, warning);
+    const QVariant setting = ReadSetting(path, "Main", "k", 7);
+    QCOMPARE(setting.typeId(), QMetaType::Int);
+    QCOMPARE(setting.toInt(), 7);
+
+    QString message;
+    try {
+        WriteSetting(path, "Main", "k", "w");
+    } catch (const ProfileWriteError& error) {
+        message = QString::fromUtf8(error.what());
+    }
+    QVERIFY2(message.contains(path) &&
+                 message.contains(node == "large" ? "larger than" : "not a regular file"),
+             qPrintable(message));
+    struct stat after {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_size, before.st_size);
+    QCOMPARE(after.st_ino, before.st_ino);
 }
 
 QTEST_GUILESS_MAIN(TestProfileFile)

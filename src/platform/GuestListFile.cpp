@@ -1,0 +1,123 @@
+#include "GuestListFile.h"
+
+#include "AnsiText.h"
+#include "RegularFile.h"
+
+#include <QStringDecoder>
+#include <QtEndian>
+
+#include <optional>
+
+namespace {
+
+// The line (from 1) holding the unit at offset: one more than the line feeds before it.
+template <typename Text> int lineAt(const Text& text, qsizetype offset) {
+    return 1 + int(text.first(offset).count(u'\n'));
+}
+
+int byteLineAt(const QByteArray& bytes, qsizetype offset) {
+    return 1 + int(QByteArrayView(bytes).first(offset).count('\n'));
+}
+
+[[noreturn]] void refuse(int line, const QString& reason) {
+    throw TextDecodeError(line, reason);
+}
+
+QString decodeUtf16(QByteArrayView bytes, bool bigEndian) {
+    QString text;
+    text.reserve(bytes.size() / 2);
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const char16_t unit = bigEndian ? qFromBigEndian<char16_t>(bytes.data() + i)
+                                        : qFromLittleEndian<char16_t>(bytes.data() + i);
+        text.append(QChar(unit));
+    }
+    if (bytes.size() % 2 != 0)
+        refuse(lineAt(QStringView(text), text.size()),
+               QStringLiteral("the UTF-16 text ends in half a character"));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            refuse(lineAt(QStringView(text), i), QStringLiteral("it is not valid UTF-16 text"));
+    }
+    return text;
+}
+
+// Valid UTF-8, or nullopt with the line where it stops being so.
+std::optional<QString> decodeUtf8(QByteArrayView bytes, int* badLine) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (!decoder.hasError())
+        return text;
+    // Find the line: no byte of a multi-byte UTF-8 sequence is a line feed, so lines decode apart.
+    int line = 1;
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        QStringDecoder lineDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = lineDecoder(bytes.sliced(start, end - start)); // decodes only when converted
+        if (lineDecoder.hasError() || end == bytes.size())
+            break;
+        start = end + 1;
+        ++line;
+    }
+    *badLine = line;
+    return std::nullopt;
+}
+
+QString decode(const QByteArray& bytes) {
+    const QByteArrayView view(bytes);
+    if (hasUtf8Bom(bytes)) {
+        int line = 0;
+        std::optional<QString> text = decodeUtf8(view.sliced(3), &line);
+        if (!text)
+            refuse(line, QStringLiteral("it is not valid UTF-8 text, though the file starts as UTF-8"));
+        return *text;
+    }
+    if (view.startsWith("\xFF\xFE"))
+        return decodeUtf16(view.sliced(2), false);
+    if (view.startsWith("\xFE\xFF"))
+        return decodeUtf16(view.sliced(2), true);
+
+    if (const qsizetype nul = view.indexOf('\0'); nul >= 0)
+        refuse(byteLineAt(bytes, nul),
+               QStringLiteral("it holds NUL bytes (UTF-16 text without a byte order mark?)"));
+    int utf8Line = 0;
+    if (std::optional<QString> text = decodeUtf8(view, &utf8Line))
+        return *text;
+    qsizetype invalidAt = -1;
+    if (std::optional<QString> text = decodeAnsiTextStrict(bytes, &invalidAt))
+        return *text;
+    refuse(byteLineAt(bytes, invalidAt), QStringLiteral("it is neither UTF-8 nor GBK text"));
+}
+
+} // namespace
+
+TextDecodeError::TextDecodeError(int line, const QString& reason)
+    : std::runtime_error(QStringLiteral("line %1: %2").arg(line).arg(reason).toStdString()), number(line),
+      why(reason) {}
+
+QStringList decodeGuestListText(const QByteArray& bytes) {
+    const QString text = decode(bytes);
+    if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
+        refuse(lineAt(QStringView(text), nul), QStringLiteral("it holds a NUL character"));
+    QStringList lines = text.split(u'\n');
+    if (lines.last().isEmpty())
+        lines.removeLast(); // the line ending of the last line, or no text at all
+    for (QString& line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    return lines;
+}
+
+QStringList readGuestListFile(const QString& path) {
+    const QByteArray bytes = readRegularFile(path, DataFileLimit);
+    try {
+        return decodeGuestListText(bytes);
+    } catch (const TextDecodeError& error) {
+        throw FileReadError(FileReadError::Problem::BadText, path, QString::fromUtf8(error.what()));
+    }
+}

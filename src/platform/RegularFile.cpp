@@ -1,0 +1,214 @@
+#include "RegularFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 writeChunk = 64 * 1024;
+
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+QString nodeKind(mode_t mode) {
+    if (S_ISDIR(mode))
+        return QStringLiteral("a directory");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISCHR(mode))
+        return QStringLiteral("a character device");
+    if (S_ISBLK(mode))
+        return QStringLiteral("a block device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("not a file");
+}
+
+QString notRegular(mode_t mode) {
+    return QStringLiteral("it is %1, not a regular file").arg(nodeKind(mode));
+}
+
+QString tooLarge(qint64 maxBytes) {
+    return QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd; }
+
+private:
+    int fd;
+};
+
+} // namespace
+
+FileReadError::FileReadError(Problem problem, const QString& path, const QString& reason)
+    : std::runtime_error(QStringLiteral("cannot read \"%1\": %2").arg(shown(path), reason).toStdString()),
+      kind(problem), why(reason) {}
+
+QByteArray readRegularFile(const QString& path, qint64 maxBytes) {
+    using Problem = FileReadError::Problem;
+    const QByteArray name = QFile::encodeName(path);
+    const auto systemError = [&path](int error) {
+        const Problem problem = error == ENOENT || error == ENOTDIR ? Problem::Missing : Problem::Unreadable;
+        return FileReadError(problem, path, qt_error_string(error));
+    };
+    if (path.isEmpty())
+        throw FileReadError(Problem::Missing, path, QStringLiteral("no file name"));
+
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0)
+        throw systemError(errno);
+    if (!S_ISREG(status.st_mode))
+        throw FileReadError(Problem::NotRegular, path, notRegular(status.st_mode));
+    if (status.st_size > maxBytes)
+        throw FileReadError(Problem::TooLarge, path, tooLarge(maxBytes));
+
+    // Non-blocking, so that a FIFO that replaced the file since the check cannot hold the open.
+    const Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0)
+        throw systemError(errno);
+    if (::fstat(file.get(), &status) != 0)
+        throw systemError(errno);
+    if (!S_ISREG(status.st_mode))
+        throw FileReadError(Problem::NotRegular, path, notRegular(status.st_mode));
+
+    // The file may grow while it is read: read to its end, but never past the limit.
+    QByteArray bytes;
+    bytes.resize(qMin<qint64>(status.st_size, maxBytes) + 1);
+    qint64 total = 0;
+    for (;;) {
+        if (total == bytes.size()) {
+            if (total > maxBytes)
+                throw FileReadError(Problem::TooLarge, path, tooLarge(maxBytes));
+            bytes.resize(qMin<qint64>(total * 2, maxBytes + 1));
+        }
+        const ssize_t n = ::read(file.get(), bytes.data() + total, static_cast<size_t>(bytes.size() - total));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw systemError(errno);
+        if (n == 0)
+            break;
+        total += n;
+    }
+    if (total > maxBytes)
+        throw FileReadError(Problem::TooLarge, path, tooLarge(maxBytes));
+    bytes.truncate(total);
+    return bytes;
+}
+
+void checkWritableTarget(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode))
+        throw FileWriteError(QStringLiteral("cannot write \"%1\": %2; it is left as it is")
+                                 .arg(shown(path), notRegular(status.st_mode))
+                                 .toStdString());
+}
+
+// ---------------------------------------------------------------------------
+
+AtomicFileWriter::AtomicFileWriter(const QString& path) : target(path) {}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (file)
+        file->cancelWriting(); // the temporary file goes with it
+}
+
+void AtomicFileWriter::fail(const QString& reason) {
+    if (file)
+        file->cancelWriting();
+    file.reset();
+    QIODevice::close();
+    throw FileWriteError(QStringLiteral("cannot write \"%1\": %2").arg(shown(target), reason).toStdString());
+}
+
+void AtomicFileWriter::openFile() {
+    if (file)
+        fail(QStringLiteral("it is already open"));
+    checkWritableTarget(target);
+    file = std::make_unique<QSaveFile>(target);
+    // Unbuffered: QSaveFile keeps a failure of its own buffer's last flush to itself and commits the
+    // cut-off file anyway. This device does its own buffering and sees every system write.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(file->errorString());
+    QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    failure.clear();
+    pending.clear();
+}
+
+qint64 AtomicFileWriter::readData(char*, qint64) {
+    return -1;
+}
+
+qint64 AtomicFileWriter::writeData(const char* data, qint64 size) {
+    if (!file || !failure.isEmpty())
+        return -1;
+    pending.append(data, size);
+    if (pending.size() >= writeChunk && !drain())
+        return -1;
+    return size;
+}
+
+// Hands the pending bytes to the system. A short write is retried, so that its reason (a full disk, the
+// file size limit) comes out of the next one.
+bool AtomicFileWriter::drain() {
+    qint64 done = 0;
+    while (done < pending.size()) {
+        const qint64 n = file->write(pending.constData() + done, pending.size() - done);
+        if (n <= 0) {
+            failure = n < 0 ? file->errorString() : QStringLiteral("the system wrote nothing");
+            pending.clear();
+            return false;
+        }
+        done += n;
+    }
+    pending.clear();
+    return true;
+}
+
+void AtomicFileWriter::commit() {
+    if (!file)
+        fail(QStringLiteral("it is not open"));
+    if (failure.isEmpty())
+        drain();
+    if (!failure.isEmpty())
+        fail(failure);
+    // Some file systems report a lack of space only when the data reaches the disk.
+    if (::fsync(file->handle()) != 0)
+        fail(qt_error_string(errno));
+    // A FIFO or device put in the target's place meanwhile (a long print run) is not replaced either.
+    try {
+        checkWritableTarget(target);
+    } catch (const FileWriteError&) {
+        file->cancelWriting();
+        file.reset();
+        QIODevice::close();
+        throw;
+    }
+    QIODevice::close();
+    if (!file->commit())
+        fail(file->errorString());
+    file.reset();
+}
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes) {
+    AtomicFileWriter writer(path);
+    writer.openFile();
+    writer.write(bytes);
+    writer.commit();
+}
