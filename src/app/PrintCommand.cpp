@@ -164,9 +164,11 @@ int runPrintCommand(const QStringList& arguments) {
         if (parser.isSet(pdf) == parser.isSet(printerOption))
             throw UsageError{QStringLiteral("give exactly one of --pdf FILE and --printer NAME")};
 
-        // The window's start-up, reading the settings and never writing them.
+        // The window's start-up, reading the settings and the database and never
+        // writing either.
         const SettingsReadOnlyScope readOnlySettings;
         TDM dataModule;
+        dataModule.setOpenReadOnly(true);
         DM = &dataModule;
         struct ClearDataModule {
             ~ClearDataModule() { DM = nullptr; }

@@ -90,7 +90,7 @@ QString TDM::openFileDatabase(const QString& path) {
         return DatabaseReason::NotADatabase;
     // SQLite writes its journal beside the file, so a read-only folder makes the
     // database read-only too; opened read-only, every write fails with a clear error.
-    readOnly = !file.isWritable() || !QFileInfo(file.absolutePath()).isWritable();
+    readOnly = openReadOnly || !file.isWritable() || !QFileInfo(file.absolutePath()).isWritable();
 
     QSqlDatabase db = QSqlDatabase::contains(ConnectionName)
                           ? QSqlDatabase::database(ConnectionName, false)

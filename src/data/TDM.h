@@ -39,6 +39,10 @@ public:
     // The connected database cannot be written (read-only file or folder): it
     // serves for showing and printing, and every write fails with an error.
     bool ReadOnly() const { return readOnly; }
+    // Makes the next connections read-only whether or not the file could be
+    // written: for runs that only read, such as printing from the command line,
+    // which must leave the database as they found it (no schema update).
+    void setOpenReadOnly(bool only) { openReadOnly = only; }
 
     // Runs a SELECT on Query and leaves it open. Never throws for a failing
     // statement: its message, with the statement, goes to ErrorText (empty on
@@ -74,6 +78,7 @@ private:
 
     bool terminateRequested = false;
     bool readOnly = false;
+    bool openReadOnly = false;
     QString databasePath;
     QString connectFailureReason;
 };

@@ -369,9 +369,11 @@ void TestPrintCommand::outputsThatAreNotToBeReplaced() {
 }
 
 // Printing leaves "Setting.ini" byte for byte as it was, or missing when it was
-// missing, whatever template it prints.
+// missing, whatever template it prints; and it leaves an older database un-updated.
 void TestPrintCommand::settingsAreReadNeverWritten() {
     TempProgramFolder folder;
+    changeDatabase(folder, {"PRAGMA user_version = 1"});
+    const QByteArray database = folder.readFile("Tolvane.dll");
     const QString pdf = folder.file("card.pdf");
     const Result first = run({"--template", "竖式请柬 170×240", "--pdf", pdf}, folder.path());
     QVERIFY2(first.exitCode == 0, qPrintable(first.err));
@@ -383,6 +385,7 @@ void TestPrintCommand::settingsAreReadNeverWritten() {
     const Result second = run({"--template", "竖式请柬 170×240", "--pdf", pdf}, folder.path());
     QVERIFY2(second.exitCode == 0, qPrintable(second.err));
     QCOMPARE(folder.readFile("Setting.ini"), settings);
+    QVERIFY(folder.readFile("Tolvane.dll") == database);
 }
 
 // A program folder the command cannot write still prints, into a folder it can.
