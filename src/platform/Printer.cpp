@@ -1,5 +1,6 @@
 #include "Printer.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -35,28 +36,71 @@ int ScreenLogicalDpi() {
 
 // ---------------------------------------------------------------------------
 
-void PainterPrintDevice::SetFont(const PrintFont& font) {
+size_t qHash(const PrintFont& font, size_t seed) noexcept {
+    return qHashMulti(seed, font.family, font.pointSize, font.bold, font.italic, font.underline,
+                      font.color.rgba());
+}
+
+namespace {
+
+QFont toQFont(const PrintFont& font) {
     QFont qfont(font.family);
     if (font.pointSize > 0)
         qfont.setPointSize(font.pointSize);
     qfont.setBold(font.bold);
     qfont.setItalic(font.italic);
     qfont.setUnderline(font.underline);
-    painter.setFont(qfont);
+    return qfont;
+}
+
+} // namespace
+
+void PainterPrintDevice::SetFont(const PrintFont& font) {
+    if (!painter.isActive()) {
+        painter.setFont(toQFont(font)); // Qt warns: no job under way
+        painter.setPen(font.color);
+        return;
+    }
+    // Fonts are resolved and measured for one device; another device starts afresh.
+    const QPaintDevice* device = painter.device();
+    if (device != preparedFor || device->logicalDpiY() != preparedDpi) {
+        preparedFonts.clear();
+        preparedFor = device;
+        preparedDpi = device->logicalDpiY();
+    }
+    auto prepared = preparedFonts.constFind(font);
+    if (prepared == preparedFonts.cend()) {
+        const QFont qfont = toQFont(font);
+        painter.setFont(qfont);
+        const QFontMetrics metrics = painter.fontMetrics();
+        prepared =
+            preparedFonts.insert(font, {qfont, painter.font(), metrics.ascent(), metrics.averageCharWidth()});
+    } else if (!(painter.font() == prepared->resolved)) {
+        painter.setFont(prepared->font);
+    }
+    current = *prepared;
     painter.setPen(font.color);
+}
+
+const PainterPrintDevice::PreparedFont* PainterPrintDevice::currentFont() const {
+    if (painter.device() != preparedFor || !(painter.font() == current.resolved))
+        return nullptr;
+    return &current;
 }
 
 int PainterPrintDevice::AverageCharWidth() {
     if (!painter.isActive())
         throw PrintError("no print job under way");
-    return painter.fontMetrics().averageCharWidth();
+    const PreparedFont* font = currentFont();
+    return font ? font->averageCharWidth : painter.fontMetrics().averageCharWidth();
 }
 
 void PainterPrintDevice::TextOut(int x, int y, const QString& text) {
     if (!painter.isActive())
         throw PrintError("no print job under way");
     // The painter places text on its baseline; the cell's top is an ascent above.
-    painter.drawText(QPoint(x, y + painter.fontMetrics().ascent()), text);
+    const PreparedFont* font = currentFont();
+    painter.drawText(QPoint(x, y + (font ? font->ascent : painter.fontMetrics().ascent())), text);
 }
 
 // ---------------------------------------------------------------------------
