@@ -2,7 +2,8 @@
 #   bench_setup BUILD   checks the build, makes $work (removed on exit) and a program folder
 #                       $work/home copied from BUILD/bin, without remembered settings
 #   bench_run LABEL PDF COMMAND...   runs COMMAND under GNU time, then prints LABEL, the pages
-#                       of PDF, the wall time and the peak memory (max RSS) on one line
+#                       of PDF, the wall and processor (user + system) time and the peak memory
+#                       (max RSS) on one line. On a busy machine the processor time is the steadier.
 #   bench_guests N FILE writes N guest names, one a line
 bench_setup() {
     build=$1
@@ -25,10 +26,11 @@ bench_run() {
     local label=$1 pdf=$2
     shift 2
     rm -f "$pdf"
-    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null
-    local seconds kilobytes pages
-    read -r seconds kilobytes < "$work/time"
+    /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$@" >/dev/null
+    local seconds kilobytes user system pages
+    read -r seconds kilobytes user system < "$work/time"
     pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
-    printf '%-34s %6s pages  %7.3f s  %7.2f ms/page  %4d MiB max RSS\n' "$label" "$pages" "$seconds" \
+    printf '%-36s %6s pages %7.2f s wall %7.2f s cpu %8.3f ms/page (wall) %4d MiB max RSS\n' "$label" "$pages" \
+        "$seconds" "$(awk -v u="$user" -v s="$system" 'BEGIN {print u + s}')" \
         "$(awk -v s="$seconds" -v n="$pages" 'BEGIN {printf "%.3f", 1000 * s / n}')" $((kilobytes / 1024))
 }

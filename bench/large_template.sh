@@ -35,8 +35,7 @@ for case in sample own other; do
         "$makedb" "$work/home/Tolvane.dll" resources/db/schema.sql resources/db/seed.sql "$work/extra.sql"
     fi
     for guests in one hundred; do
-        bench_run "$label, $guests" "$work/cards.pdf" \
-            "$exe" print --home "$work/home" --guests "$work/$guests.txt" \
-            --set XL=王小明 --set XN=李小红 --set ADDR1=金茂大厦 --pdf "$work/cards.pdf"
+        bench_run "$label, $guests" "$work/cards.pdf" "$exe" print --home "$work/home" \
+            --guests "$work/$guests.txt" --set XL=王小明 --set XN=李小红 --pdf "$work/cards.pdf"
     done
 done

@@ -15,13 +15,10 @@ floor="$build/bench/pdf_floor"
 
 bench_guests "$count" "$work/guests.txt"
 bench_guests 1 "$work/first.txt"
-print() { # GUESTS_FILE
-    "$exe" print --home "$work/home" --guests "$1" \
-        --set XL=王小明 --set XN=李小红 --set ADDR1=金茂大厦 --pdf "$work/cards.pdf"
-}
+print=("$exe" print --home "$work/home" --set XL=王小明 --set XN=李小红 --set ADDR1=金茂大厦 --pdf "$work/cards.pdf")
 
-bench_run "first card (whole process)" "$work/cards.pdf" print "$work/first.txt"
-bench_run "qingjian print, $count guests" "$work/cards.pdf" print "$work/guests.txt"
+bench_run "first card (whole process)" "$work/cards.pdf" "${print[@]}" --guests "$work/first.txt"
+bench_run "qingjian print, $count guests" "$work/cards.pdf" "${print[@]}" --guests "$work/guests.txt"
 echo "pdf: $(($(stat -c %s "$work/cards.pdf") / 1024)) KiB"
 
 # The strings of the first page, with their places and sizes in points, for the floor.
@@ -33,3 +30,7 @@ pdftotext -bbox -f 1 -l 1 "$work/cards.pdf" - | awk -v guest="$first" '
                if (text == guest) text = "{guest}"
                printf "%s\t%s\t%d\t%s\n", f[2], f[4], f[8] - f[4] + 0.5, text }' > "$work/card.txt"
 bench_run "floor: QPdfWriter alone" "$work/floor.pdf" "$floor" "$work/floor.pdf" "$work/card.txt" "$work/guests.txt"
+# The floor again with the heap limits that qingjian's main() sets.
+GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864 \
+    bench_run "floor, qingjian's heap limits" "$work/floor.pdf" \
+    "$floor" "$work/floor.pdf" "$work/card.txt" "$work/guests.txt"
