@@ -212,13 +212,17 @@ void PdfFilePrinter::SetPrinterIndex(int index) {
         throw PrintError("printer index out of range");
 }
 
-QPageLayout PdfFilePrinter::layoutFor(QPageLayout::Orientation pageOrientation) const {
-    // The page size is kept with its short side first, so that the orientation
-    // alone decides which side runs across.
-    const QSizeF portrait(qMin(pageSizeMm.width(), pageSizeMm.height()),
-                          qMax(pageSizeMm.width(), pageSizeMm.height()));
-    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+const QPageLayout& PdfFilePrinter::layoutFor(QPageLayout::Orientation pageOrientation) const {
+    std::optional<QPageLayout>& layout = layouts[pageOrientation == QPageLayout::Landscape ? 1 : 0];
+    if (!layout) {
+        // The page size is kept with its short side first, so that the orientation
+        // alone decides which side runs across.
+        const QSizeF portrait(qMin(pageSizeMm.width(), pageSizeMm.height()),
+                              qMax(pageSizeMm.width(), pageSizeMm.height()));
+        layout.emplace(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
                        pageOrientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    }
+    return *layout;
 }
 
 void PdfFilePrinter::BeginDoc() {

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QPagedPaintDevice;
@@ -161,7 +162,8 @@ public:
     void Finish();
 
 private:
-    QPageLayout layoutFor(QPageLayout::Orientation pageOrientation) const;
+    // The page in an orientation; made once per orientation, as every page asks.
+    const QPageLayout& layoutFor(QPageLayout::Orientation pageOrientation) const;
 
     QString fileName;
     QSizeF pageSizeMm;
@@ -172,4 +174,5 @@ private:
     bool aborted = false;
     std::unique_ptr<class QSaveFile> file;
     std::unique_ptr<class QPdfWriter> writer;
+    mutable std::optional<QPageLayout> layouts[2]; // portrait, landscape
 };
