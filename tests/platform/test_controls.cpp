@@ -71,6 +71,7 @@ void TestControls::scrollBoxCountsChanges_data() {
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("counts");
     QTest::newRow("text typed") << "text" << false;
+    QTest::newRow("combo box text set") << "combo" << false;
     QTest::newRow("hidden") << "hide" << true;
     QTest::newRow("tag set") << "tag" << true;
     QTest::newRow("renamed") << "rename" << true;
@@ -85,9 +86,14 @@ void TestControls::scrollBoxCountsChanges() {
     auto* edit = new QLineEdit;
     edit->setObjectName("XL");
     box.adopt(edit);
+    auto* combo = new QComboBox;
+    combo->setEditable(true);
+    box.adopt(combo);
     const quint64 before = box.generation();
     if (change == "text")
         edit->setText("王小明");
+    else if (change == "combo")
+        combo->setEditText("张三先生");
     else if (change == "hide")
         edit->hide();
     else if (change == "tag")
