@@ -34,6 +34,7 @@ void addRow(const QString& note, int x1, int y1, int fontSize = 12, bool bold = 
 class TestPrintSheet : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -43,6 +44,7 @@ private slots:
     void whatIsNotPrinted();
     void controlWithoutRecordEndsTheCard();
     void jobTitleAndOrientation();
+    void jobTitleTakesTheLocalTime();
     void offsetIsMeasuredBeforeTurning();
     void errorAbortsTheJob();
     void planPrintsWhatPrintSheetPrints();
@@ -64,6 +66,12 @@ private:
     RecordingPrinter* recorder = nullptr;
     std::unique_ptr<ScopedPrinter> scoped;
 };
+
+void TestPrintSheet::initTestCase() {
+    // Local time away from UTC, so that a title in UTC shows. Set before any card
+    // is printed: the clock's text is made once per second.
+    qputenv("TZ", "Asia/Shanghai");
+}
 
 void TestPrintSheet::init() {
     folder = std::make_unique<TempProgramFolder>();
@@ -220,6 +228,21 @@ void TestPrintSheet::jobTitleAndOrientation() {
     QCOMPARE(printer().jobs[0].orientation, QPageLayout::Landscape);
     QCOMPARE(printer().jobs[1].title, QString("快递面单20240305210702"));
     QCOMPARE(printer().jobs[1].orientation, QPageLayout::Portrait);
+}
+
+// The title's time is made once per second; it is still the local time of the card.
+void TestPrintSheet::jobTitleTakesTheLocalTime() {
+    addRow("A", 0, 0);
+    addControl<QLineEdit>("A")->setText("甲");
+    TEmbedPrintEdit surface(box.get(), Tab);
+    const QString format = QStringLiteral("yyyyMMddHHmmss");
+    for (int card = 0; card < 3; ++card) {
+        const QString before = QDateTime::currentDateTime().toString(format);
+        surface.PrintSheet(QPageLayout::Portrait);
+        const QString after = QDateTime::currentDateTime().toString(format);
+        const QString title = printer().jobs.last().title;
+        QVERIFY2(title == "快递面单" + before || title == "快递面单" + after, qPrintable(title));
+    }
 }
 
 // The unprintable margin is the one of the orientation the printer had before the job.
