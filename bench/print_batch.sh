@@ -1,28 +1,36 @@
 #!/usr/bin/env bash
 # Benchmark: prints a batch of guests (1,000 by default) into one PDF through the
-# command line, and reports the wall time and the peak memory of the process.
+# command line, and reports the wall time and the peak memory of the process. Beside
+# it runs the floor: bench/pdf_floor drawing the same strings (read back from the
+# first page) with QPdfWriter and nothing else. A run of one card shows the cost of
+# the first card after exec.
 # Usage: bench/print_batch.sh [BUILD_DIR] [GUESTS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+. bench/common.sh
+bench_setup "${1:-build}"
 count=${2:-1000}
-exe="$build/bin/qingjian"
-[ -x "$exe" ] || { echo "build first: cmake --build $build --target qingjian" >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "needs GNU time: apt-get install time" >&2; exit 1; }
+floor="$build/bench/pdf_floor"
+[ -x "$floor" ] || { echo "build first: cmake --build $build --target pdf_floor" >&2; exit 1; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$build/bin/." "$work/home"
-rm -f "$work/home/Setting.ini"
-for i in $(seq -w 1 "$count"); do echo "宾客${i} 先生"; done > "$work/guests.txt"
+bench_guests "$count" "$work/guests.txt"
+bench_guests 1 "$work/first.txt"
+print=("$exe" print --home "$work/home" --set XL=王小明 --set XN=李小红 --set ADDR1=金茂大厦 --pdf "$work/cards.pdf")
 
-export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work"
-/usr/bin/time -f '%e %M' -o "$work/time" \
-  "$exe" print --home "$work/home" --guests "$work/guests.txt" \
-  --set XL=王小明 --set XN=李小红 --set ADDR1=金茂大厦 --pdf "$work/cards.pdf" >/dev/null
-read -r seconds kilobytes < "$work/time"
-pages=$(pdfinfo "$work/cards.pdf" | awk '/^Pages:/ {print $2}')
-size=$(stat -c %s "$work/cards.pdf")
-echo "guests: $count  pages: $pages  pdf: $((size / 1024)) KiB"
-echo "wall time: ${seconds} s  ($(awk -v s="$seconds" -v n="$count" 'BEGIN {printf "%.2f", 1000 * s / n}') ms per card)"
-echo "peak memory (max RSS): $((kilobytes / 1024)) MiB"
+bench_run "first card (whole process)" "$work/cards.pdf" "${print[@]}" --guests "$work/first.txt"
+bench_run "qingjian print, $count guests" "$work/cards.pdf" "${print[@]}" --guests "$work/guests.txt"
+echo "pdf: $(($(stat -c %s "$work/cards.pdf") / 1024)) KiB"
+
+# The strings of the first page, with their places and sizes in points, for the floor.
+first=$(head -n 1 "$work/guests.txt")
+pdftotext -bbox -f 1 -l 1 "$work/cards.pdf" - | awk -v guest="$first" '
+    /<page / { match($0, /width="[0-9.]+"/); w = substr($0, RSTART + 7, RLENGTH - 8)
+               match($0, /height="[0-9.]+"/); h = substr($0, RSTART + 8, RLENGTH - 9); print w, h }
+    /<word / { n = split($0, f, "\""); text = $0; sub(/.*">/, "", text); sub(/<\/word>.*/, "", text)
+               if (text == guest) text = "{guest}"
+               printf "%s\t%s\t%d\t%s\n", f[2], f[4], f[8] - f[4] + 0.5, text }' > "$work/card.txt"
+bench_run "floor: QPdfWriter alone" "$work/floor.pdf" "$floor" "$work/floor.pdf" "$work/card.txt" "$work/guests.txt"
+# The floor again with the heap limits that qingjian's main() sets.
+GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864 \
+    bench_run "floor, qingjian's heap limits" "$work/floor.pdf" \
+    "$floor" "$work/floor.pdf" "$work/card.txt" "$work/guests.txt"

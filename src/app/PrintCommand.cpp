@@ -249,13 +249,15 @@ int runPrintCommand(const QStringList& arguments) {
             ActiveTemplate.HV ? QPageLayout::Landscape : QPageLayout::Portrait;
         int cards = 0;
         try {
+            // What does not change from card to card is worked out once.
+            PrintPlan plan(*surface);
             if (job.guests.isEmpty()) {
-                surface->PrintSheet(orientation);
+                plan.PrintSheet(orientation);
                 ++cards;
             }
             for (const QString& name : std::as_const(job.guests)) {
                 guestItem->setEditText(name);
-                surface->PrintSheet(orientation);
+                plan.PrintSheet(orientation);
                 ++cards;
             }
             if (job.pdf)

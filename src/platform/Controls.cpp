@@ -122,21 +122,31 @@ void setControlHint(QWidget* control, const QString& hint) {
         combo->lineEdit()->setPlaceholderText(hint);
 }
 
-void setControlBackground(QWidget* control, const QColor& color) {
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::Base, color);
-    palette.setColor(QPalette::Window, color);
-    palette.setColor(QPalette::Button, color);
+namespace {
+
+// Gives the control one colour in three roles of its own palette. Setting a
+// palette is costly (Qt works out the inherited one), so a control that has those
+// colours set already is left alone: a template of many items is laid out fast.
+void setPaletteColors(QWidget* control, std::initializer_list<QPalette::ColorRole> roles,
+                      const QColor& color) {
+    const QPalette& current = control->palette();
+    QPalette palette = current;
+    for (const QPalette::ColorRole role : roles)
+        palette.setColor(role, color);
+    if (control->testAttribute(Qt::WA_SetPalette) && palette.isCopyOf(current))
+        return; // setColor found every colour set as it is
     control->setPalette(palette);
+}
+
+} // namespace
+
+void setControlBackground(QWidget* control, const QColor& color) {
+    setPaletteColors(control, {QPalette::Base, QPalette::Window, QPalette::Button}, color);
     control->setAutoFillBackground(true);
 }
 
 void setControlFontColor(QWidget* control, const QColor& color) {
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::Text, color);
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    control->setPalette(palette);
+    setPaletteColors(control, {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}, color);
 }
 
 void setControlFlat(QWidget* control, bool flat) {

@@ -1,6 +1,18 @@
 #include "ItemScrollBox.h"
 
+#include <QEvent>
 #include <QScrollBar>
+#include <algorithm>
+
+namespace {
+
+// Qt's letter-case-blind comparison folds case; folding both sides alike keeps
+// the index's answers those of a comparison.
+QString nameKey(const QString& name) {
+    return name.toCaseFolded();
+}
+
+} // namespace
 
 ItemScrollBox::ItemScrollBox(QWidget* parent)
     : QScrollArea(parent), canvasWidget(new QWidget), strip(new QWidget(this)) {
@@ -10,6 +22,13 @@ ItemScrollBox::ItemScrollBox(QWidget* parent)
     setWidget(canvasWidget);
     setWidgetResizable(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+ItemScrollBox::~ItemScrollBox() {
+    // The controls outlive this part of the box (the base deletes them): they must
+    // not reach the index any more.
+    for (auto control = adopted.cbegin(); control != adopted.cend(); ++control)
+        disconnect(control.key(), nullptr, this, nullptr);
 }
 
 void ItemScrollBox::resizeEvent(QResizeEvent* event) {
@@ -30,6 +49,59 @@ void ItemScrollBox::placeStrip() {
 void ItemScrollBox::adopt(QWidget* control) {
     control->setParent(canvasWidget);
     owned.append(control);
+    ++changes;
+    if (adopted.contains(control))
+        return; // adopted before: it keeps its first place
+    adopted.insert(control, {owned.size() - 1, QString()});
+    index(control);
+    connect(control, &QObject::objectNameChanged, this, [this, control] {
+        unindex(control);
+        index(control);
+        ++changes;
+    });
+    connect(control, &QObject::destroyed, this, [this](QObject* gone) {
+        unindex(gone);
+        adopted.remove(gone);
+        ++changes;
+    });
+    control->installEventFilter(this);
+}
+
+void ItemScrollBox::index(QWidget* control) {
+    Adopted& entry = adopted[control];
+    entry.key = nameKey(control->objectName());
+    QList<QWidget*>& named = byName[entry.key];
+    const auto later = std::find_if(named.begin(), named.end(), [this, &entry](const QWidget* other) {
+        return adopted.value(other).order > entry.order;
+    });
+    named.insert(later, control);
+}
+
+void ItemScrollBox::unindex(const QObject* control) {
+    const auto entry = adopted.constFind(control);
+    if (entry == adopted.cend())
+        return;
+    const auto named = byName.find(entry->key);
+    if (named == byName.end())
+        return;
+    named->removeIf([control](const QWidget* other) { return other == control; });
+    if (named->isEmpty())
+        byName.erase(named);
+}
+
+bool ItemScrollBox::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::ParentChange:
+    case QEvent::DynamicPropertyChange:
+        if (adopted.contains(watched))
+            ++changes;
+        break;
+    default:
+        break;
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 QList<QWidget*> ItemScrollBox::components() const {
@@ -43,11 +115,8 @@ QList<QWidget*> ItemScrollBox::components() const {
 }
 
 QWidget* ItemScrollBox::findComponent(const QString& name) const {
-    for (const QPointer<QWidget>& control : owned) {
-        if (control && control->objectName().compare(name, Qt::CaseInsensitive) == 0)
-            return control.data();
-    }
-    return nullptr;
+    const auto named = byName.constFind(nameKey(name));
+    return named == byName.cend() ? nullptr : named->constFirst();
 }
 
 void ItemScrollBox::fitCanvas() {

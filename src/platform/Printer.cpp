@@ -2,6 +2,7 @@
 
 #include "RegularFile.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -36,28 +37,71 @@ int ScreenLogicalDpi() {
 
 // ---------------------------------------------------------------------------
 
-void PainterPrintDevice::SetFont(const PrintFont& font) {
+size_t qHash(const PrintFont& font, size_t seed) noexcept {
+    return qHashMulti(seed, font.family, font.pointSize, font.bold, font.italic, font.underline,
+                      font.color.rgba());
+}
+
+namespace {
+
+QFont toQFont(const PrintFont& font) {
     QFont qfont(font.family);
     if (font.pointSize > 0)
         qfont.setPointSize(font.pointSize);
     qfont.setBold(font.bold);
     qfont.setItalic(font.italic);
     qfont.setUnderline(font.underline);
-    painter.setFont(qfont);
+    return qfont;
+}
+
+} // namespace
+
+void PainterPrintDevice::SetFont(const PrintFont& font) {
+    if (!painter.isActive()) {
+        painter.setFont(toQFont(font)); // Qt warns: no job under way
+        painter.setPen(font.color);
+        return;
+    }
+    // Fonts are resolved and measured for one device; another device starts afresh.
+    const QPaintDevice* device = painter.device();
+    if (device != preparedFor || device->logicalDpiY() != preparedDpi) {
+        preparedFonts.clear();
+        preparedFor = device;
+        preparedDpi = device->logicalDpiY();
+    }
+    auto prepared = preparedFonts.constFind(font);
+    if (prepared == preparedFonts.cend()) {
+        const QFont qfont = toQFont(font);
+        painter.setFont(qfont);
+        const QFontMetrics metrics = painter.fontMetrics();
+        prepared =
+            preparedFonts.insert(font, {qfont, painter.font(), metrics.ascent(), metrics.averageCharWidth()});
+    } else if (!(painter.font() == prepared->resolved)) {
+        painter.setFont(prepared->font);
+    }
+    current = *prepared;
     painter.setPen(font.color);
+}
+
+const PainterPrintDevice::PreparedFont* PainterPrintDevice::currentFont() const {
+    if (painter.device() != preparedFor || !(painter.font() == current.resolved))
+        return nullptr;
+    return &current;
 }
 
 int PainterPrintDevice::AverageCharWidth() {
     if (!painter.isActive())
         throw PrintError("no print job under way");
-    return painter.fontMetrics().averageCharWidth();
+    const PreparedFont* font = currentFont();
+    return font ? font->averageCharWidth : painter.fontMetrics().averageCharWidth();
 }
 
 void PainterPrintDevice::TextOut(int x, int y, const QString& text) {
     if (!painter.isActive())
         throw PrintError("no print job under way");
     // The painter places text on its baseline; the cell's top is an ascent above.
-    painter.drawText(QPoint(x, y + painter.fontMetrics().ascent()), text);
+    const PreparedFont* font = currentFont();
+    painter.drawText(QPoint(x, y + (font ? font->ascent : painter.fontMetrics().ascent())), text);
 }
 
 // ---------------------------------------------------------------------------
@@ -175,13 +219,17 @@ void PdfFilePrinter::SetPrinterIndex(int index) {
         throw PrintError("printer index out of range");
 }
 
-QPageLayout PdfFilePrinter::layoutFor(QPageLayout::Orientation pageOrientation) const {
-    // The page size is kept with its short side first, so that the orientation
-    // alone decides which side runs across.
-    const QSizeF portrait(qMin(pageSizeMm.width(), pageSizeMm.height()),
-                          qMax(pageSizeMm.width(), pageSizeMm.height()));
-    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+const QPageLayout& PdfFilePrinter::layoutFor(QPageLayout::Orientation pageOrientation) const {
+    std::optional<QPageLayout>& layout = layouts[pageOrientation == QPageLayout::Landscape ? 1 : 0];
+    if (!layout) {
+        // The page size is kept with its short side first, so that the orientation
+        // alone decides which side runs across.
+        const QSizeF portrait(qMin(pageSizeMm.width(), pageSizeMm.height()),
+                              qMax(pageSizeMm.width(), pageSizeMm.height()));
+        layout.emplace(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
                        pageOrientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    }
+    return *layout;
 }
 
 void PdfFilePrinter::BeginDoc() {

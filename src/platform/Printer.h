@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QHash>
 #include <QPageLayout>
 #include <QPainter>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QPagedPaintDevice;
@@ -22,7 +25,11 @@ struct PrintFont {
     bool italic = false;
     bool underline = false;
     QColor color = Qt::black;
+
+    bool operator==(const PrintFont&) const = default;
 };
+
+size_t qHash(const PrintFont& font, size_t seed = 0) noexcept;
 
 // The printer as the card printing sees it, in the manner of a Windows printer
 // device context: a list of printers with a current one, its resolution and
@@ -69,6 +76,8 @@ std::unique_ptr<PrintDevice> SetPrinter(std::unique_ptr<PrintDevice> printer);
 int ScreenLogicalDpi();
 
 // Draws on a Qt paint device with a painter: the part every real printer shares.
+// Each font is made and measured once per paint device, since a batch of cards
+// sets the same few fonts again and again.
 class PainterPrintDevice : public PrintDevice {
 public:
     void SetFont(const PrintFont& font) override;
@@ -77,6 +86,23 @@ public:
 
 protected:
     QPainter painter;
+
+private:
+    struct PreparedFont {
+        QFont font;     // as given to the painter
+        QFont resolved; // as the painter holds it for the device
+        int ascent = 0;
+        int averageCharWidth = 0;
+    };
+
+    // The prepared font when it is the painter's font on the device it was made
+    // for; nullptr otherwise (then the painter is asked).
+    const PreparedFont* currentFont() const;
+
+    QHash<PrintFont, PreparedFont> preparedFonts;
+    const QPaintDevice* preparedFor = nullptr;
+    int preparedDpi = 0;
+    PreparedFont current;
 };
 
 // A printer of the system's print queues (CUPS), through QPrinter.
@@ -138,7 +164,8 @@ public:
     void Finish();
 
 private:
-    QPageLayout layoutFor(QPageLayout::Orientation pageOrientation) const;
+    // The page in an orientation; made once per orientation, as every page asks.
+    const QPageLayout& layoutFor(QPageLayout::Orientation pageOrientation) const;
 
     QString fileName;
     QSizeF pageSizeMm;
@@ -149,4 +176,5 @@ private:
     bool aborted = false;
     std::unique_ptr<class AtomicFileWriter> file;
     std::unique_ptr<class QPdfWriter> writer;
+    mutable std::optional<QPageLayout> layouts[2]; // portrait, landscape
 };

@@ -41,14 +41,22 @@ bool isMarkerShape(const QString& name) {
 
 } // namespace
 
-QString trimBlanks(const QString& name) {
+namespace {
+
+QStringView trimmedView(QStringView name) {
     qsizetype begin = 0;
     qsizetype end = name.size();
     while (begin < end && name.at(begin).unicode() <= 32)
         ++begin;
     while (end > begin && name.at(end - 1).unicode() <= 32)
         --end;
-    return name.mid(begin, end - begin);
+    return name.sliced(begin, end - begin);
+}
+
+} // namespace
+
+QString trimBlanks(const QString& name) {
+    return trimmedView(name).toString();
 }
 
 TEmbedPrintEdit::TEmbedPrintEdit(ItemScrollBox* hostBox, int TabID)
@@ -66,32 +74,36 @@ TEmbedPrintEdit::TEmbedPrintEdit(ItemScrollBox* hostBox, int TabID, TSaveMemoLis
 int TEmbedPrintEdit::IndexOfItem(const QString& Name) const {
     if (SavingTemplate)
         return -1;
-    const QString wanted = trimBlanks(Name);
+    const QStringView wanted = trimmedView(Name);
     for (std::size_t i = 0; i < ItemRecords.size(); ++i) {
-        if (trimBlanks(ItemRecords[i]->Note) == wanted)
+        if (trimmedView(ItemRecords[i]->Note) == wanted)
             return int(i);
     }
     return -1;
 }
 
+QHash<QString, int> TEmbedPrintEdit::RecordIndex() const {
+    QHash<QString, int> index;
+    index.reserve(qsizetype(ItemRecords.size()));
+    // From the last record to the first, so that the first of a Note stays.
+    for (std::size_t i = ItemRecords.size(); i-- > 0;)
+        index.insert(trimBlanks(ItemRecords[i]->Note), int(i));
+    return index;
+}
+
 void TEmbedPrintEdit::LayOut() {
     const QColor background = colorFromWindows(ItemBackColor);
+    const QHash<QString, int> index = RecordIndex();
     // The list is taken once: laying out creates and removes no controls.
     const QList<QWidget*> components = HostBox->components();
     for (QWidget* control : components) {
         if (controlTag(control) == LaidOutTag)
             control->hide();
 
-        const QString name = trimBlanks(control->objectName());
-        const TSaveMemo* record = nullptr;
-        for (const std::unique_ptr<TSaveMemo>& candidate : ItemRecords) {
-            if (trimBlanks(candidate->Note) == name) {
-                record = candidate.get();
-                break;
-            }
-        }
-        if (!record)
+        const auto found = index.constFind(trimBlanks(control->objectName()));
+        if (found == index.cend())
             continue;
+        const TSaveMemo* record = ItemRecords[std::size_t(*found)].get();
 
         control->setGeometry(record->x2, record->y2, record->Width, record->Height);
         setControlTag(control, LaidOutTag);
@@ -140,56 +152,115 @@ int toDots(long double units, long double ratio, long double zoom) {
 } // namespace
 
 void TEmbedPrintEdit::PrintSheet(QPageLayout::Orientation Orientation) {
+    PrintPlan(*this).PrintSheet(Orientation);
+}
+
+// One printable control, up to the first one without a record.
+struct PrintPlan::Step {
+    QWidget* control;
+    ControlKind kind;
+    bool printsText; // false for the kinds that print nothing and for zdPJBH
+    int x1;          // the record's print position, print units
+    int y1;
+    PrintFont font;
+    int x = 0; // the position in dots before 2 × W and OY are applied
+    int y = 0;
+};
+
+PrintPlan::PrintPlan(const TEmbedPrintEdit& printedSurface) : surface(printedSurface) {
+    Build();
+}
+
+PrintPlan::~PrintPlan() = default;
+
+void PrintPlan::Build() {
+    steps.clear();
+    placed = false;
+    generation = surface.HostBox->generation();
+    saving = SavingTemplate;
+    const QHash<QString, int> index = surface.RecordIndex();
+    const QList<QWidget*> components = surface.HostBox->components();
+    for (QWidget* control : components) {
+        if (controlTag(control) != TEmbedPrintEdit::LaidOutTag || control->isHidden())
+            continue;
+        const QString name = trimBlanks(control->objectName());
+        // What IndexOfItem answers: nothing while a template is saved.
+        const auto found = saving ? index.cend() : index.constFind(name);
+        if (found == index.cend())
+            break; // the rest of the card is left unprinted
+        const TSaveMemo& R = *surface.ItemRecords[std::size_t(*found)];
+        const ControlKind kind = controlKind(control);
+        const bool printsText = kind != ControlKind::Shape && kind != ControlKind::Other &&
+                                !(kind == ControlKind::Edit && name == QLatin1String("zdPJBH"));
+        steps.push_back(
+            {control, kind, printsText, R.x1, R.y1,
+             PrintFont{R.FontName, R.FontSize, R.FontBold, R.FontItalic, R.FontUnderLine, Qt::black}});
+    }
+}
+
+void PrintPlan::Place(long double RX, long double RY) {
+    for (Step& step : steps) {
+        step.x = toDots(step.x1 + ActiveTemplate.Left, RX, ActiveTemplate.Zoom);
+        step.y = toDots(step.y1 + ActiveTemplate.Top, RY, ActiveTemplate.Zoom);
+    }
+    placed = true;
+    placedRX = RX;
+    placedRY = RY;
+    placedLeft = ActiveTemplate.Left;
+    placedTop = ActiveTemplate.Top;
+    placedZoom = ActiveTemplate.Zoom;
+}
+
+void PrintPlan::PrintSheet(QPageLayout::Orientation Orientation) {
+    if (surface.HostBox->generation() != generation || SavingTemplate != saving)
+        Build();
+
     PrintDevice& printer = Printer();
     const int screenDpi = ScreenLogicalDpi();
     const long double RX = static_cast<long double>(printer.ResolutionX()) / screenDpi;
     const long double RY = static_cast<long double>(printer.ResolutionY()) / screenDpi;
     const int OY = printer.PhysicalOffsetY();
+    if (!placed || RX != placedRX || RY != placedRY || ActiveTemplate.Left != placedLeft ||
+        ActiveTemplate.Top != placedTop || ActiveTemplate.Zoom != placedZoom)
+        Place(RX, RY);
 
     try {
         printer.SetOrientation(Orientation);
-        printer.SetTitle(JobTitlePrefix + Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")));
+        printer.SetTitle(TEmbedPrintEdit::JobTitlePrefix + Clock::nowText(QStringLiteral("yyyyMMddHHmmss")));
         printer.BeginDoc();
         printer.SetFont({QStringLiteral("宋体"), 14});
         const int W = printer.AverageCharWidth();
 
-        const QList<QWidget*> components = HostBox->components();
-        for (QWidget* control : components) {
-            if (controlTag(control) != LaidOutTag || control->isHidden())
+        for (const Step& step : steps) {
+            if (!step.printsText)
                 continue;
-            const int i = IndexOfItem(control->objectName());
-            if (i < 0 || i >= int(ItemRecords.size()))
-                break; // the rest of the card is left unprinted
-            const TSaveMemo& R = *ItemRecords[std::size_t(i)];
-            const int X = toDots(R.x1 + ActiveTemplate.Left, RX, ActiveTemplate.Zoom) + 2 * W;
-            const int Y = toDots(R.y1 + ActiveTemplate.Top, RY, ActiveTemplate.Zoom) - OY;
-            printer.SetFont({R.FontName, R.FontSize, R.FontBold, R.FontItalic, R.FontUnderLine, Qt::black});
-
+            const int X = step.x + 2 * W;
+            const int Y = step.y - OY;
             QString T;
-            switch (controlKind(control)) {
+            switch (step.kind) {
             case ControlKind::Edit:
-                if (trimBlanks(control->objectName()) != QLatin1String("zdPJBH"))
-                    T = static_cast<QLineEdit*>(control)->text();
+                T = static_cast<QLineEdit*>(step.control)->text();
                 break;
             case ControlKind::CheckBox:
-                if (static_cast<QCheckBox*>(control)->isChecked())
+                if (static_cast<QCheckBox*>(step.control)->isChecked())
                     T = QStringLiteral("√");
                 break;
             case ControlKind::Combo:
-                T = static_cast<QComboBox*>(control)->currentText();
+                T = static_cast<QComboBox*>(step.control)->currentText();
                 break;
             case ControlKind::SpinEdit:
-                T = static_cast<QAbstractSpinBox*>(control)->text();
+                T = static_cast<QAbstractSpinBox*>(step.control)->text();
                 break;
             case ControlKind::Memo: {
-                const int S = control->font().pointSize();
+                const int S = step.control->font().pointSize();
                 int L = Y;
+                printer.SetFont(step.font);
                 const QStringList lines =
-                    static_cast<QPlainTextEdit*>(control)->toPlainText().split(QLatin1Char('\n'));
+                    static_cast<QPlainTextEdit*>(step.control)->toPlainText().split(QLatin1Char('\n'));
                 for (const QString& line : lines) {
-                    const QString trimmed = trimBlanks(line);
+                    const QStringView trimmed = trimmedView(line);
                     if (!trimmed.isEmpty())
-                        printer.TextOut(X, L, trimmed);
+                        printer.TextOut(X, L, trimmed.toString());
                     L += 2 * W + S - 9;
                 }
                 break;
@@ -198,8 +269,10 @@ void TEmbedPrintEdit::PrintSheet(QPageLayout::Orientation Orientation) {
             case ControlKind::Other:
                 break;
             }
-            if (!T.isEmpty())
+            if (!T.isEmpty()) {
+                printer.SetFont(step.font);
                 printer.TextOut(X, Y, T);
+            }
         }
         printer.EndDoc();
     } catch (...) {

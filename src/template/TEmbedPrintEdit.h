@@ -3,6 +3,7 @@
 #include "TComponesInfoFile.h"
 #include "TSaveMemo.h"
 
+#include <QHash>
 #include <QPageLayout>
 #include <memory>
 
@@ -47,7 +48,45 @@ public:
     TSaveMemoList ItemRecords;
 
 private:
+    friend class PrintPlan;
+
+    // Each trimmed Note with the position of the first record that has it.
+    QHash<QString, int> RecordIndex() const;
     void LayOut();
+};
+
+// What one card prints, worked out once from a surface's laid-out controls and its
+// records, so that a batch of cards reads only the controls' texts for each card.
+// PrintSheet(Orientation) prints the same job as the surface's PrintSheet. The plan
+// is for one batch: the records are read when it is made, and it is made again
+// before a card when a control was adopted, renamed, destroyed, shown, hidden or
+// tagged since (the scroll box's generation), or when SavingTemplate changed. The
+// printer's measurements, the clock and the template's offsets and zoom are read
+// for every card. The surface must outlive the plan.
+class PrintPlan {
+public:
+    explicit PrintPlan(const TEmbedPrintEdit& surface);
+    ~PrintPlan();
+
+    void PrintSheet(QPageLayout::Orientation Orientation);
+
+private:
+    struct Step;
+
+    void Build();
+    void Place(long double RX, long double RY);
+
+    const TEmbedPrintEdit& surface;
+    std::vector<Step> steps;
+    quint64 generation = 0;
+    bool saving = false;
+    // What the steps' positions were worked out for.
+    bool placed = false;
+    long double placedRX = 0;
+    long double placedRY = 0;
+    int placedLeft = 0;
+    int placedTop = 0;
+    double placedZoom = 0;
 };
 
 // Text with blanks and control characters (codes up to 32) removed from both ends.

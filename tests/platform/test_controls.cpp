@@ -15,6 +15,9 @@ class TestControls : public QObject {
     Q_OBJECT
 private slots:
     void scrollBoxOwnsInOrder();
+    void scrollBoxFindsRenamedControls();
+    void scrollBoxCountsChanges_data();
+    void scrollBoxCountsChanges();
     void controlTexts();
     void factoryMakesEachStoredKind();
     void selectComboItem();
@@ -38,6 +41,73 @@ void TestControls::scrollBoxOwnsInOrder() {
     delete box.findComponent("XL");
     QCOMPARE(box.componentCount(), 2);
     QCOMPARE(box.components().at(0)->parentWidget(), box.canvas());
+}
+
+// Names are found through an index; it follows renames and deletions, and among
+// names equal but for letter case the first adopted control is the one found.
+void TestControls::scrollBoxFindsRenamedControls() {
+    ItemScrollBox box;
+    auto* first = new QLineEdit;
+    box.adopt(first);
+    first->setObjectName("YQR"); // named after adoption, as the main window does
+    auto* second = new QLineEdit;
+    second->setObjectName("yqr");
+    box.adopt(second);
+    QCOMPARE(box.findComponent("Yqr"), first);
+    QVERIFY(!box.findComponent(""));
+
+    first->setObjectName("XL");
+    QCOMPARE(box.findComponent("YQR"), second);
+    QCOMPARE(box.findComponent("xl"), first);
+    first->setObjectName("YQR"); // back: adoption order counts, not the order of naming
+    QCOMPARE(box.findComponent("yqr"), first);
+    QVERIFY(!box.findComponent("XL"));
+    delete first;
+    QCOMPARE(box.findComponent("YQR"), second);
+    delete second;
+    QVERIFY(!box.findComponent("YQR"));
+    QCOMPARE(box.componentCount(), 0);
+}
+
+// What was worked out from the controls holds while the box's generation stays.
+void TestControls::scrollBoxCountsChanges_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("counts");
+    QTest::newRow("text typed") << "text" << false;
+    QTest::newRow("combo box text set") << "combo" << false;
+    QTest::newRow("hidden") << "hide" << true;
+    QTest::newRow("tag set") << "tag" << true;
+    QTest::newRow("renamed") << "rename" << true;
+    QTest::newRow("destroyed") << "destroy" << true;
+    QTest::newRow("another adopted") << "adopt" << true;
+}
+
+void TestControls::scrollBoxCountsChanges() {
+    QFETCH(QString, change);
+    QFETCH(bool, counts);
+    ItemScrollBox box;
+    auto* edit = new QLineEdit;
+    edit->setObjectName("XL");
+    box.adopt(edit);
+    auto* combo = new QComboBox;
+    combo->setEditable(true);
+    box.adopt(combo);
+    const quint64 before = box.generation();
+    if (change == "text")
+        edit->setText("王小明");
+    else if (change == "combo")
+        combo->setEditText("张三先生");
+    else if (change == "hide")
+        edit->hide();
+    else if (change == "tag")
+        setControlTag(edit, 99);
+    else if (change == "rename")
+        edit->setObjectName("XN");
+    else if (change == "destroy")
+        delete edit;
+    else if (change == "adopt")
+        box.adopt(new QLineEdit);
+    QCOMPARE(box.generation() != before, counts);
 }
 
 void TestControls::controlTexts() {

@@ -34,6 +34,7 @@ void addRow(const QString& note, int x1, int y1, int fontSize = 12, bool bold = 
 class TestPrintSheet : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -43,8 +44,12 @@ private slots:
     void whatIsNotPrinted();
     void controlWithoutRecordEndsTheCard();
     void jobTitleAndOrientation();
+    void jobTitleTakesTheLocalTime();
     void offsetIsMeasuredBeforeTurning();
     void errorAbortsTheJob();
+    void planPrintsWhatPrintSheetPrints();
+    void planFollowsChangedControls_data();
+    void planFollowsChangedControls();
 
 private:
     template <typename T> T* addControl(const QString& name) {
@@ -61,6 +66,12 @@ private:
     RecordingPrinter* recorder = nullptr;
     std::unique_ptr<ScopedPrinter> scoped;
 };
+
+void TestPrintSheet::initTestCase() {
+    // Local time away from UTC, so that a title in UTC shows. Set before any card
+    // is printed: the clock's text is made once per second.
+    qputenv("TZ", "Asia/Shanghai");
+}
 
 void TestPrintSheet::init() {
     folder = std::make_unique<TempProgramFolder>();
@@ -219,6 +230,21 @@ void TestPrintSheet::jobTitleAndOrientation() {
     QCOMPARE(printer().jobs[1].orientation, QPageLayout::Portrait);
 }
 
+// The title's time is made once per second; it is still the local time of the card.
+void TestPrintSheet::jobTitleTakesTheLocalTime() {
+    addRow("A", 0, 0);
+    addControl<QLineEdit>("A")->setText("甲");
+    TEmbedPrintEdit surface(box.get(), Tab);
+    const QString format = QStringLiteral("yyyyMMddHHmmss");
+    for (int card = 0; card < 3; ++card) {
+        const QString before = QDateTime::currentDateTime().toString(format);
+        surface.PrintSheet(QPageLayout::Portrait);
+        const QString after = QDateTime::currentDateTime().toString(format);
+        const QString title = printer().jobs.last().title;
+        QVERIFY2(title == "快递面单" + before || title == "快递面单" + after, qPrintable(title));
+    }
+}
+
 // The unprintable margin is the one of the orientation the printer had before the job.
 void TestPrintSheet::offsetIsMeasuredBeforeTurning() {
     addRow("A", 0, 0);
@@ -243,6 +269,140 @@ void TestPrintSheet::errorAbortsTheJob() {
     QVERIFY(printer().jobs.first().aborted);
     QVERIFY(!printer().jobs.first().ended);
     QVERIFY(!printer().Printing());
+}
+
+namespace {
+
+// A card's jobs with everything a printer is told: title, orientation, texts,
+// places and fonts.
+QStringList describe(const QList<RecordingPrinter::Job>& jobs) {
+    QStringList lines;
+    for (const RecordingPrinter::Job& job : jobs) {
+        lines << QStringLiteral("job %1 %2 ended %3 aborted %4")
+                     .arg(job.title)
+                     .arg(job.orientation)
+                     .arg(job.ended)
+                     .arg(job.aborted);
+        for (const RecordingPrinter::Text& text : job.texts)
+            lines << QStringLiteral("  %1,%2 %3 %4 %5%6%7 %8")
+                         .arg(text.x)
+                         .arg(text.y)
+                         .arg(text.font.family)
+                         .arg(text.font.pointSize)
+                         .arg(text.font.bold)
+                         .arg(text.font.italic)
+                         .arg(text.font.underline)
+                         .arg(text.text);
+    }
+    return lines;
+}
+
+} // namespace
+
+// A batch through one plan prints, card by card, what PrintSheet prints for each
+// guest: the same texts at the same places in the same fonts.
+void TestPrintSheet::planPrintsWhatPrintSheetPrints() {
+    addRow("YQR", 250, 300, 16, true);
+    addRow("XL", 1000, 77, 12);
+    addRow("MEMO", 33, 1500, 10);
+    addRow("CHECK", 7, 7, 14);
+    addRow("YQR", 5, 5, 20); // a second record of the guest's Note: the first one counts
+    execSql("update ModItems set FontItalic = 1, FontUnderLine = 1 where Note = 'XL'");
+    auto* guest = addControl<QComboBox>("YQR");
+    guest->setEditable(true);
+    addControl<QLineEdit>("XL")->setText("王小明");
+    addControl<QPlainTextEdit>("MEMO")->setPlainText("一\n  二  ");
+    addControl<QCheckBox>("CHECK")->setChecked(true);
+    TEmbedPrintEdit surface(box.get(), Tab);
+    ActiveTemplate.Left = 13;
+    ActiveTemplate.Top = -7;
+    ActiveTemplate.Zoom = 3.7;
+    printer().dpiX = 1200;
+    printer().dpiY = 600;
+    printer().offsetY = 50;
+    printer().offsetYLandscape = 20;
+    const QStringList guests{"张三先生", "  李四 ", "", "王五"};
+    Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 2)));
+
+    for (const QString& name : guests) {
+        guest->setEditText(name);
+        surface.PrintSheet(QPageLayout::Landscape);
+    }
+    const QStringList separate = describe(printer().jobs);
+    printer().jobs.clear();
+    printer().SetOrientation(QPageLayout::Portrait); // the first card measures the portrait margin again
+
+    PrintPlan plan(surface);
+    for (const QString& name : guests) {
+        guest->setEditText(name);
+        plan.PrintSheet(QPageLayout::Landscape);
+    }
+    QCOMPARE(describe(printer().jobs), separate);
+    QCOMPARE(printer().jobs.size(), guests.size());
+    QCOMPARE(printer().jobs[1].texts.first().y - printer().jobs[0].texts.first().y, 30); // OY 50, then 20
+}
+
+// A plan is made for a batch in which only the controls' texts change. When more
+// changes between cards, the next card is planned afresh and prints what
+// PrintSheet would print.
+void TestPrintSheet::planFollowsChangedControls_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("nothing but a text") << "text" << QStringList{"甲", "乙改", "丙"};
+    QTest::newRow("control hidden") << "hide" << QStringList{"甲", "丙"};
+    QTest::newRow("hidden control shown") << "show" << QStringList{"甲", "乙", "丙", "丁"};
+    QTest::newRow("control destroyed") << "destroy" << QStringList{"甲", "丙"};
+    QTest::newRow("control renamed to a code without record") << "rename" << QStringList{"甲"};
+    QTest::newRow("tag of a control cleared") << "untag" << QStringList{"甲", "丙"};
+    QTest::newRow("template being saved") << "saving" << QStringList{};
+    QTest::newRow("offsets moved") << "offsets" << QStringList{"甲", "乙", "丙"};
+}
+
+void TestPrintSheet::planFollowsChangedControls() {
+    QFETCH(QString, change);
+    QFETCH(QStringList, texts);
+    addRow("A", 0, 0);
+    addRow("B", 100, 0);
+    addRow("C", 200, 0);
+    addRow("D", 300, 0);
+    addControl<QLineEdit>("A")->setText("甲");
+    auto* b = addControl<QLineEdit>("B");
+    b->setText("乙");
+    addControl<QLineEdit>("C")->setText("丙");
+    auto* d = addControl<QLineEdit>("D");
+    d->setText("丁");
+    TEmbedPrintEdit surface(box.get(), Tab);
+    d->hide();
+    PrintPlan plan(surface);
+    plan.PrintSheet(QPageLayout::Portrait);
+
+    if (change == "text")
+        b->setText("乙改");
+    else if (change == "hide")
+        b->hide();
+    else if (change == "show")
+        d->show();
+    else if (change == "destroy")
+        delete b;
+    else if (change == "rename")
+        b->setObjectName("NONE");
+    else if (change == "untag")
+        setControlTag(b, 0);
+    else if (change == "saving")
+        SavingTemplate = true;
+    else if (change == "offsets")
+        ActiveTemplate.Left = 50;
+    plan.PrintSheet(QPageLayout::Portrait);
+    surface.PrintSheet(QPageLayout::Portrait);
+    SavingTemplate = false;
+
+    QCOMPARE(printer().jobs.size(), 3);
+    QCOMPARE(describe({printer().jobs[1]}), describe({printer().jobs[2]}));
+    QStringList printed;
+    for (const RecordingPrinter::Text& text : printer().jobs[1].texts)
+        printed << text.text;
+    QCOMPARE(printed, texts);
+    QCOMPARE(printer().jobs[0].texts.size(), 3); // the first card, before the change
 }
 
 QTEST_MAIN(TestPrintSheet)
