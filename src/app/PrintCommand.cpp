@@ -175,6 +175,11 @@ int runPrintCommand(const QStringList& arguments) {
         } clearDataModule;
 
         TfrmMain window;
+        // No event loop runs here, so the events posted to the item controls pile up;
+        // they are dropped together before the window goes, not one control at a time.
+        struct DropPostedEvents {
+            ~DropPostedEvents() { QCoreApplication::removePostedEvents(nullptr); }
+        } dropPostedEvents;
         window.setShowsCard(false);
         window.FormShow();
         if (!DM->Connected())
