@@ -108,6 +108,9 @@ private slots:
     void guestFiles();
     void wrongCommands_data();
     void wrongCommands();
+    void guestFilesThatCannotBeRead_data();
+    void guestFilesThatCannotBeRead();
+    void databaseThatCannotBeOpened_data();
     void databaseThatCannotBeOpened();
     void valuesThatCannotBePrinted_data();
     void valuesThatCannotBePrinted();
@@ -188,6 +191,9 @@ void TestPrintCommand::guestFiles_data() {
     QTest::newRow("GBK, CRLF") << QByteArray::fromHex("d5c5c8fd0d0a0d0ac0eecbc40d0a"); // 张三, blank, 李四
     QTest::newRow("UTF-8") << QByteArray("张三\n\n李四\n");
     QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF张三\r\n李四");
+    QTest::newRow("UTF-16 LE with BOM")
+        << QByteArray::fromHex("fffe205f094e0d000a004e67db56"); // 张三 CRLF 李四
+    QTest::newRow("UTF-16 BE with BOM") << QByteArray::fromHex("feff5f204e09000a674e56db");
 }
 
 void TestPrintCommand::guestFiles() {
@@ -210,6 +216,7 @@ void TestPrintCommand::wrongCommands_data() {
     QTest::newRow("item of another template") << QStringList{"--set", "DIAN=点"} << true;
     QTest::newRow("--set without =") << QStringList{"--set", "XL"} << true;
     QTest::newRow("unreadable guests file") << QStringList{"--guests", "/nonexistent/guests.txt"} << true;
+    QTest::newRow("guests file not a file") << QStringList{"--guests", "/"} << true;
     QTest::newRow("unknown printer") << QStringList{"--printer", "no-such-printer"} << false;
     QTest::newRow("no output") << QStringList{} << false;
     QTest::newRow("two outputs") << QStringList{"--printer", "p"} << true;
@@ -231,15 +238,55 @@ void TestPrintCommand::wrongCommands() {
     QVERIFY(!QFile::exists(pdf));
 }
 
-// The start-up's own notice, a failing status, the file left alone, nothing printed.
-void TestPrintCommand::databaseThatCannotBeOpened() {
+void TestPrintCommand::guestFilesThatCannotBeRead_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("UTF-16 without BOM") << QByteArray::fromHex("205f094e0d000a004e67db56");
+    QTest::newRow("not GBK") << QByteArray("\xD5\xC5\xC8\xFD\r\n\x81\x20\xFF\r\n");
+}
+
+// A guests file whose names would come out as garbage is refused, naming the line.
+void TestPrintCommand::guestFilesThatCannotBeRead() {
+    QFETCH(QByteArray, content);
     TempProgramFolder folder;
-    folder.writeFile("Tolvane.dll", "not a database at all");
+    folder.writeFile("guests.txt", content);
     const QString pdf = folder.file("cards.pdf");
-    const Result result = run({"--pdf", pdf}, folder.path());
+    const Result result = run({"--guests", folder.file("guests.txt"), "--pdf", pdf}, folder.path());
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains("guests.txt") && result.err.contains("line"), qPrintable(result.err));
+    QVERIFY(!QFile::exists(pdf));
+}
+
+void TestPrintCommand::databaseThatCannotBeOpened_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not a database") << "junk"
+                                    << "文件不是数据库";
+    QTest::newRow("a damaged page of the items") << "page"
+                                                 << "损坏";
+    QTest::newRow("a newer schema") << "newer"
+                                    << "高于本程序支持的版本";
+}
+
+// The start-up's notice with the path and the reason, a failing status, the file
+// left alone, nothing printed.
+void TestPrintCommand::databaseThatCannotBeOpened() {
+    QFETCH(QString, damage);
+    QFETCH(QString, reason);
+    TempProgramFolder folder;
+    if (damage == "junk")
+        folder.writeFile("Tolvane.dll", QByteArray(4096, 'x'));
+    else if (damage == "page")
+        damageTablePage(folder.file("Tolvane.dll"), "ModItems");
+    else
+        changeDatabase(folder, {"PRAGMA user_version = 99"});
+    const QByteArray before = folder.readFile("Tolvane.dll");
+    const QString pdf = folder.file("cards.pdf");
+    const Result result = run({"--guest", "张三", "--guest", "李四", "--pdf", pdf}, folder.path());
     QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.err.contains("数据库连接失败，请检查数据库设置是否正确！"), qPrintable(result.err));
-    QCOMPARE(folder.readFile("Tolvane.dll"), QByteArray("not a database at all"));
+    QVERIFY2(result.err.contains("数据库连接失败，请检查数据库设置是否正确！") &&
+                 result.err.contains(folder.file("Tolvane.dll")) && result.err.contains(reason),
+             qPrintable(result.err));
+    QVERIFY(folder.readFile("Tolvane.dll") == before);
     QVERIFY(!QFile::exists(pdf));
 }
 
