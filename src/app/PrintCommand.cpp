@@ -164,6 +164,10 @@ int runPrintCommand(const QStringList& arguments) {
         if (parser.isSet(pdf) == parser.isSet(printerOption))
             throw UsageError{QStringLiteral("give exactly one of --pdf FILE and --printer NAME")};
 
+        // Cards printed without the remembered wording would be cards wasted.
+        if (const QString problem = SettingsFileProblem(); !problem.isEmpty())
+            throw UsageError{QStringLiteral("the settings cannot be read: ") + problem};
+
         // The window's start-up, reading the settings and the database and never
         // writing either.
         const SettingsReadOnlyScope readOnlySettings;

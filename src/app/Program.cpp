@@ -9,7 +9,9 @@
 #include "WidgetDialogs.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QLockFile>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -61,13 +63,21 @@ int qingjianMain(int argc, char** argv) {
         qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     setProgramFolderOverride(homeFromArguments(argc, argv));
-    installFontAliases(programFolder() + QStringLiteral("fonts/fonts.conf"));
+    // Without the aliases a card would be measured with other fonts than it was
+    // designed with: the print command refuses, the window says so once it shows.
+    const QString fontAliases = programFolder() + QStringLiteral("fonts/fonts.conf");
+    const bool fontsBroken = !installFontAliases(fontAliases) && QFileInfo::exists(fontAliases);
 
     QingjianApplication app(argc, argv);
     // No display name: the platform would append it to every dialog's title.
     QApplication::setApplicationName(QStringLiteral("qingjian"));
 
     if (printCommand) {
+        if (fontsBroken) {
+            std::fprintf(stderr, "qingjian print: the font aliases %s cannot be loaded\n",
+                         qPrintable(fontAliases));
+            return 2;
+        }
         QStringList arguments = QCoreApplication::arguments();
         arguments.removeAt(1);
         return runPrintCommand(arguments);
@@ -100,6 +110,8 @@ int qingjianMain(int argc, char** argv) {
         TfrmMain window;
         dialogs.setParentWindow(&window);
         window.show();
+        if (fontsBroken)
+            DM->ShowMessageBox(FontAliasesBrokenText + fontAliases, 0);
         if (!DM->TerminateRequested())
             status = QApplication::exec();
         else

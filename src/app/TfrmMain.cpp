@@ -244,6 +244,13 @@ void TfrmMain::timDataInitTimer() {
     if (config.asksForSqlServer())
         DM->ShowMessageBox(TDM::ServerNotSupportedText, 0);
 
+    // Settings that cannot be read leave every remembered value at its default: say so once.
+    // The file is then left alone too: this run neither reads nor writes it.
+    if (const QString problem = SettingsFileProblem(); !problem.isEmpty()) {
+        DM->ShowMessageBox(SettingsUnreadableText + problem, 0);
+        settingsLeftAlone = std::make_unique<SettingsReadOnlyScope>();
+    }
+
     LoadTemplateList();
     // A word stored by hand where the position belongs opens the first template.
     const int n =
@@ -392,7 +399,7 @@ bool TfrmMain::openListedTemplate(int position) {
     try {
         OpenTemplate(TemplateIds.at(position));
         return true;
-    } catch (const std::exception& error) {
+    } catch (const DatabaseError& error) {
         // The card still shows the template in use, and so does the list.
         {
             const QSignalBlocker blocker(edtModList);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Query.h"
+#include "Settings.h"
 #include "TEmbedPrintEdit.h"
 
 #include <QVector>
@@ -62,6 +63,8 @@ public:
         QStringLiteral("对不起，背景图片不支持，请将模版背景图片格式化为jpg格式!\r");
     static inline const QString CalendarMissingText = QStringLiteral("对不起，万年历工具程序不存在!!\r");
     static inline const QString TemplateOpenFailedText = QStringLiteral("对不起，请柬模板打开失败!\r");
+    static inline const QString SettingsUnreadableText =
+        QStringLiteral("对不起，设置文件无法读取，本次使用默认设置!\r");
     static inline const QString SettingsNotSavedText =
         QStringLiteral("对不起，请柬内容和设置没有保存，文件保持原样!\r");
 
@@ -122,4 +125,6 @@ private:
 
     bool shown = false;
     bool showsCard = true;
+    // Set when "Setting.ini" cannot be read: the run then leaves it as it is.
+    std::unique_ptr<SettingsReadOnlyScope> settingsLeftAlone;
 };

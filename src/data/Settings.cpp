@@ -31,12 +31,28 @@ QVariant ReadSetting(const QString& FileName, const QString& Section, const QStr
         const std::optional<QString> stored = ProfileFile::readValueOrThrow(path, Section, Key);
         return stored ? QVariant(*stored) : QVariant(variantText(Default));
     } catch (const FileReadError& error) {
-        // Reading never fails: the default stands in. A missing file is the normal first start.
-        if (error.problem() != FileReadError::Problem::Missing)
-            qWarning("The setting %s/%s keeps its default: %s", qUtf8Printable(Section), qUtf8Printable(Key),
-                     error.what());
+        // Reading never fails: the default stands in. A missing file is the normal
+        // first start; any other reason is logged once.
+        static QString lastLogged;
+        if (error.problem() != FileReadError::Problem::Missing &&
+            lastLogged != QString::fromUtf8(error.what())) {
+            lastLogged = QString::fromUtf8(error.what());
+            qWarning("The settings keep their defaults: %s", error.what());
+        }
         return Default;
     }
+}
+
+QString SettingsFileProblem() {
+    if (SystemInfomation.AppPath.isEmpty())
+        SystemInfomation.AppPath = programFolder();
+    try {
+        readRegularFile(settingsPath(QString()), DataFileLimit);
+    } catch (const FileReadError& error) {
+        if (error.problem() != FileReadError::Problem::Missing)
+            return QString::fromUtf8(error.what());
+    }
+    return QString();
 }
 
 bool WriteSetting(const QString& FileName, const QString& Section, const QString& Key,

@@ -16,6 +16,11 @@ QVariant ReadSetting(const QString& FileName, const QString& Section, const QStr
 // when Section or Key is empty. Throws ProfileWriteError when the file cannot be written.
 bool WriteSetting(const QString& FileName, const QString& Section, const QString& Key, const QVariant& Value);
 
+// Why the program's "Setting.ini" cannot be read (not a regular file, too large,
+// unreadable), in a line that names the file; empty when it can, or is missing.
+// Every setting then keeps its default, so a run should say so once.
+QString SettingsFileProblem();
+
 // While one exists, the settings are only read: WriteSetting stores nothing and
 // answers false. A print command runs the window's start-up this way, so that it
 // never changes what the window remembers and works in a folder it cannot write.

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <sys/stat.h>
 
 namespace {
 
@@ -57,6 +58,7 @@ private slots:
     void secondWindowOnOneFolder();
     void layoutOfTheSwitchesAndTheList();
     void closingWhereNothingCanBeWritten();
+    void settingsThatCannotBeRead();
 
 private:
     static void start(TfrmMain& window) { MainWindowFixture::start(window); }
@@ -341,6 +343,24 @@ void TestMainWindow::closingWhereNothingCanBeWritten() {
     QCOMPARE(folder->readFile("Setting.ini"), before);
     QCOMPARE(dialogs->shown.size(), 1);
     QVERIFY(dialogs->shown.first().text.startsWith(TfrmMain::SettingsNotSavedText));
+}
+
+// A settings file that is not a regular file is never waited on: the window starts
+// with the defaults, says so once, and leaves the file as it is.
+void TestMainWindow::settingsThatCannotBeRead() {
+    QVERIFY(::mkfifo(QFile::encodeName(folder->file("Setting.ini")).constData(), 0600) == 0);
+    TfrmMain window;
+    start(window);
+    QVERIFY(window.mainSurface());
+    QCOMPARE(dialogs->shown.size(), 1);
+    QVERIFY2(dialogs->shown.first().text.startsWith(TfrmMain::SettingsUnreadableText) &&
+                 dialogs->shown.first().text.contains("Setting.ini"),
+             qPrintable(dialogs->shown.first().text));
+    window.close();
+    QCOMPARE(dialogs->shown.size(), 1);
+    QT_STATBUF status;
+    QVERIFY(QT_STAT(QFile::encodeName(folder->file("Setting.ini")).constData(), &status) == 0 &&
+            S_ISFIFO(status.st_mode));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -110,6 +111,8 @@ private slots:
     void wrongCommands();
     void guestFilesThatCannotBeRead_data();
     void guestFilesThatCannotBeRead();
+    void programFilesThatCannotBeRead_data();
+    void programFilesThatCannotBeRead();
     void databaseThatCannotBeOpened_data();
     void databaseThatCannotBeOpened();
     void valuesThatCannotBePrinted_data();
@@ -253,6 +256,39 @@ void TestPrintCommand::guestFilesThatCannotBeRead() {
     const Result result = run({"--guests", folder.file("guests.txt"), "--pdf", pdf}, folder.path());
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.err.contains("guests.txt") && result.err.contains("line"), qPrintable(result.err));
+    QVERIFY(!QFile::exists(pdf));
+}
+
+void TestPrintCommand::programFilesThatCannotBeRead_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("settings a FIFO") << "Setting.ini"
+                                     << "Setting.ini";
+    QTest::newRow("settings a folder") << "Setting.ini/"
+                                       << "Setting.ini";
+    QTest::newRow("fonts.conf including a FIFO") << "fonts/fonts.conf"
+                                                 << "fonts.conf";
+}
+
+// Cards printed without the remembered wording, or measured with other fonts,
+// would be wasted: such a program folder is refused at once, never waited on.
+void TestPrintCommand::programFilesThatCannotBeRead() {
+    QFETCH(QString, file);
+    QFETCH(QString, named);
+    TempProgramFolder folder;
+    const QByteArray fifo = QFile::encodeName(folder.file("fifo"));
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    if (file == "Setting.ini")
+        QVERIFY(QFile::rename(folder.file("fifo"), folder.file(file)));
+    else if (file.endsWith('/'))
+        QVERIFY(QDir().mkpath(folder.file(file)));
+    else
+        folder.writeFile(file, "<?xml version=\"1.0\"?>\n<fontconfig><include>" + fifo +
+                                   "</include></fontconfig>\n");
+    const QString pdf = folder.file("cards.pdf");
+    const Result result = run({"--pdf", pdf}, folder.path());
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains("qingjian print: ") && result.err.contains(named), qPrintable(result.err));
     QVERIFY(!QFile::exists(pdf));
 }
 
