@@ -358,8 +358,8 @@ void TestMainWindow::settingsThatCannotBeRead() {
              qPrintable(dialogs->shown.first().text));
     window.close();
     QCOMPARE(dialogs->shown.size(), 1);
-    QT_STATBUF status;
-    QVERIFY(QT_STAT(QFile::encodeName(folder->file("Setting.ini")).constData(), &status) == 0 &&
+    struct stat status {};
+    QVERIFY(::stat(QFile::encodeName(folder->file("Setting.ini")).constData(), &status) == 0 &&
             S_ISFIFO(status.st_mode));
 }
 
