@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -220,6 +221,7 @@ void TestTemplate::layOutControls() {
     execSql(row(70, "QTXZSJR", Full + "'标记', 0, 0, 7, 8, 96, 40, 1, '宋体', 9, 0, 0, 0"));
     execSql(row(80, " DUP ", Full + "'一', 0, 0, 11, 12, 13, 14, 0, '宋体', 9, 0, 0, 0"));
     execSql(row(90, "DUP", Full + "'二', 0, 0, 21, 22, 23, 24, 0, '宋体', 9, 0, 0, 0"));
+    execSql(row(95, "SD", Full + "'时段', 0, 0, 31, 32, 60, 24, 0, '宋体', 12, 0, 0, 0"));
 
     QWidget* yqr = add(new QLineEdit, "YQR", false);
     QWidget* xl = add(new QLineEdit, "XL", false);
@@ -230,6 +232,8 @@ void TestTemplate::layOutControls() {
     QWidget* stale = add(new QLineEdit, "OLD", true, 99);  // laid out by an earlier surface
     QWidget* never = add(new QLineEdit, "NEVER", true, 0); // never laid out
     QWidget* lower = add(new QLineEdit, "yqr", true, 0);   // letter case must match
+    auto* period = static_cast<QComboBox*>(add(new QComboBox, "SD"));
+    period->setFrame(false); // flat, as every control is made
     const QFont checkFont = check->font();
     ItemBackColor = MainItemBackColor;
 
@@ -257,6 +261,8 @@ void TestTemplate::layOutControls() {
     QVERIFY(!never->isHidden());
     QCOMPARE(controlTag(never), 0);
     QCOMPARE(controlTag(lower), 0);
+    QVERIFY(period->hasFrame()); // combo boxes get their soft bevel
+    QCOMPARE(period->toolTip(), QString("时段"));
 }
 
 void TestTemplate::indexOfItem_data() {
