@@ -5,6 +5,7 @@
 #include "ItemScrollBox.h"
 #include "JpegImage.h"
 #include "ProductConfig.h"
+#include "Schema.h"
 #include "SettingKeys.h"
 #include "Settings.h"
 #include "TComponesInfoFile.h"
@@ -306,13 +307,7 @@ void TfrmMain::LoadTemplateList() {
 void TfrmMain::OpenTemplate(int TabID) {
     // Everything is read before anything changes: a template that cannot be read
     // leaves the one in use as it was, on the card and in ActiveTemplate.
-    const auto openOrThrow = [this](const QString& sql) {
-        QString errorText;
-        DM->OpenQuery(sql, qryList, errorText);
-        if (!errorText.isEmpty())
-            throw DatabaseError(errorText.toStdString());
-    };
-    openOrThrow(QStringLiteral("select * from ModList where TabID=%1").arg(TabID));
+    qryList.Open(QStringLiteral("select * from ModList where TabID=%1").arg(TabID));
     if (qryList.Eof())
         throw DatabaseError(QStringLiteral("模板 %1 不存在").arg(TabID).toStdString());
     TActiveTemplate opened;
@@ -325,9 +320,9 @@ void TfrmMain::OpenTemplate(int TabID) {
     opened.HV = qryList.FieldByName(QStringLiteral("HV")).toBool();
     const QString picName = qryList.FieldByName(QStringLiteral("PicName")).toString();
 
-    openOrThrow(QStringLiteral("select * from ModItems where ") +
-                DM->NullDefaultExpr(QStringLiteral("hidden"), QStringLiteral("0"), true) +
-                QStringLiteral("=0 and TabID=%1").arg(TabID));
+    qryList.Open(QStringLiteral("select * from ModItems where ") +
+                 DM->NullDefaultExpr(QStringLiteral("hidden"), QStringLiteral("0"), true) +
+                 QStringLiteral("=0 and TabID=%1").arg(TabID));
     QList<TItem> items;
     for (qryList.First(); !qryList.Eof(); qryList.Next()) {
         TItem item;
@@ -405,7 +400,8 @@ bool TfrmMain::openListedTemplate(int position) {
             const QSignalBlocker blocker(edtModList);
             edtModList->setCurrentIndex(MainSurface ? int(TemplateIds.indexOf(ActiveTemplate.TabID)) : -1);
         }
-        DM->ShowMessageBox(TemplateOpenFailedText + QString::fromUtf8(error.what()), 0);
+        qWarning("cannot open template %d: %s", TemplateIds.at(position), error.what());
+        DM->ShowMessageBox(TemplateOpenFailedText + databaseProblem(error), 0);
         return false;
     }
 }
