@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
 #include <sqlite3.h>
 
@@ -93,8 +92,14 @@ void Query::Open(const QString& statement, const QVariantList& values) {
     if (!query.exec())
         throw DatabaseError(query.lastError(), statement);
     columns = query.record();
-    while (query.next())
-        rows.append(query.record());
+    const int count = columns.count();
+    while (query.next()) {
+        Row row;
+        row.reserve(count);
+        for (int i = 0; i < count; ++i)
+            row.append(query.value(i));
+        rows.append(std::move(row));
+    }
     if (query.lastError().isValid()) {
         const DatabaseError error(query.lastError(), statement);
         Close();
@@ -108,6 +113,7 @@ void Query::Close() {
     active = false;
     rows.clear();
     columns.clear();
+    columnPositions.clear();
     cursor = 0;
     state = State::Browse;
     pending.clear();
@@ -118,7 +124,7 @@ void Query::Next() {
         ++cursor;
 }
 
-const QSqlRecord& Query::current() const {
+const Query::Row& Query::current() const {
     if (!active)
         throw DatabaseError("the query is not open");
     if (cursor >= rows.size())
@@ -126,19 +132,25 @@ const QSqlRecord& Query::current() const {
     return rows.at(cursor);
 }
 
-QVariant Query::FieldByName(const QString& name) const {
-    const QSqlRecord& row = state == State::Browse ? current() : pending;
-    const int index = row.indexOf(name);
-    if (index < 0)
+int Query::columnIndex(const QString& name) const {
+    auto position = columnPositions.constFind(name);
+    if (position == columnPositions.cend())
+        position = columnPositions.insert(name, columns.indexOf(name));
+    if (*position < 0)
         throw DatabaseError("field not found: " + name.toStdString());
-    return row.value(index);
+    return *position;
+}
+
+QVariant Query::FieldByName(const QString& name) const {
+    const Row& row = state == State::Browse ? current() : pending;
+    return row.at(columnIndex(name));
 }
 
 QVariant Query::Field(int index) const {
-    const QSqlRecord& row = current();
-    if (index < 0 || index >= row.count())
+    const Row& row = current();
+    if (index < 0 || index >= row.size())
         throw DatabaseError("field index out of range");
-    return row.value(index);
+    return row.at(index);
 }
 
 QString Query::sourceTable() const {
@@ -158,19 +170,14 @@ void Query::Edit() {
 void Query::Append() {
     if (!active)
         throw DatabaseError("the query is not open");
-    pending = columns;
-    pending.clearValues();
+    pending = Row(columns.count());
     state = State::Insert;
 }
 
 void Query::SetField(const QString& name, const QVariant& value) {
     if (state == State::Browse)
         throw DatabaseError("the query is not in edit mode");
-    const int index = pending.indexOf(name);
-    if (index < 0)
-        throw DatabaseError("field not found: " + name.toStdString());
-    pending.setValue(index, value);
-    pending.setGenerated(index, true);
+    pending[columnIndex(name)] = value;
 }
 
 void Query::Post() {
@@ -190,16 +197,17 @@ void Query::Post() {
                     key = info.value(1).toString();
             }
         }
-        const QSqlRecord& original = current();
-        if (key.isEmpty() || original.indexOf(key) < 0)
+        const Row& original = current();
+        const int keyIndex = key.isEmpty() ? -1 : columns.indexOf(key);
+        if (keyIndex < 0)
             throw DatabaseError("the row cannot be updated: no key in " + table.toStdString());
         QStringList assignments;
         QVariantList values;
-        for (int i = 0; i < pending.count(); ++i) {
-            if (pending.value(i) == original.value(i) && pending.isNull(i) == original.isNull(i))
+        for (int i = 0; i < pending.size(); ++i) {
+            if (pending.at(i) == original.at(i) && pending.at(i).isNull() == original.at(i).isNull())
                 continue;
-            assignments << quoteIdentifier(pending.fieldName(i)) + QStringLiteral("=?");
-            values << pending.value(i);
+            assignments << quoteIdentifier(columns.fieldName(i)) + QStringLiteral("=?");
+            values << pending.at(i);
         }
         if (!assignments.isEmpty()) {
             const QString update =
@@ -209,7 +217,7 @@ void Query::Post() {
                 throw DatabaseError(query.lastError(), update);
             for (const QVariant& value : values)
                 query.addBindValue(value);
-            query.addBindValue(original.value(key));
+            query.addBindValue(original.at(keyIndex));
             if (!query.exec())
                 throw DatabaseError(query.lastError(), update);
         }
@@ -218,12 +226,12 @@ void Query::Post() {
         QStringList names;
         QStringList marks;
         QVariantList values;
-        for (int i = 0; i < pending.count(); ++i) {
-            if (pending.isNull(i))
+        for (int i = 0; i < pending.size(); ++i) {
+            if (pending.at(i).isNull())
                 continue;
-            names << quoteIdentifier(pending.fieldName(i));
+            names << quoteIdentifier(columns.fieldName(i));
             marks << QStringLiteral("?");
-            values << pending.value(i);
+            values << pending.at(i);
         }
         const QString insert =
             names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
@@ -51,7 +52,9 @@ private:
 // A query object in the manner of a dataset: it runs one SELECT, keeps its rows,
 // walks them with a cursor, reads columns by name (letter case ignored) and can
 // edit or append a row of the table it selects from. Rows are read on Open, so a
-// query never holds a statement open on the connection.
+// query never holds a statement open on the connection. A row is kept as its
+// values alone; the columns are described once, and a column name is looked up
+// once per query.
 class Query {
 public:
     explicit Query(QString connectionName = QString());
@@ -84,16 +87,20 @@ public:
 
 private:
     enum class State { Browse, Edit, Insert };
+    using Row = QVector<QVariant>;
 
     QString connection;
     QString sql;
     bool active = false;
     QSqlRecord columns;
-    QVector<QSqlRecord> rows;
+    QVector<Row> rows;
     qsizetype cursor = 0;
     State state = State::Browse;
-    QSqlRecord pending;
+    Row pending;
+    // Column positions by the names asked for, as they were written.
+    mutable QHash<QString, int> columnPositions;
 
-    const QSqlRecord& current() const;
+    const Row& current() const;
+    int columnIndex(const QString& name) const;
     QString sourceTable() const;
 };

@@ -52,6 +52,7 @@ private slots:
     void productConfigurationSelectsDatabaseKind();
 
     void queryEditsAndAppendsRows();
+    void queryShowsWhatItWrote();
 };
 
 void TestData::nullDefaultExpr_data() {
@@ -611,6 +612,50 @@ void TestData::queryEditsAndAppendsRows() {
     query.Post();
     query.Open("select * from ModItems where TabID=1");
     QCOMPARE(query.RecordCount(), before + 1);
+}
+
+// An open query shows its own edits at once and reads columns whatever the letter
+// case of the name; a new statement brings its own columns.
+void TestData::queryShowsWhatItWrote() {
+    TempProgramFolder folder;
+    TestDataModule module;
+    QVERIFY(module.connect(folder));
+    Query query;
+    query.Open("select * from ModList where TabID=1");
+    QVERIFY(!query.FieldByName("Title").toString().isEmpty());
+    query.Open("select * from ModItems where TabID=1 order by id");
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, query.FieldByName("Title")); // a column of ModList
+    const QString firstNote = query.FieldByName("Note").toString();
+    query.Next();
+    const QString secondNote = query.FieldByName("NOTE").toString();
+    const int x1 = query.FieldByName("x1").toInt();
+
+    query.Edit();
+    query.SetField("X1", x1 + 7);
+    QCOMPARE(query.FieldByName("x1").toInt(), x1 + 7);
+    query.Cancel();
+    QCOMPARE(query.FieldByName("x1").toInt(), x1);
+    query.Edit();
+    query.SetField("x1", x1 + 7);
+    query.Post();
+    QCOMPARE(query.FieldByName("x1").toInt(), x1 + 7);
+    QCOMPARE(query.FieldByName("note").toString(), secondNote);
+    query.First();
+    QCOMPARE(query.FieldByName("Note").toString(), firstNote);
+
+    query.Append();
+    query.SetField("TabID", 1);
+    query.SetField("Note", "NEW");
+    query.Post();
+    QCOMPARE(query.FieldByName("Note").toString(), QString("NEW"));
+    query.Open("select * from ModItems where TabID=1 and Note=?", {secondNote});
+    QCOMPARE(query.FieldByName("x1").toInt(), x1 + 7);
+    query.Open("select * from ModItems where Note='NEW'");
+    QCOMPARE(query.RecordCount(), 1);
+    QCOMPARE(query.FieldByName("FontName").toString(), QString("宋体")); // the column's default
+    QCOMPARE(query.FieldByName("Width").toInt(), 100);
+    query.Close();
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, query.FieldByName("Note"));
 }
 
 QTEST_MAIN(TestData)
