@@ -374,13 +374,14 @@ void TfrmMain::CreateInputControl(const TItem& Item, bool Visible) {
     const std::optional<ControlKind> kind = itemControlKind(Item.iContrlType);
     if (!kind || *kind == ControlKind::Shape)
         return;
-    QWidget* control = createItemControl(*kind);
-    ScrollBox->adopt(control);
+    // Made on the canvas and named before the box takes it over, the control is
+    // indexed once under its name.
+    QWidget* control = createItemControl(*kind, ScrollBox->canvas());
     control->setObjectName(Item.Note);
     control->setVisible(Visible);
+    ScrollBox->adopt(control);
     setControlFlat(control, true);
-    setControlBackground(control, Qt::white);
-    setControlFontColor(control, Qt::blue);
+    setControlColors(control, Qt::white, Qt::blue);
     setControlHint(control, Item.Note);
 }
 

@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 const char* const TagProperty = "tag";
@@ -37,31 +39,31 @@ std::optional<ControlKind> itemControlKind(int iContrlType) {
     return static_cast<ControlKind>(iContrlType);
 }
 
-QWidget* createItemControl(ControlKind kind) {
+QWidget* createItemControl(ControlKind kind, QWidget* parent) {
     switch (kind) {
     case ControlKind::Edit:
-        return new QLineEdit;
+        return new QLineEdit(parent);
     case ControlKind::Memo:
-        return new QPlainTextEdit;
+        return new QPlainTextEdit(parent);
     case ControlKind::Combo: {
-        auto* combo = new QComboBox;
+        auto* combo = new QComboBox(parent);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         return combo;
     }
     case ControlKind::CheckBox: {
-        auto* check = new QCheckBox;
+        auto* check = new QCheckBox(parent);
         check->setChecked(true);
         return check;
     }
     case ControlKind::SpinEdit: {
-        auto* spin = new QSpinBox;
+        auto* spin = new QSpinBox(parent);
         spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
         spin->setValue(0);
         return spin;
     }
     case ControlKind::Shape:
-        return new ShapeControl;
+        return new ShapeControl(parent);
     case ControlKind::Other:
         break;
     }
@@ -124,29 +126,59 @@ void setControlHint(QWidget* control, const QString& hint) {
 
 namespace {
 
-// Gives the control one colour in three roles of its own palette. Setting a
-// palette is costly (Qt works out the inherited one), so a control that has those
-// colours set already is left alone: a template of many items is laid out fast.
-void setPaletteColors(QWidget* control, std::initializer_list<QPalette::ColorRole> roles,
-                      const QColor& color) {
+using PaletteColors = std::vector<std::pair<QPalette::ColorRole, QColor>>;
+
+// Gives the control's own palette the colours of some roles. Setting a palette is
+// costly (Qt works out the inherited one), so a control that has those colours set
+// already is left alone: a template of many items is laid out fast. The controls
+// of a card start from the same palette and get the same colours, so the palette
+// worked out for one serves the next.
+void setPaletteColors(QWidget* control, const PaletteColors& colors) {
+    struct Change {
+        PaletteColors colors;
+        QPalette from;
+        QPalette to;
+        bool setAlready = false; // setColor found every colour set as it is
+    };
+    static Change last;
+
     const QPalette& current = control->palette();
-    QPalette palette = current;
-    for (const QPalette::ColorRole role : roles)
-        palette.setColor(role, color);
-    if (control->testAttribute(Qt::WA_SetPalette) && palette.isCopyOf(current))
-        return; // setColor found every colour set as it is
-    control->setPalette(palette);
+    if (colors != last.colors || current.resolveMask() != last.from.resolveMask() || current != last.from) {
+        QPalette palette = current;
+        for (const auto& [role, color] : colors)
+            palette.setColor(role, color);
+        last = {colors, current, palette, palette.isCopyOf(current)};
+    }
+    if (control->testAttribute(Qt::WA_SetPalette) && last.setAlready)
+        return;
+    control->setPalette(last.to);
+}
+
+PaletteColors backgroundColors(const QColor& color) {
+    return {{QPalette::Base, color}, {QPalette::Window, color}, {QPalette::Button, color}};
+}
+
+PaletteColors fontColors(const QColor& color) {
+    return {{QPalette::Text, color}, {QPalette::WindowText, color}, {QPalette::ButtonText, color}};
 }
 
 } // namespace
 
 void setControlBackground(QWidget* control, const QColor& color) {
-    setPaletteColors(control, {QPalette::Base, QPalette::Window, QPalette::Button}, color);
+    setPaletteColors(control, backgroundColors(color));
     control->setAutoFillBackground(true);
 }
 
 void setControlFontColor(QWidget* control, const QColor& color) {
-    setPaletteColors(control, {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}, color);
+    setPaletteColors(control, fontColors(color));
+}
+
+void setControlColors(QWidget* control, const QColor& background, const QColor& font) {
+    PaletteColors colors = backgroundColors(background);
+    const PaletteColors text = fontColors(font);
+    colors.insert(colors.end(), text.begin(), text.end());
+    setPaletteColors(control, colors);
+    control->setAutoFillBackground(true);
 }
 
 void setControlFlat(QWidget* control, bool flat) {

@@ -19,11 +19,11 @@ ControlKind controlKind(const QWidget* control);
 // The kind a stored control type asks for; nullopt for a number outside 0 to 5.
 std::optional<ControlKind> itemControlKind(int iContrlType);
 
-// A new item control of a kind, unparented, as every window makes them: an empty
-// single-line edit, memo or typable combo box, a checked check box without
-// caption, a spin edit at 0 over the whole int range, or a marker shape.
-// nullptr for Other.
-QWidget* createItemControl(ControlKind kind);
+// A new item control of a kind, as every window makes them: an empty single-line
+// edit, memo or typable combo box, a checked check box without caption, a spin
+// edit at 0 over the whole int range, or a marker shape. nullptr for Other. Made
+// on its parent at once, a control does not work out its looks twice.
+QWidget* createItemControl(ControlKind kind, QWidget* parent = nullptr);
 
 // Selects the first entry equal to Text (exact, with case); no match leaves the
 // selection alone.
@@ -45,6 +45,8 @@ void setControlBackground(QWidget* control, const QColor& color);
 // Flat: no sunken 3-D frame.
 void setControlFlat(QWidget* control, bool flat);
 void setControlFontColor(QWidget* control, const QColor& color);
+// Both colours in one change of the control's palette.
+void setControlColors(QWidget* control, const QColor& background, const QColor& font);
 // A soft bevel: the light raised frame combo boxes get when laid out on a card.
 void setControlSoftBevel(QWidget* control);
 

@@ -25,10 +25,10 @@ ItemScrollBox::ItemScrollBox(QWidget* parent)
 }
 
 ItemScrollBox::~ItemScrollBox() {
-    // The controls outlive this part of the box (the base deletes them): they must
-    // not reach the index any more.
-    for (auto control = adopted.cbegin(); control != adopted.cend(); ++control)
-        disconnect(control.key(), nullptr, this, nullptr);
+    // The controls go with the canvas here, while the index still exists; being
+    // dropped as a whole, it need not follow them one by one.
+    closing = true;
+    delete widget();
 }
 
 void ItemScrollBox::resizeEvent(QResizeEvent* event) {
@@ -47,7 +47,8 @@ void ItemScrollBox::placeStrip() {
 }
 
 void ItemScrollBox::adopt(QWidget* control) {
-    control->setParent(canvasWidget);
+    if (control->parentWidget() != canvasWidget)
+        control->setParent(canvasWidget);
     owned.append(control);
     ++changes;
     if (adopted.contains(control))
@@ -60,6 +61,8 @@ void ItemScrollBox::adopt(QWidget* control) {
         ++changes;
     });
     connect(control, &QObject::destroyed, this, [this](QObject* gone) {
+        if (closing)
+            return;
         unindex(gone);
         adopted.remove(gone);
         ++changes;

@@ -64,5 +64,6 @@ private:
     // Controls by folded name, each list in adoption order.
     QHash<QString, QList<QWidget*>> byName;
     quint64 changes = 0;
+    bool closing = false;
     QWidget* strip;
 };
