@@ -94,11 +94,9 @@ void Query::Open(const QString& statement, const QVariantList& values) {
     columns = query.record();
     const int count = columns.count();
     while (query.next()) {
-        Row row;
-        row.reserve(count);
         for (int i = 0; i < count; ++i)
-            row.append(query.value(i));
-        rows.append(std::move(row));
+            cells.append(query.value(i));
+        ++rowCount;
     }
     if (query.lastError().isValid()) {
         const DatabaseError error(query.lastError(), statement);
@@ -111,7 +109,8 @@ void Query::Open(const QString& statement, const QVariantList& values) {
 
 void Query::Close() {
     active = false;
-    rows.clear();
+    cells.clear();
+    rowCount = 0;
     columns.clear();
     columnPositions.clear();
     cursor = 0;
@@ -120,16 +119,17 @@ void Query::Close() {
 }
 
 void Query::Next() {
-    if (cursor < rows.size())
+    if (cursor < rowCount)
         ++cursor;
 }
 
-const Query::Row& Query::current() const {
+std::span<const QVariant> Query::current() const {
     if (!active)
         throw DatabaseError("the query is not open");
-    if (cursor >= rows.size())
+    if (cursor >= rowCount)
         throw DatabaseError("the query has no current row");
-    return rows.at(cursor);
+    const qsizetype width = columns.count();
+    return std::span<const QVariant>(cells.constData() + cursor * width, std::size_t(width));
 }
 
 int Query::columnIndex(const QString& name) const {
@@ -142,15 +142,15 @@ int Query::columnIndex(const QString& name) const {
 }
 
 QVariant Query::FieldByName(const QString& name) const {
-    const Row& row = state == State::Browse ? current() : pending;
-    return row.at(columnIndex(name));
+    const std::span<const QVariant> row = state == State::Browse ? current() : std::span(pending);
+    return row[std::size_t(columnIndex(name))];
 }
 
 QVariant Query::Field(int index) const {
-    const Row& row = current();
-    if (index < 0 || index >= row.size())
+    const std::span<const QVariant> row = current();
+    if (index < 0 || std::size_t(index) >= row.size())
         throw DatabaseError("field index out of range");
-    return row.at(index);
+    return row[std::size_t(index)];
 }
 
 QString Query::sourceTable() const {
@@ -163,7 +163,8 @@ QString Query::sourceTable() const {
 }
 
 void Query::Edit() {
-    pending = current();
+    const std::span<const QVariant> row = current();
+    pending = Row(row.begin(), row.end());
     state = State::Edit;
 }
 
@@ -197,14 +198,15 @@ void Query::Post() {
                     key = info.value(1).toString();
             }
         }
-        const Row& original = current();
+        const std::span<const QVariant> original = current();
         const int keyIndex = key.isEmpty() ? -1 : columns.indexOf(key);
         if (keyIndex < 0)
             throw DatabaseError("the row cannot be updated: no key in " + table.toStdString());
         QStringList assignments;
         QVariantList values;
         for (int i = 0; i < pending.size(); ++i) {
-            if (pending.at(i) == original.at(i) && pending.at(i).isNull() == original.at(i).isNull())
+            const QVariant& before = original[std::size_t(i)];
+            if (pending.at(i) == before && pending.at(i).isNull() == before.isNull())
                 continue;
             assignments << quoteIdentifier(columns.fieldName(i)) + QStringLiteral("=?");
             values << pending.at(i);
@@ -217,11 +219,11 @@ void Query::Post() {
                 throw DatabaseError(query.lastError(), update);
             for (const QVariant& value : values)
                 query.addBindValue(value);
-            query.addBindValue(original.at(keyIndex));
+            query.addBindValue(original[std::size_t(keyIndex)]);
             if (!query.exec())
                 throw DatabaseError(query.lastError(), update);
         }
-        rows[cursor] = pending;
+        std::copy(pending.cbegin(), pending.cend(), cells.begin() + cursor * columns.count());
     } else {
         QStringList names;
         QStringList marks;
@@ -244,8 +246,8 @@ void Query::Post() {
             query.addBindValue(value);
         if (!query.exec())
             throw DatabaseError(query.lastError(), insert);
-        rows.append(pending);
-        cursor = rows.size() - 1;
+        cells.append(pending);
+        cursor = rowCount++;
     }
     state = State::Browse;
     pending.clear();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <span>
 #include <stdexcept>
 
 class QSqlDatabase;
@@ -52,9 +53,9 @@ private:
 // A query object in the manner of a dataset: it runs one SELECT, keeps its rows,
 // walks them with a cursor, reads columns by name (letter case ignored) and can
 // edit or append a row of the table it selects from. Rows are read on Open, so a
-// query never holds a statement open on the connection. A row is kept as its
-// values alone; the columns are described once, and a column name is looked up
-// once per query.
+// query never holds a statement open on the connection. The rows are kept as
+// their values alone, one after the other; the columns are described once, and a
+// column name is looked up once per statement.
 class Query {
 public:
     explicit Query(QString connectionName = QString());
@@ -66,9 +67,9 @@ public:
     bool Active() const { return active; }
     const QString& Sql() const { return sql; }
 
-    int RecordCount() const { return int(rows.size()); }
-    bool IsEmpty() const { return rows.isEmpty(); }
-    bool Eof() const { return !active || cursor >= rows.size(); }
+    int RecordCount() const { return int(rowCount); }
+    bool IsEmpty() const { return rowCount == 0; }
+    bool Eof() const { return !active || cursor >= rowCount; }
     void First() { cursor = 0; }
     void Next();
 
@@ -93,14 +94,15 @@ private:
     QString sql;
     bool active = false;
     QSqlRecord columns;
-    QVector<Row> rows;
+    Row cells; // row after row, columns.count() values each
+    qsizetype rowCount = 0;
     qsizetype cursor = 0;
     State state = State::Browse;
     Row pending;
     // Column positions by the names asked for, as they were written.
     mutable QHash<QString, int> columnPositions;
 
-    const Row& current() const;
+    std::span<const QVariant> current() const;
     int columnIndex(const QString& name) const;
     QString sourceTable() const;
 };
