@@ -19,6 +19,8 @@ private slots:
     void scrollBoxCountsChanges_data();
     void scrollBoxCountsChanges();
     void controlTexts();
+    void controlColors_data();
+    void controlColors();
     void factoryMakesEachStoredKind();
     void selectComboItem();
 };
@@ -133,6 +135,64 @@ void TestControls::controlTexts() {
     ShapeControl shape;
     QCOMPARE(controlKind(&shape), ControlKind::Shape);
     QCOMPARE(colorFromWindows(0xF3B1A0), QColor(160, 177, 243));
+}
+
+// The colours of a control, set in one change or one role group at a time, on
+// controls that start alike and on controls that do not.
+void TestControls::controlColors_data() {
+    QTest::addColumn<QString>("before"); // what happened to the second control before
+    QTest::newRow("alike") << "";
+    QTest::newRow("text already blue, set") << "blue text";
+    QTest::newRow("text red") << "red text";
+    QTest::newRow("background grey") << "grey background";
+    QTest::newRow("another kind") << "kind";
+    QTest::newRow("a colour of its own, as inherited") << "own highlight";
+}
+
+void TestControls::controlColors() {
+    QFETCH(QString, before);
+    QWidget canvas;
+    std::unique_ptr<QWidget> first(createItemControl(ControlKind::Edit, &canvas));
+    std::unique_ptr<QWidget> second(
+        createItemControl(before == "kind" ? ControlKind::Combo : ControlKind::Edit, &canvas));
+    if (before == "blue text")
+        setControlFontColor(second.get(), Qt::blue);
+    else if (before == "red text")
+        setControlFontColor(second.get(), Qt::red);
+    else if (before == "grey background")
+        setControlBackground(second.get(), Qt::gray);
+    const QColor highlight = second->palette().color(QPalette::Highlight);
+    if (before == "own highlight") {
+        QPalette own = second->palette(); // the same colours, one of them its own
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            own.setBrush(group, QPalette::Highlight, own.brush(group, QPalette::Highlight));
+        second->setPalette(own);
+    }
+    for (QWidget* control : {first.get(), second.get()}) {
+        setControlColors(control, Qt::white, Qt::blue);
+        QVERIFY(control->autoFillBackground());
+        for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Button})
+            QCOMPARE(control->palette().color(role), QColor(Qt::white));
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            QCOMPARE(control->palette().color(role), QColor(Qt::blue));
+    }
+    // The colours are the control's own: they stay when the canvas changes its palette.
+    QPalette canvasPalette = canvas.palette();
+    canvasPalette.setColor(QPalette::Text, Qt::green);
+    canvasPalette.setColor(QPalette::Base, Qt::black);
+    canvasPalette.setColor(QPalette::Highlight, Qt::magenta);
+    canvas.setPalette(canvasPalette);
+    for (QWidget* control : {first.get(), second.get()}) {
+        QCOMPARE(control->palette().color(QPalette::Text), QColor(Qt::blue));
+        QCOMPARE(control->palette().color(QPalette::Base), QColor(Qt::white));
+    }
+    QCOMPARE(first->palette().color(QPalette::Highlight), QColor(Qt::magenta)); // inherited
+    QCOMPARE(second->palette().color(QPalette::Highlight),
+             before == "own highlight" ? highlight : QColor(Qt::magenta));
+    setControlBackground(second.get(), Qt::yellow);
+    QCOMPARE(second->palette().color(QPalette::Base), QColor(Qt::yellow));
+    QCOMPARE(second->palette().color(QPalette::Text), QColor(Qt::blue));
+    QCOMPARE(first->palette().color(QPalette::Base), QColor(Qt::white));
 }
 
 // Every stored control type gives its kind of control, as the windows need them;
