@@ -70,6 +70,12 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     connect(chkBigDate, &QCheckBox::toggled, this, &TfrmMain::chkBigDateClick);
     connect(lblCalendar, &ClickableLabel::clicked, this, &TfrmMain::lblCalendarClick);
     connect(bsSkinButton2, &QPushButton::clicked, this, &TfrmMain::bsSkinButton2Click);
+    connect(btnAdd, &QPushButton::clicked, this, &TfrmMain::btnAddClick);
+    connect(btnImport, &QPushButton::clicked, this, &TfrmMain::btnImportClick);
+    connect(btnDel, &QPushButton::clicked, this, &TfrmMain::btnDelClick);
+    connect(btnClear, &QPushButton::clicked, this, &TfrmMain::btnClearClick);
+    connect(chkSelect, &QCheckBox::toggled, this, &TfrmMain::chkSelectClick);
+    connect(SYRList, &QListWidget::itemClicked, this, &TfrmMain::SYRListListBoxClick);
 
     // FormCreate: the program folder.
     SystemInfomation.AppPath = programFolder();
@@ -277,6 +283,8 @@ void TfrmMain::timDataInitTimer() {
         settingToBool(ReadSetting(QString(), SettingKeys::MainSection, SettingKeys::ShowPrintWizard, true),
                       true),
         &TfrmMain::chkShowDYFrmClick);
+    loadInviteeList();
+    setCheckedAndRun(chkSelect, true, &TfrmMain::chkSelectClick);
 }
 
 void TfrmMain::setCheckedAndRun(QCheckBox* box, bool checked, void (TfrmMain::*handler)()) {
@@ -438,10 +446,11 @@ void TfrmMain::FormClose() {
         failure = QString::fromUtf8(error.what());
     }
     try {
+        saveInviteeList();
+        // The next start opens this template; without the list saved, the one remembered before.
         WriteSetting(QString(), SettingKeys::MainSection, SettingKeys::DefaultTemplate,
                      edtModList->currentIndex());
     } catch (const std::exception& error) {
-        // The next start then opens the template remembered before.
         if (failure.isEmpty())
             failure = QString::fromUtf8(error.what());
     }

@@ -50,6 +50,13 @@ public:
     void lblCalendarClick();
     void bsSkinButton2Click();
     void FormClose();
+    // The invitee list.
+    void btnAddClick();
+    void btnImportClick();
+    void btnDelClick();
+    void btnClearClick();
+    void chkSelectClick();
+    void SYRListListBoxClick();
 
     // Entry i of edtModList is template templateIds()[i].
     const QVector<int>& templateIds() const { return TemplateIds; }
@@ -57,16 +64,25 @@ public:
     TEmbedPrintEdit* mainSurface() const { return MainSurface.get(); }
     // The item control of a code on the work area, letter case ignored; nullptr when none.
     QWidget* item(const QString& code) const;
+    // The names of the invitee list, in list order.
+    QStringList invitees() const;
 
     static inline const QString PictureMissingText = QStringLiteral("对不起，背景图片不存在!\r");
     static inline const QString PictureUnsupportedText =
         QStringLiteral("对不起，背景图片不支持，请将模版背景图片格式化为jpg格式!\r");
     static inline const QString CalendarMissingText = QStringLiteral("对不起，万年历工具程序不存在!!\r");
     static inline const QString TemplateOpenFailedText = QStringLiteral("对不起，请柬模板打开失败!\r");
+    static inline const QString AddInviteeTitle = QStringLiteral("添加发帖亲友");
+    static inline const QString AddInviteePrompt = QStringLiteral("输入亲友名号：");
+    static inline const QString ImportFilter = QStringLiteral("受邀亲友列表文本 (*.txt)");
+    static inline const QString ImportFailedText = QStringLiteral("对不起，导入文件打开失败!!\r");
+    static inline const QString NoInviteesText = QStringLiteral("对不起，没有任何亲友资料了！！");
+    static inline const QString InviteesUnreadableText =
+        QStringLiteral("对不起，受邀亲友资料列表无法读取，文件保持原样!\r");
     static inline const QString SettingsUnreadableText =
         QStringLiteral("对不起，设置文件无法读取，本次使用默认设置!\r");
     static inline const QString SettingsNotSavedText =
-        QStringLiteral("对不起，请柬内容和设置没有保存，文件保持原样!\r");
+        QStringLiteral("对不起，请柬内容、亲友资料和设置没有全部保存，没保存的文件保持原样!\r");
 
     // Without a screen to show it on (the print command), the card picture is
     // not loaded: printing needs only the items.
@@ -87,6 +103,10 @@ private:
     void setCheckedAndRun(QCheckBox* box, bool checked, void (TfrmMain::*handler)());
     // Refills a date or time item's number list, as the date switch wants it.
     void fillNumberList(const QString& code, int thisYear);
+    void appendInvitee(const QString& name);
+    // The list file: loaded at start-up, written at close (atomically; throws FileWriteError).
+    void loadInviteeList();
+    void saveInviteeList();
 
     // Entry i of edtModList is template TemplateIds[i].
     QVector<int> TemplateIds;
@@ -125,6 +145,8 @@ private:
 
     bool shown = false;
     bool showsCard = true;
+    // The list file was there but could not be read: it is not replaced at close.
+    bool inviteeFileUnread = false;
     // Set when "Setting.ini" cannot be read: the run then leaves it as it is.
     std::unique_ptr<SettingsReadOnlyScope> settingsLeftAlone;
 };

@@ -121,3 +121,10 @@ QStringList readGuestListFile(const QString& path) {
         throw FileReadError(FileReadError::Problem::BadText, path, QString::fromUtf8(error.what()));
     }
 }
+
+void writeGuestListFile(const QString& path, const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += encodeAnsiText(line) + "\r\n";
+    writeFileAtomically(path, bytes);
+}

@@ -33,3 +33,7 @@ QStringList decodeGuestListText(const QByteArray& bytes);
 // missing, not a regular file, larger than DataFileLimit, unreadable, or BadText (the reason names the
 // line).
 QStringList readGuestListFile(const QString& path);
+
+// Replaces the guest list file at path with lines, each in GBK (GB18030 for what GBK lacks) followed by
+// CR LF, whole or not at all. Throws FileWriteError; the file is then as it was.
+void writeGuestListFile(const QString& path, const QStringList& lines);

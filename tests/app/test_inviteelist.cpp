@@ -1,0 +1,188 @@
+// The invitee list: its file, its buttons and questions, and the guest's name on
+// the card.
+#include "AppState.h"
+#include "MainWindowFixture.h"
+#include "TfrmMain.h"
+
+#include <QListWidget>
+#include <QTest>
+
+namespace {
+
+// 张三, an empty line, 李四, in GBK with CR LF.
+const QByteArray GbkList = QByteArray::fromHex("d5c5c8fd0d0a0d0ac0eecbc40d0a");
+
+QListWidget* list(const TfrmMain& window) {
+    return part<QListWidget>(window, "SYRList");
+}
+
+QList<bool> checks(const TfrmMain& window) {
+    QList<bool> states;
+    for (int i = 0; i < list(window)->count(); ++i)
+        states << (list(window)->item(i)->checkState() == Qt::Checked);
+    return states;
+}
+
+void select(const TfrmMain& window, int row) {
+    list(window)->setCurrentRow(row);
+}
+
+} // namespace
+
+class TestInviteeList : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { fixture = std::make_unique<MainWindowFixture>(); }
+    void cleanup() { fixture.reset(); }
+
+    void loadsEveryLineCheckedAndSavesGbk_data();
+    void loadsEveryLineCheckedAndSavesGbk();
+    void addingNames();
+    void importing();
+    void deletingAndClearing();
+    void selectAllAndClickingAName();
+    void aListFileThatCannotBeReadIsLeftAlone();
+    void aListFileThatCannotBeWritten();
+
+private:
+    std::unique_ptr<MainWindowFixture> fixture;
+};
+
+void TestInviteeList::loadsEveryLineCheckedAndSavesGbk_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("GBK, CRLF") << GbkList;
+    QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF张三\r\n\r\n李四\r\n");
+    QTest::newRow("UTF-8, LF") << QByteArray("张三\n\n李四\n");
+}
+
+// Every line is an entry (an empty one too), every entry starts checked, and
+// closing writes the list back in GBK with CR LF, whatever it was read in.
+void TestInviteeList::loadsEveryLineCheckedAndSavesGbk() {
+    QFETCH(QByteArray, content);
+    fixture->folder.writeFile(GuestListFileName, content);
+    {
+        TfrmMain window;
+        MainWindowFixture::start(window);
+        QCOMPARE(window.invitees(), QStringList({"张三", "", "李四"}));
+        QCOMPARE(checks(window), QList<bool>({true, true, true}));
+        list(window)->item(0)->setCheckState(Qt::Unchecked);
+        window.close();
+    }
+    QCOMPARE(fixture->folder.readFile(GuestListFileName), GbkList);
+    TfrmMain again;
+    MainWindowFixture::start(again);
+    QCOMPARE(checks(again), QList<bool>({true, true, true})); // checks are not kept
+}
+
+void TestInviteeList::addingNames() {
+    TfrmMain window;
+    MainWindowFixture::start(window);
+    ScriptedDialogs& dialogs = fixture->dialogs;
+    dialogs.inputs = {QString(" \t 张三先生  "), QString("   "), std::nullopt, QString("张三先生")};
+    for (int i = 0; i < 4; ++i)
+        part<QPushButton>(window, "btnAdd")->click();
+    QCOMPARE(window.invitees(), QStringList({"张三先生", "张三先生"}));
+    QCOMPARE(checks(window), QList<bool>({true, true}));
+    QCOMPARE(dialogs.shown.first().title, TfrmMain::AddInviteeTitle);
+    QCOMPARE(dialogs.shown.first().text, TfrmMain::AddInviteePrompt);
+}
+
+// Lines come in as they are, after what is there; a saved list imported again
+// doubles; a file that cannot be read is said, with the reason.
+void TestInviteeList::importing() {
+    fixture->folder.writeFile("more.txt", QByteArray("王五\r\n\r\n  赵六 \r\n"));
+    fixture->folder.writeFile(GuestListFileName, GbkList);
+    TfrmMain window;
+    MainWindowFixture::start(window);
+    ScriptedDialogs& dialogs = fixture->dialogs;
+    dialogs.files = {fixture->folder.file("more.txt"), QString(), fixture->folder.file(GuestListFileName),
+                     fixture->folder.file("missing.txt")};
+    for (int i = 0; i < 4; ++i)
+        part<QPushButton>(window, "btnImport")->click();
+    QCOMPARE(window.invitees(), QStringList({"张三", "", "李四", "王五", "", "  赵六 ", "张三", "", "李四"}));
+    QVERIFY(!checks(window).contains(false));
+    QCOMPARE(dialogs.texts().filter(TfrmMain::ImportFailedText).size(), 1);
+    QVERIFY(dialogs.texts().last().startsWith(TfrmMain::ImportFailedText));
+}
+
+void TestInviteeList::deletingAndClearing() {
+    fixture->folder.writeFile(GuestListFileName, GbkList);
+    TfrmMain window;
+    MainWindowFixture::start(window);
+    ScriptedDialogs& dialogs = fixture->dialogs;
+    auto* del = part<QPushButton>(window, "btnDel");
+    auto* clear = part<QPushButton>(window, "btnClear");
+
+    list(window)->clearSelection();
+    del->click(); // nothing selected: nothing asked
+    QVERIFY(dialogs.shown.isEmpty());
+    select(window, 2);
+    dialogs.answers = {false, true};
+    del->click();
+    QCOMPARE(window.invitees().size(), 3);
+    del->click();
+    QCOMPARE(window.invitees(), QStringList({"张三", ""}));
+    QCOMPARE(dialogs.texts(), QStringList({"确定删除:李四吗？", "确定删除:李四吗？"}));
+
+    dialogs.shown.clear();
+    dialogs.answers = {false, true};
+    clear->click();
+    QCOMPARE(window.invitees().size(), 2);
+    clear->click();
+    QVERIFY(window.invitees().isEmpty());
+    QCOMPARE(dialogs.texts(), QStringList({"确定清空所有亲友资料吗？", "确定清空所有亲友资料吗？"}));
+
+    dialogs.shown.clear();
+    del->click();
+    clear->click();
+    QCOMPARE(dialogs.texts(), QStringList({TfrmMain::NoInviteesText, TfrmMain::NoInviteesText}));
+}
+
+void TestInviteeList::selectAllAndClickingAName() {
+    fixture->folder.writeFile(GuestListFileName, GbkList);
+    TfrmMain window;
+    MainWindowFixture::start(window);
+    auto* all = part<QCheckBox>(window, "chkSelect");
+    QVERIFY(all->isChecked());
+    all->click();
+    QCOMPARE(checks(window), QList<bool>({false, false, false}));
+    all->click();
+    QCOMPARE(checks(window), QList<bool>({true, true, true}));
+
+    QListWidget* names = list(window);
+    names->show();
+    const QRect second = names->visualItemRect(names->item(2));
+    QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, second.center());
+    QCOMPARE(qobject_cast<QComboBox*>(window.item("YQR"))->currentText(), QString("李四"));
+}
+
+// A list file that cannot be read is said at start-up and never replaced at close.
+void TestInviteeList::aListFileThatCannotBeReadIsLeftAlone() {
+    const QByteArray notGbk("\xD5\xC5\xC8\xFD\r\n\x81\x20\xFF\r\n");
+    fixture->folder.writeFile(GuestListFileName, notGbk);
+    TfrmMain window;
+    MainWindowFixture::start(window);
+    QVERIFY(window.invitees().isEmpty());
+    QCOMPARE(fixture->dialogs.shown.size(), 1);
+    QVERIFY(fixture->dialogs.shown.first().text.startsWith(TfrmMain::InviteesUnreadableText));
+    window.close();
+    QCOMPARE(fixture->folder.readFile(GuestListFileName), notGbk);
+    QVERIFY(fixture->dialogs.shown.last().text.startsWith(TfrmMain::SettingsNotSavedText));
+}
+
+// Where the list cannot be written, closing says so and the earlier file stays whole.
+void TestInviteeList::aListFileThatCannotBeWritten() {
+    fixture->folder.writeFile(GuestListFileName, GbkList);
+    TfrmMain window;
+    MainWindowFixture::start(window);
+    fixture->dialogs.inputs = {QString("王五")};
+    part<QPushButton>(window, "btnAdd")->click();
+    const ReadOnlyPath readOnly(fixture->folder.path());
+    QVERIFY2(readOnly.error().isEmpty(), qPrintable(readOnly.error()));
+    window.close();
+    QCOMPARE(fixture->folder.readFile(GuestListFileName), GbkList);
+    QVERIFY(fixture->dialogs.shown.last().text.startsWith(TfrmMain::SettingsNotSavedText));
+}
+
+QTEST_MAIN(TestInviteeList)
+#include "test_inviteelist.moc"
