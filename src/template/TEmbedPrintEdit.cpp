@@ -39,10 +39,6 @@ bool isMarkerShape(const QString& name) {
     return name == QLatin1String("QTXZFJR") || name == QLatin1String("QTXZSJR");
 }
 
-} // namespace
-
-namespace {
-
 QStringView trimmedView(QStringView name) {
     qsizetype begin = 0;
     qsizetype end = name.size();
