@@ -326,6 +326,8 @@ void TfrmMain::OpenTemplate(int TabID) {
     opened.Zoom = std::nearbyint(qryList.FieldByName(QStringLiteral("Zoom")).toDouble());
     opened.sDefPrinter = qryList.FieldByName(QStringLiteral("sDefPrinter")).toString();
     opened.HV = qryList.FieldByName(QStringLiteral("HV")).toBool();
+    opened.CardSizeMm = QSizeF(qryList.FieldByName(QStringLiteral("Width")).toDouble(),
+                               qryList.FieldByName(QStringLiteral("Height")).toDouble());
     const QString picName = qryList.FieldByName(QStringLiteral("PicName")).toString();
 
     qryList.Open(QStringLiteral("select * from ModItems where ") +

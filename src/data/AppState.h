@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSizeF>
 #include <QString>
 
 // What the windows share without passing it around. Plain process-wide values,
@@ -20,7 +21,8 @@ struct TActiveTemplate {
     int Top = 0;
     double Zoom = 0.0;
     QString sDefPrinter;
-    bool HV = false; // print in landscape
+    bool HV = false;   // print in landscape
+    QSizeF CardSizeMm; // the card as it is seen, width × height; the paper of its jobs
 };
 inline TActiveTemplate ActiveTemplate;
 

@@ -52,6 +52,10 @@ public:
     virtual void SetOrientation(QPageLayout::Orientation orientation) = 0;
     virtual QString Title() const = 0;
     virtual void SetTitle(const QString& title) = 0;
+    // The card of the next jobs, in millimetres as it is seen (width × height). A
+    // printer that feeds paper asks for paper of that size, turned for landscape.
+    // An empty size leaves the printer's own paper.
+    virtual void SetPaperSize(const QSizeF& cardMm) = 0;
 
     // One job is one page. Each throws PrintError when the printer fails.
     virtual void BeginDoc() = 0;
@@ -121,6 +125,7 @@ public:
     void SetOrientation(QPageLayout::Orientation orientation) override;
     QString Title() const override;
     void SetTitle(const QString& title) override;
+    void SetPaperSize(const QSizeF&) override {}
     void BeginDoc() override;
     void EndDoc() override;
     void Abort() override;
@@ -155,6 +160,8 @@ public:
     void SetOrientation(QPageLayout::Orientation newOrientation) override { orientation = newOrientation; }
     QString Title() const override { return title; }
     void SetTitle(const QString& newTitle) override { title = newTitle; }
+    // The page size was given when the file was made.
+    void SetPaperSize(const QSizeF&) override {}
     void BeginDoc() override;
     void EndDoc() override;
     void Abort() override;

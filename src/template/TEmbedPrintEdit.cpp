@@ -222,6 +222,7 @@ void PrintPlan::PrintSheet(QPageLayout::Orientation Orientation) {
 
     try {
         printer.SetOrientation(Orientation);
+        printer.SetPaperSize(ActiveTemplate.CardSizeMm);
         printer.SetTitle(TEmbedPrintEdit::JobTitlePrefix + Clock::nowText(QStringLiteral("yyyyMMddHHmmss")));
         printer.BeginDoc();
         printer.SetFont({QStringLiteral("宋体"), 14});

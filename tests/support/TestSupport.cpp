@@ -220,7 +220,7 @@ void RecordingPrinter::BeginDoc() {
     if (printing)
         throw PrintError("a job is already under way");
     printing = true;
-    jobs.append({title, orientation, {}, false, false});
+    jobs.append({title, orientation, paper, {}, false, false});
 }
 
 void RecordingPrinter::EndDoc() {

@@ -126,6 +126,7 @@ public:
     struct Job {
         QString title;
         QPageLayout::Orientation orientation;
+        QSizeF paperMm;
         QList<Text> texts;
         bool ended = false;
         bool aborted = false;
@@ -152,6 +153,7 @@ public:
     void SetOrientation(QPageLayout::Orientation value) override { orientation = value; }
     QString Title() const override { return title; }
     void SetTitle(const QString& value) override { title = value; }
+    void SetPaperSize(const QSizeF& value) override { paper = value; }
     void BeginDoc() override;
     void EndDoc() override;
     void Abort() override;
@@ -163,6 +165,7 @@ public:
 private:
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QString title;
+    QSizeF paper;
     PrintFont font;
     bool printing = false;
 };

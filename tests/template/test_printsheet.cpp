@@ -81,7 +81,7 @@ void TestPrintSheet::init() {
     auto owned = std::make_unique<RecordingPrinter>();
     recorder = owned.get();
     scoped = std::make_unique<ScopedPrinter>(std::move(owned));
-    ActiveTemplate = {Tab, 0, 0, 6.0, QString(), false};
+    ActiveTemplate = {Tab, 0, 0, 6.0, QString(), false, QSizeF()};
 }
 
 void TestPrintSheet::cleanup() {
