@@ -2,9 +2,11 @@
 
 #include "AppState.h"
 #include "Controls.h"
+#include "CupsPrinter.h"
 #include "Dialogs.h"
 #include "GuestListFile.h"
 #include "ItemScrollBox.h"
+#include "PrintBatch.h"
 #include "PrintValues.h"
 #include "Printer.h"
 #include "ProductConfig.h"
@@ -238,7 +240,7 @@ int runPrintCommand(const QStringList& arguments) {
             job.pdf = writer.get();
             job.printer = std::move(writer);
         } else {
-            auto system = std::make_unique<SystemPrinter>();
+            auto system = std::make_unique<CupsPrinter>();
             const QString name = parser.value(printerOption);
             const int position = int(system->Printers().indexOf(name));
             if (position < 0)
@@ -256,23 +258,25 @@ int runPrintCommand(const QStringList& arguments) {
 
         const QPageLayout::Orientation orientation =
             ActiveTemplate.HV ? QPageLayout::Landscape : QPageLayout::Portrait;
+        // Without guests, one card for nobody in particular.
+        const QStringList names = job.guests.isEmpty() ? QStringList{QString()} : job.guests;
         int cards = 0;
         try {
             // What does not change from card to card is worked out once.
             PrintPlan plan(*surface);
-            if (job.guests.isEmpty()) {
-                plan.PrintSheet(orientation);
-                ++cards;
-            }
-            for (const QString& name : std::as_const(job.guests)) {
-                guestItem->setEditText(name);
-                plan.PrintSheet(orientation);
-                ++cards;
-            }
+            printCards(plan, job.guests.isEmpty() ? nullptr : guestItem, names, orientation,
+                       [&cards](int printed, const QString&) { cards = printed; });
             if (job.pdf)
                 job.pdf->Finish();
-        } catch (const std::exception& error) {
+        } catch (const BatchStopped& stopped) {
             // A PDF file is written whole or not at all.
+            const QString name = names.at(stopped.card);
+            say(stderr, QStringLiteral("printing failed%1 after %2 card(s): %3")
+                            .arg(name.isEmpty() ? QString() : QStringLiteral(" at guest ") + name)
+                            .arg(job.pdf ? 0 : stopped.card)
+                            .arg(QString::fromUtf8(stopped.what())));
+            return 1;
+        } catch (const std::exception& error) {
             say(stderr, QStringLiteral("printing failed after %1 card(s): %2")
                             .arg(job.pdf ? 0 : cards)
                             .arg(QString::fromUtf8(error.what())));

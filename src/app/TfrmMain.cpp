@@ -70,6 +70,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     connect(chkBigDate, &QCheckBox::toggled, this, &TfrmMain::chkBigDateClick);
     connect(lblCalendar, &ClickableLabel::clicked, this, &TfrmMain::lblCalendarClick);
     connect(bsSkinButton2, &QPushButton::clicked, this, &TfrmMain::bsSkinButton2Click);
+    connect(bsSkinButton3, &QPushButton::clicked, this, &TfrmMain::bsSkinButton3Click);
+    connect(bsSkinButton4, &QPushButton::clicked, this, &TfrmMain::bsSkinButton4Click);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmMain::btnAddClick);
     connect(btnImport, &QPushButton::clicked, this, &TfrmMain::btnImportClick);
     connect(btnDel, &QPushButton::clicked, this, &TfrmMain::btnDelClick);
@@ -229,6 +231,11 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    // A batch under way ends first; its cards are being handed to the printer.
+    if (batchRunning) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }

@@ -57,6 +57,9 @@ public:
     void btnClearClick();
     void chkSelectClick();
     void SYRListListBoxClick();
+    // Printing: one card, and one card per checked guest.
+    void bsSkinButton3Click();
+    void bsSkinButton4Click();
 
     // Entry i of edtModList is template templateIds()[i].
     const QVector<int>& templateIds() const { return TemplateIds; }
@@ -79,6 +82,15 @@ public:
     static inline const QString NoInviteesText = QStringLiteral("对不起，没有任何亲友资料了！！");
     static inline const QString InviteesUnreadableText =
         QStringLiteral("对不起，受邀亲友资料列表无法读取，文件保持原样!\r");
+    static inline const QString BatchConfirmText = QStringLiteral("确定执行请柬批量打印吗？");
+    static inline const QString BatchSentText =
+        QStringLiteral("注意，批量打印打印任务已经送出，请将请柬放入打印机打印吧...");
+    // %1 the guest whose card did not print, %2 the printer's reason.
+    static inline const QString BatchStoppedText =
+        QStringLiteral("对不起，亲友“%1”的请柬没有打印，批量打印已停止!\r%2");
+    // %1 the cards that went out, %2 the guest the next batch starts with.
+    static inline const QString BatchSentBeforeText =
+        QStringLiteral("\r在此之前已送出 %1 张请柬，这些亲友已取消勾选，再次批量打印将从“%2”开始。");
     static inline const QString SettingsUnreadableText =
         QStringLiteral("对不起，设置文件无法读取，本次使用默认设置!\r");
     static inline const QString SettingsNotSavedText =
@@ -104,6 +116,8 @@ private:
     // Refills a date or time item's number list, as the date switch wants it.
     void fillNumberList(const QString& code, int thisYear);
     void appendInvitee(const QString& name);
+    // The single-print wizard for the template in use.
+    void showPrintWizard();
     // The list file: loaded at start-up, written at close (atomically; throws FileWriteError).
     void loadInviteeList();
     void saveInviteeList();
@@ -145,6 +159,7 @@ private:
 
     bool shown = false;
     bool showsCard = true;
+    bool batchRunning = false;
     // The list file was there but could not be read: it is not replaced at close.
     bool inviteeFileUnread = false;
     // Set when "Setting.ini" cannot be read: the run then leaves it as it is.

@@ -7,7 +7,7 @@ namespace {
 // The destinations of this user, freed when it goes out of scope.
 class Destinations {
 public:
-    Destinations() : count(cupsGetDests2(CUPS_HTTP_DEFAULT, &dests)) {}
+    Destinations() { count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests); }
     ~Destinations() { cupsFreeDests(count, dests); }
     Destinations(const Destinations&) = delete;
     Destinations& operator=(const Destinations&) = delete;

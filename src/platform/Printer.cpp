@@ -1,12 +1,11 @@
 #include "Printer.h"
 
+#include "CupsPrinter.h"
 #include "RegularFile.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPdfWriter>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QScreen>
 
 namespace {
@@ -21,7 +20,7 @@ std::unique_ptr<PrintDevice>& currentPrinter() {
 PrintDevice& Printer() {
     std::unique_ptr<PrintDevice>& printer = currentPrinter();
     if (!printer)
-        printer = std::make_unique<SystemPrinter>();
+        printer = std::make_unique<CupsPrinter>();
     return *printer;
 }
 
@@ -102,98 +101,6 @@ void PainterPrintDevice::TextOut(int x, int y, const QString& text) {
     // The painter places text on its baseline; the cell's top is an ascent above.
     const PreparedFont* font = currentFont();
     painter.drawText(QPoint(x, y + (font ? font->ascent : painter.fontMetrics().ascent())), text);
-}
-
-// ---------------------------------------------------------------------------
-
-SystemPrinter::SystemPrinter() : names(QPrinterInfo::availablePrinterNames()) {
-    const QString defaultName = QPrinterInfo::defaultPrinterName();
-    index = names.isEmpty() ? -1 : qMax(0, int(names.indexOf(defaultName)));
-    usePrinter(index >= 0 ? names.at(index) : QString());
-}
-
-SystemPrinter::~SystemPrinter() {
-    if (painter.isActive())
-        Abort();
-}
-
-void SystemPrinter::usePrinter(const QString& name) {
-    const QPageLayout::Orientation keep =
-        printer ? printer->pageLayout().orientation() : QPageLayout::Portrait;
-    const QString keepTitle = printer ? printer->docName() : QString();
-    printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (!name.isEmpty()) {
-        printer->setPrinterName(name);
-        // A new QPrinter ignores the queue's own default paper; use it.
-        const QPageSize paper = QPrinterInfo::printerInfo(name).defaultPageSize();
-        if (paper.isValid())
-            printer->setPageSize(paper);
-    }
-    // Like a printer device context, the origin is the printable area itself.
-    printer->setPageMargins(printer->pageLayout().minimumMargins(), QPageLayout::Millimeter);
-    printer->setPageOrientation(keep);
-    printer->setDocName(keepTitle);
-}
-
-void SystemPrinter::SetPrinterIndex(int newIndex) {
-    if (newIndex < 0 || newIndex >= names.size())
-        throw PrintError("printer index out of range");
-    if (painter.isActive())
-        throw PrintError("cannot change the printer during a job");
-    if (newIndex != index) {
-        index = newIndex;
-        usePrinter(names.at(index));
-    }
-}
-
-int SystemPrinter::ResolutionX() const {
-    return printer->logicalDpiX();
-}
-
-int SystemPrinter::ResolutionY() const {
-    return printer->logicalDpiY();
-}
-
-int SystemPrinter::PhysicalOffsetY() const {
-    return printer->pageLayout().paintRectPixels(printer->resolution()).top();
-}
-
-QPageLayout::Orientation SystemPrinter::Orientation() const {
-    return printer->pageLayout().orientation();
-}
-
-void SystemPrinter::SetOrientation(QPageLayout::Orientation orientation) {
-    printer->setPageOrientation(orientation);
-}
-
-QString SystemPrinter::Title() const {
-    return printer->docName();
-}
-
-void SystemPrinter::SetTitle(const QString& title) {
-    printer->setDocName(title);
-}
-
-void SystemPrinter::BeginDoc() {
-    if (index < 0)
-        throw PrintError("no printer is installed");
-    if (!painter.begin(printer.get()))
-        throw PrintError("the printer could not start the job");
-}
-
-void SystemPrinter::EndDoc() {
-    if (!painter.isActive())
-        return;
-    painter.end();
-    if (printer->printerState() == QPrinter::Error)
-        throw PrintError("the printer reported an error");
-}
-
-void SystemPrinter::Abort() {
-    if (painter.isActive()) {
-        printer->abort();
-        painter.end();
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A job that was sent but will not be printed: the printing system refused,
+// aborted, cancelled or lost it, or it waits on a stopped queue. `job` is its
+// position among the jobs sent since the printer's CheckReady() (0: the first).
+class JobFailed : public PrintError {
+public:
+    JobFailed(int failedJob, const std::string& reason) : PrintError(reason), job(failedJob) {}
+    const int job;
+};
+
 struct PrintFont {
     QString family;
     int pointSize = 0;
@@ -63,6 +72,13 @@ public:
     // Drops the job under way: nothing of it is printed.
     virtual void Abort() = 0;
     virtual bool Printing() const = 0;
+    // Before the first card of a batch: throws PrintError when the printer cannot
+    // take jobs now (gone, stopped, refusing). Counts the jobs anew from here.
+    virtual void CheckReady() {}
+    // Follows the jobs sent since CheckReady() until the printing system holds each.
+    // Throws JobFailed for the first that will not be printed; the jobs after it
+    // that are not printed yet are cancelled, so none is printed twice.
+    virtual void ConfirmJobs() {}
 
     virtual void SetFont(const PrintFont& font) = 0;
     // The average character width of the font set, in dots. Needs a job under way.
@@ -71,7 +87,7 @@ public:
     virtual void TextOut(int x, int y, const QString& text) = 0;
 };
 
-// The program's current printer. Until one is set it is the system's (CUPS) printer.
+// The program's current printer. Until one is set it is the system's: a CUPS queue.
 PrintDevice& Printer();
 // Replaces the current printer; returns the previous one.
 std::unique_ptr<PrintDevice> SetPrinter(std::unique_ptr<PrintDevice> printer);
@@ -107,36 +123,6 @@ private:
     const QPaintDevice* preparedFor = nullptr;
     int preparedDpi = 0;
     PreparedFont current;
-};
-
-// A printer of the system's print queues (CUPS), through QPrinter.
-class SystemPrinter final : public PainterPrintDevice {
-public:
-    SystemPrinter();
-    ~SystemPrinter() override;
-
-    QStringList Printers() const override { return names; }
-    int PrinterIndex() const override { return index; }
-    void SetPrinterIndex(int newIndex) override;
-    int ResolutionX() const override;
-    int ResolutionY() const override;
-    int PhysicalOffsetY() const override;
-    QPageLayout::Orientation Orientation() const override;
-    void SetOrientation(QPageLayout::Orientation orientation) override;
-    QString Title() const override;
-    void SetTitle(const QString& title) override;
-    void SetPaperSize(const QSizeF&) override {}
-    void BeginDoc() override;
-    void EndDoc() override;
-    void Abort() override;
-    bool Printing() const override { return painter.isActive(); }
-
-private:
-    void usePrinter(const QString& name);
-
-    QStringList names;
-    int index = -1;
-    std::unique_ptr<class QPrinter> printer;
 };
 
 // Prints into a PDF file: one page per job. The file is written when Finish() is

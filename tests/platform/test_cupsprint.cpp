@@ -1,7 +1,7 @@
 // Prints through a real CUPS queue and checks that the page reaches the printer behind it.
 // The queue comes from scripts/cups-test-queue, which exports QJ_CUPS_QUEUE (the queue) and
 // QJ_CUPS_SPOOL (where its virtual printer keeps each job it receives, as Apple raster).
-#include "Printer.h"
+#include "CupsPrinter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -159,7 +159,7 @@ void TestCupsPrint::printsPageThatArrivesAtPrinter() {
         QSKIP("no test print queue: run scripts/cups-test-queue start and export what it prints");
     QVERIFY2(QDir(spool).exists(), qPrintable(spool));
 
-    SystemPrinter printer;
+    CupsPrinter printer;
     const int index = int(printer.Printers().indexOf(queue));
     QVERIFY2(index >= 0, qPrintable(queue + " is not among " + printer.Printers().join(", ")));
     printer.SetPrinterIndex(index);
@@ -243,7 +243,7 @@ void TestCupsPrint::rejectsUnknownPrinterIndex_data() {
 void TestCupsPrint::rejectsUnknownPrinterIndex() {
     QFETCH(bool, pastEnd);
     QFETCH(int, value);
-    SystemPrinter printer;
+    CupsPrinter printer;
     const int before = printer.PrinterIndex();
     const int index = pastEnd ? int(printer.Printers().size()) + value : value;
     QVERIFY_THROWS_EXCEPTION(PrintError, printer.SetPrinterIndex(index));

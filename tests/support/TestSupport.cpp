@@ -219,8 +219,22 @@ void RecordingPrinter::SetPrinterIndex(int index) {
 void RecordingPrinter::BeginDoc() {
     if (printing)
         throw PrintError("a job is already under way");
+    if (failAtJob == jobs.size()) {
+        jobs.append({title, orientation, paper, {}, false, true});
+        throw PrintError("the printer refused the job");
+    }
     printing = true;
     jobs.append({title, orientation, paper, {}, false, false});
+}
+
+void RecordingPrinter::CheckReady() {
+    if (!notReady.isEmpty())
+        throw PrintError(notReady.toStdString());
+}
+
+void RecordingPrinter::ConfirmJobs() {
+    if (lostJob >= 0 && lostJob < jobs.size())
+        throw JobFailed(lostJob, "the job was lost");
 }
 
 void RecordingPrinter::EndDoc() {

@@ -138,6 +138,9 @@ public:
     int offsetYLandscape = 0; // in landscape
     int averageWidth = 29;
     int failAtText = -1; // throw PrintError on this TextOut of a job (0-based)
+    int failAtJob = -1;  // throw PrintError when this job begins (0-based, counted over all jobs)
+    int lostJob = -1;    // ConfirmJobs throws JobFailed for this job once it was sent (0-based)
+    QString notReady;    // CheckReady throws PrintError with this reason, when set
 
     QList<Job> jobs;
 
@@ -158,6 +161,8 @@ public:
     void EndDoc() override;
     void Abort() override;
     bool Printing() const override { return printing; }
+    void CheckReady() override;
+    void ConfirmJobs() override;
     void SetFont(const PrintFont& value) override { font = value; }
     int AverageCharWidth() override;
     void TextOut(int x, int y, const QString& text) override;

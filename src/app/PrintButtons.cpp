@@ -1,0 +1,109 @@
+// The print commands of the main window: one card, and one card per checked guest.
+#include "AppState.h"
+#include "PrintBatch.h"
+#include "PrinterSetup.h"
+#include "TDM.h"
+#include "TfrmMain.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+
+namespace {
+
+QPageLayout::Orientation templateOrientation() {
+    return ActiveTemplate.HV ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+} // namespace
+
+void TfrmMain::bsSkinButton3Click() {
+    if (!MainSurface)
+        return;
+    if (chkShowDYFrm->isChecked()) {
+        showPrintWizard();
+        return;
+    }
+    MainSurface->PrintSheet(templateOrientation());
+}
+
+void TfrmMain::bsSkinButton4Click() {
+    if (!MainSurface || batchRunning)
+        return;
+    if (!DM->ShowMessageBox(BatchConfirmText, 3))
+        return;
+
+    // Until the batch ends, in every case, the window cannot be used; the panel shows
+    // how far it has come.
+    QList<QWidget*> disabled;
+    struct Restore {
+        TfrmMain* window;
+        QList<QWidget*>& disabled;
+        ~Restore() {
+            window->pHint->hide();
+            for (QWidget* part : std::as_const(disabled))
+                part->setEnabled(true);
+            window->ProcessHint->hide();
+            window->batchRunning = false;
+        }
+    } restore{this, disabled};
+    batchRunning = true;
+    for (QWidget* part : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (part != pHint && part->isEnabled()) {
+            part->setEnabled(false);
+            disabled.append(part);
+        }
+    }
+    lblHint->setText(QStringLiteral("提示：准备执行批量打印..."));
+    QCoreApplication::processEvents();
+
+    QStringList guests;
+    QList<QListWidgetItem*> entries;
+    for (int row = 0; row < SYRList->count(); ++row) {
+        QListWidgetItem* entry = SYRList->item(row);
+        if (entry->checkState() == Qt::Checked) {
+            guests << entry->text();
+            entries << entry;
+        }
+    }
+    SelectPrinterByName(ActiveTemplate.sDefPrinter);
+
+    ProcessHint->setRange(0, int(guests.size()));
+    ProcessHint->setValue(0);
+    pHint->show();
+    pHint->raise();
+    ProcessHint->show();
+    lblHint->setText(QStringLiteral("提示：开始执行批量打印... ..."));
+    QCoreApplication::processEvents();
+
+    auto* guestItem = qobject_cast<QComboBox*>(item(QStringLiteral("YQR")));
+    try {
+        PrintPlan plan(*MainSurface);
+        printCards(plan, guestItem, guests, templateOrientation(), [this](int printed, const QString& name) {
+            lblHint->setText(QStringLiteral("打印亲友:") + name + QStringLiteral(" 的请柬----"));
+            ProcessHint->setValue(printed);
+            QCoreApplication::processEvents();
+        });
+    } catch (const BatchStopped& stopped) {
+        // The guests whose cards went out are unchecked: the next batch goes on from
+        // the guest whose card did not print, and nobody gets two.
+        for (int i = 0; i < stopped.card; ++i)
+            entries.at(i)->setCheckState(Qt::Unchecked);
+        const QString guest = guests.at(stopped.card);
+        QString message = BatchStoppedText.arg(guest, QString::fromUtf8(stopped.what()));
+        if (stopped.card > 0)
+            message += BatchSentBeforeText.arg(stopped.card).arg(guest);
+        throw std::runtime_error(message.toStdString());
+    }
+    lblHint->setText(QStringLiteral("提示：请柬批量打印任务执行完成."));
+    DM->ShowMessageBox(BatchSentText, 0);
+}
+
+void TfrmMain::showPrintWizard() {
+    // The wizard comes with the printer set-up.
+    MainSurface->PrintSheet(templateOrientation());
+}

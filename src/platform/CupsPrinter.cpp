@@ -1,0 +1,445 @@
+#include "CupsPrinter.h"
+
+#include "CupsQueues.h"
+
+#include <QBuffer>
+#include <QPdfWriter>
+#include <QSet>
+#include <cmath>
+#include <cups/cups.h>
+
+// The current queue as CUPS describes it: the destination and its supported
+// values. Freed with the last copy.
+struct CupsQueueInfo {
+    cups_dest_t* dest = nullptr;
+    cups_dinfo_t* dinfo = nullptr;
+    ~CupsQueueInfo() {
+        if (dinfo)
+            cupsFreeDestInfo(dinfo);
+        if (dest)
+            cupsFreeDests(1, dest);
+    }
+};
+
+namespace {
+
+std::string text(const QString& value) {
+    return value.toStdString();
+}
+
+QString lastCupsError() {
+    return QString::fromUtf8(cupsLastErrorString());
+}
+
+// A response of the scheduler, freed when it goes out of scope.
+class Response {
+public:
+    explicit Response(ipp_t* request) : response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/")) {}
+    ~Response() { ippDelete(response); }
+    Response(const Response&) = delete;
+    Response& operator=(const Response&) = delete;
+
+    bool ok() const { return response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING; }
+    ipp_t* get() const { return response; }
+
+private:
+    ipp_t* response;
+};
+
+ipp_t* newRequest(ipp_op_t operation) {
+    ipp_t* request = ippNewRequest(operation);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return request;
+}
+
+QByteArray printerUri(const QString& queue) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queue.toUtf8().constData());
+    return QByteArray(uri);
+}
+
+struct JobState {
+    bool found = false;
+    ipp_jstate_t state = IPP_JSTATE_PENDING;
+    QString message; // what the printer said of it, when anything
+};
+
+JobState jobState(int id) {
+    ipp_t* request = newRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
+                     "/jobs/%d", id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    static const char* const wanted[] = {"job-state", "job-printer-state-message"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    const Response response(request);
+    JobState result;
+    if (!response.ok())
+        return result;
+    if (ipp_attribute_t* state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM)) {
+        result.found = true;
+        result.state = ipp_jstate_t(ippGetInteger(state, 0));
+    }
+    if (ipp_attribute_t* message =
+            ippFindAttribute(response.get(), "job-printer-state-message", IPP_TAG_TEXT))
+        result.message = QString::fromUtf8(ippGetString(message, 0, nullptr));
+    return result;
+}
+
+// The states of this user's jobs on a queue that are not finished yet.
+QHash<int, ipp_jstate_t> unfinishedJobs(const QString& queue, bool* answered) {
+    ipp_t* request = newRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 printerUri(queue).constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+    ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
+    static const char* const wanted[] = {"job-id", "job-state"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    const Response response(request);
+    QHash<int, ipp_jstate_t> jobs;
+    *answered = response.ok();
+    if (!*answered)
+        return jobs;
+    int id = 0;
+    for (ipp_attribute_t* attribute = ippFirstAttribute(response.get()); attribute;
+         attribute = ippNextAttribute(response.get())) {
+        const char* name = ippGetName(attribute);
+        if (!name) { // the end of one job's attributes
+            id = 0;
+            continue;
+        }
+        if (!strcmp(name, "job-id"))
+            id = ippGetInteger(attribute, 0);
+        else if (!strcmp(name, "job-state") && id > 0)
+            jobs.insert(id, ipp_jstate_t(ippGetInteger(attribute, 0)));
+    }
+    return jobs;
+}
+
+struct QueueState {
+    bool found = false;
+    bool stopped = false;
+    bool accepting = true;
+    QString message;
+};
+
+QueueState queueState(const QString& queue) {
+    ipp_t* request = newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 printerUri(queue).constData());
+    static const char* const wanted[] = {"printer-state", "printer-is-accepting-jobs",
+                                         "printer-state-message"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    const Response response(request);
+    QueueState result;
+    if (!response.ok())
+        return result;
+    result.found = true;
+    if (ipp_attribute_t* state = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
+        result.stopped = ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;
+    if (ipp_attribute_t* accepting =
+            ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+        result.accepting = ippGetBoolean(accepting, 0);
+    if (ipp_attribute_t* message = ippFindAttribute(response.get(), "printer-state-message", IPP_TAG_TEXT))
+        result.message = QString::fromUtf8(ippGetString(message, 0, nullptr));
+    return result;
+}
+
+QString withMessage(const QString& reason, const QString& message) {
+    return message.trimmed().isEmpty()
+               ? reason
+               : reason + QStringLiteral("（") + message.trimmed() + QStringLiteral("）");
+}
+
+int dots(int hundredthsMm, int dpi) {
+    return int(std::lround(hundredthsMm * double(dpi) / 2540.0));
+}
+
+} // namespace
+
+CupsPrinter::CupsPrinter() : names(cupsQueueNames()) {
+    index = names.isEmpty() ? -1 : qMax(0, int(names.indexOf(cupsDefaultQueue())));
+}
+
+CupsPrinter::~CupsPrinter() {
+    if (painter.isActive())
+        Abort();
+}
+
+QString CupsPrinter::queue() const {
+    return index >= 0 ? names.at(index) : QString();
+}
+
+void CupsPrinter::SetPrinterIndex(int newIndex) {
+    if (newIndex < 0 || newIndex >= names.size())
+        throw PrintError("printer index out of range");
+    if (painter.isActive())
+        throw PrintError("cannot change the printer during a job");
+    if (newIndex != index) {
+        index = newIndex;
+        loaded = false;
+        papers.clear();
+        info.reset();
+        sent.clear();
+    }
+}
+
+void CupsPrinter::loadQueue() const {
+    if (loaded || index < 0)
+        return;
+    loaded = true;
+    auto queueInfo = std::make_shared<CupsQueueInfo>();
+    queueInfo->dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue().toUtf8().constData(), nullptr);
+    if (queueInfo->dest)
+        queueInfo->dinfo = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, queueInfo->dest);
+    if (!queueInfo->dinfo) {
+        qWarning("CUPS does not describe the queue %s: %s", qPrintable(queue()), cupsLastErrorString());
+        return;
+    }
+    info = queueInfo;
+    if (ipp_attribute_t* resolution =
+            cupsFindDestDefault(CUPS_HTTP_DEFAULT, info->dest, info->dinfo, "printer-resolution")) {
+        int y = 0;
+        ipp_res_t units = IPP_RES_PER_INCH;
+        const int x = ippGetResolution(resolution, 0, &y, &units);
+        const double perInch = units == IPP_RES_PER_CM ? 2.54 : 1.0;
+        if (x > 0 && y > 0) {
+            dpiX = int(std::lround(x * perInch));
+            dpiY = int(std::lround(y * perInch));
+        }
+    }
+}
+
+const CupsPrinter::Paper& CupsPrinter::paperFor(const QSizeF& cardMm) const {
+    loadQueue();
+    const bool turned = orientation == QPageLayout::Landscape;
+    const QString key =
+        QStringLiteral("%1x%2%3").arg(cardMm.width()).arg(cardMm.height()).arg(turned ? 'L' : 'P');
+    auto known = papers.constFind(key);
+    if (known != papers.cend())
+        return *known;
+
+    Paper paper;
+    cups_size_t size{};
+    const bool haveDefault = info && cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, info->dest, info->dinfo,
+                                                             CUPS_MEDIA_FLAGS_DEFAULT, &size);
+    if (cardMm.isEmpty()) {
+        // No card size: the queue's default paper, asked for by name so that the
+        // page and the paper agree.
+        if (haveDefault)
+            paper = {QByteArray(size.media),
+                     size.width,
+                     size.length,
+                     size.left,
+                     size.top,
+                     size.right,
+                     size.bottom};
+        else
+            paper = {QByteArray(), 21000, 29700, 0, 0, 0, 0};
+    } else {
+        // A landscape card goes on paper of its height × width, turned.
+        const int width = int(std::lround((turned ? cardMm.height() : cardMm.width()) * 100));
+        const int length = int(std::lround((turned ? cardMm.width() : cardMm.height()) * 100));
+        cups_size_t match{};
+        if (info && cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, info->dest, info->dinfo, width, length,
+                                           CUPS_MEDIA_FLAGS_DEFAULT, &match)) {
+            paper = {
+                QByteArray(match.media), width, length, match.left, match.top, match.right, match.bottom};
+        } else {
+            // A size the queue does not list: asked for as a custom size, with the
+            // margins of its default paper. The queue refuses it if it cannot.
+            paper.media = QStringLiteral("Custom.%1x%2mm").arg(width / 100.0).arg(length / 100.0).toUtf8();
+            paper.width = width;
+            paper.length = length;
+            if (haveDefault) {
+                paper.left = size.left;
+                paper.top = size.top;
+                paper.right = size.right;
+                paper.bottom = size.bottom;
+            }
+        }
+    }
+    return *papers.insert(key, paper);
+}
+
+int CupsPrinter::ResolutionX() const {
+    loadQueue();
+    return dpiX;
+}
+
+int CupsPrinter::ResolutionY() const {
+    loadQueue();
+    return dpiY;
+}
+
+int CupsPrinter::PhysicalOffsetY() const {
+    const Paper& paper = paperFor(cardSizeMm);
+    // Turned a quarter to the left, the card's top runs along the paper's left edge.
+    return orientation == QPageLayout::Landscape ? dots(paper.left, dpiX) : dots(paper.top, dpiY);
+}
+
+void CupsPrinter::BeginDoc() {
+    if (painter.isActive())
+        throw PrintError("a print job is already under way");
+    if (index < 0)
+        throw PrintError(text(QStringLiteral("没有安装打印机")));
+    jobPaper = paperFor(cardSizeMm);
+    const int dpi = dpiX;
+
+    document.clear();
+    buffer = std::make_unique<QBuffer>(&document);
+    buffer->open(QIODevice::WriteOnly);
+    writer = std::make_unique<QPdfWriter>(buffer.get());
+    writer->setResolution(dpi);
+    writer->setCreator(QStringLiteral("Qingjian"));
+    writer->setTitle(title);
+    const QSizeF paperMm(jobPaper.width / 100.0, jobPaper.length / 100.0);
+    // The page is the paper as it goes in; a wide paper is kept short side first, turned.
+    const bool wide = paperMm.width() > paperMm.height();
+    writer->setPageLayout(QPageLayout(QPageSize(wide ? paperMm.transposed() : paperMm, QPageSize::Millimeter,
+                                                QString(), QPageSize::ExactMatch),
+                                      wide ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    if (!painter.begin(writer.get())) {
+        writer.reset();
+        buffer.reset();
+        throw PrintError("cannot start the page of the print job");
+    }
+    if (orientation == QPageLayout::Landscape) {
+        // The card is drawn turned a quarter to the left: its top along the paper's
+        // left edge, its left side along the paper's bottom edge.
+        painter.translate(0, dots(jobPaper.length, dpi));
+        painter.rotate(-90);
+        painter.translate(dots(jobPaper.bottom, dpi), dots(jobPaper.left, dpi));
+    } else {
+        painter.translate(dots(jobPaper.left, dpi), dots(jobPaper.top, dpi));
+    }
+}
+
+void CupsPrinter::EndDoc() {
+    if (!painter.isActive())
+        return;
+    const bool ended = painter.end();
+    writer.reset();
+    buffer.reset();
+    const QByteArray page = std::exchange(document, QByteArray());
+    if (!ended)
+        throw PrintError("cannot complete the page of the print job");
+    submit(page, jobPaper);
+    ConfirmJobs();
+}
+
+void CupsPrinter::Abort() {
+    if (painter.isActive())
+        painter.end();
+    writer.reset();
+    buffer.reset();
+    document.clear();
+}
+
+void CupsPrinter::submit(const QByteArray& page, const Paper& paper) {
+    const QByteArray name = queue().toUtf8();
+    const QByteArray jobTitle = title.toUtf8();
+    const int position = int(sent.size());
+    cups_option_t* options = nullptr;
+    int count = 0;
+    if (!paper.media.isEmpty())
+        count = cupsAddOption("media", paper.media.constData(), count, &options);
+    const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), jobTitle.constData(), count, options);
+    cupsFreeOptions(count, options);
+    if (id <= 0)
+        fail(position, QStringLiteral("打印机“%1”没有接受打印任务：%2").arg(queue(), lastCupsError()));
+
+    bool sentWhole = cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), id, jobTitle.constData(),
+                                       CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
+    sentWhole = sentWhole && cupsWriteRequestData(CUPS_HTTP_DEFAULT, page.constData(), size_t(page.size())) ==
+                                 HTTP_STATUS_CONTINUE;
+    const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
+    if (!sentWhole || finished > IPP_STATUS_OK_CONFLICTING) {
+        const QString reason = lastCupsError();
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), id, 0);
+        fail(position, QStringLiteral("打印任务 %1 没有送到打印机“%2”：%3").arg(id).arg(queue(), reason));
+    }
+    sent.append({id, position, false});
+}
+
+QList<int> CupsPrinter::SentJobs() const {
+    QList<int> ids;
+    for (const SentJob& job : sent)
+        ids << job.id;
+    return ids;
+}
+
+void CupsPrinter::CheckReady() {
+    sent.clear();
+    if (index < 0)
+        throw PrintError(text(QStringLiteral("没有安装打印机")));
+    const QueueState state = queueState(queue());
+    if (!state.found)
+        throw PrintError(
+            text(QStringLiteral("打印机“%1”不存在或无法连接：%2").arg(queue(), lastCupsError())));
+    if (state.stopped)
+        throw PrintError(text(withMessage(QStringLiteral("打印机“%1”已停止").arg(queue()), state.message)));
+    if (!state.accepting)
+        throw PrintError(
+            text(withMessage(QStringLiteral("打印机“%1”拒绝接受打印任务").arg(queue()), state.message)));
+}
+
+void CupsPrinter::ConfirmJobs() {
+    int first = 0;
+    while (first < sent.size() && sent.at(first).settled)
+        ++first;
+    if (first == sent.size())
+        return;
+    bool answered = false;
+    const QHash<int, ipp_jstate_t> unfinished = unfinishedJobs(queue(), &answered);
+    if (!answered)
+        fail(sent.at(first).position,
+             QStringLiteral("无法查询打印机“%1”的打印任务：%2").arg(queue(), lastCupsError()));
+    const QueueState printer = queueState(queue());
+    for (int i = first; i < sent.size(); ++i) {
+        SentJob& job = sent[i];
+        if (job.settled)
+            continue;
+        JobState state;
+        if (unfinished.contains(job.id)) {
+            state.found = true;
+            state.state = unfinished.value(job.id);
+        } else {
+            state = jobState(job.id);
+        }
+        if (!state.found)
+            fail(job.position, QStringLiteral("打印任务 %1 已丢失").arg(job.id));
+        switch (state.state) {
+        case IPP_JSTATE_COMPLETED:
+            job.settled = true;
+            break;
+        case IPP_JSTATE_ABORTED:
+            fail(job.position, withMessage(QStringLiteral("打印任务 %1 被中止").arg(job.id), state.message));
+        case IPP_JSTATE_CANCELED:
+            fail(job.position, QStringLiteral("打印任务 %1 被取消").arg(job.id));
+        case IPP_JSTATE_HELD:
+            fail(job.position, QStringLiteral("打印任务 %1 被挂起，没有打印").arg(job.id));
+        default: // pending or processing: CUPS holds it
+            if (printer.found && printer.stopped)
+                fail(job.position,
+                     withMessage(
+                         QStringLiteral("打印任务 %1 停在已停止的打印机“%2”上").arg(job.id).arg(queue()),
+                         printer.message));
+            break;
+        }
+    }
+}
+
+void CupsPrinter::fail(int from, const QString& reason) {
+    const QByteArray name = queue().toUtf8();
+    for (SentJob& job : sent) {
+        if (job.position < from || job.settled)
+            continue;
+        if (!cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job.id, 0))
+            qWarning("cannot cancel print job %d: %s", job.id, cupsLastErrorString());
+        job.settled = true;
+    }
+    throw JobFailed(from, text(reason));
+}

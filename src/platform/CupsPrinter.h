@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Printer.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSizeF>
+#include <memory>
+
+class QBuffer;
+class QPdfWriter;
+
+// A CUPS print queue as the program's printer. Each job is one card: drawn once
+// into a PDF page of the card's paper, then handed to CUPS through libcups (create
+// the job, send the document, finish it). The job asks for its paper itself, a
+// landscape card going on paper of its height × width, turned. Resolution and the
+// unprintable margins are the queue's own, as CUPS reports them for that paper.
+// Every job is followed until CUPS holds it; one that CUPS refuses, aborts,
+// cancels or loses, or that waits on a stopped queue, is a JobFailed.
+class CupsPrinter final : public PainterPrintDevice {
+public:
+    // The queues of this user; the current one is the default queue, else the first.
+    CupsPrinter();
+    ~CupsPrinter() override;
+
+    QStringList Printers() const override { return names; }
+    int PrinterIndex() const override { return index; }
+    void SetPrinterIndex(int newIndex) override;
+    int ResolutionX() const override;
+    int ResolutionY() const override;
+    int PhysicalOffsetY() const override;
+    QPageLayout::Orientation Orientation() const override { return orientation; }
+    void SetOrientation(QPageLayout::Orientation value) override { orientation = value; }
+    QString Title() const override { return title; }
+    void SetTitle(const QString& value) override { title = value; }
+    void SetPaperSize(const QSizeF& cardMm) override { cardSizeMm = cardMm; }
+    void BeginDoc() override;
+    void EndDoc() override;
+    void Abort() override;
+    bool Printing() const override { return painter.isActive(); }
+    void CheckReady() override;
+    void ConfirmJobs() override;
+
+    // The CUPS job ids of the jobs sent since CheckReady(), in order.
+    QList<int> SentJobs() const;
+
+private:
+    // The paper a job asks for: its CUPS name, size and margins in hundredths of a millimetre.
+    struct Paper {
+        QByteArray media; // empty: not asked for (the queue describes no paper)
+        int width = 0;
+        int length = 0;
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+    };
+    struct SentJob {
+        int id = 0;
+        int position = 0; // among the jobs since CheckReady()
+        bool settled = false;
+    };
+
+    QString queue() const;
+    // What CUPS tells of the current queue, asked once per queue.
+    void loadQueue() const;
+    const Paper& paperFor(const QSizeF& cardMm) const;
+    void submit(const QByteArray& document, const Paper& paper);
+    // Cancels the unsettled jobs from position `from` on, and throws JobFailed for it.
+    [[noreturn]] void fail(int from, const QString& reason);
+
+    QStringList names;
+    int index = -1;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QString title;
+    QSizeF cardSizeMm;
+
+    // Of the current queue, filled by loadQueue().
+    mutable bool loaded = false;
+    mutable int dpiX = 600;
+    mutable int dpiY = 600;
+    mutable QHash<QString, Paper> papers; // by card size and orientation
+    mutable std::shared_ptr<struct CupsQueueInfo> info;
+
+    // The job being drawn.
+    QByteArray document;
+    std::unique_ptr<QBuffer> buffer;
+    std::unique_ptr<QPdfWriter> writer;
+    Paper jobPaper;
+
+    QList<SentJob> sent;
+};

@@ -1,0 +1,192 @@
+// The print commands of the main window: one card, and a batch of one card per
+// checked guest, on a recording printer.
+#include "AppState.h"
+#include "MainWindowFixture.h"
+#include "TfrmMain.h"
+
+#include <QListWidget>
+#include <QProgressBar>
+#include <QTest>
+
+namespace {
+
+QListWidget* list(const TfrmMain& window) {
+    return part<QListWidget>(window, "SYRList");
+}
+
+QList<bool> checks(const TfrmMain& window) {
+    QList<bool> states;
+    for (int i = 0; i < list(window)->count(); ++i)
+        states << (list(window)->item(i)->checkState() == Qt::Checked);
+    return states;
+}
+
+} // namespace
+
+class TestPrintButtons : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void singlePrintWithoutTheWizard();
+    void answeringNoPrintsNothing();
+    void noGuestChecked();
+    void batchPrintsCheckedGuestsInOrder();
+    void batchStopsAtTheCardThatFailed_data();
+    void batchStopsAtTheCardThatFailed();
+
+private:
+    // The printer's record of the guest item's text on each card.
+    QStringList guestsOnCards() const;
+
+    std::unique_ptr<MainWindowFixture> fixture;
+    RecordingPrinter* printer = nullptr;
+    std::unique_ptr<ScopedPrinter> installed;
+    std::unique_ptr<TfrmMain> window;
+};
+
+void TestPrintButtons::init() {
+    fixture = std::make_unique<MainWindowFixture>();
+    // Four guests; 王五 is unchecked in the tests that need it.
+    fixture->folder.writeFile(GuestListFileName, QStringLiteral("张三\r\n李四\r\n王五\r\n赵六\r\n").toUtf8());
+    auto recording = std::make_unique<RecordingPrinter>();
+    printer = recording.get();
+    installed = std::make_unique<ScopedPrinter>(std::move(recording));
+    window = std::make_unique<TfrmMain>();
+    MainWindowFixture::start(*window);
+    QVERIFY(window->mainSurface());
+}
+
+void TestPrintButtons::cleanup() {
+    window.reset();
+    installed.reset();
+    fixture.reset();
+}
+
+QStringList TestPrintButtons::guestsOnCards() const {
+    QStringList names;
+    for (const RecordingPrinter::Job& job : printer->jobs) {
+        QString name;
+        for (const RecordingPrinter::Text& text : job.texts)
+            for (const char* guest : {"张三", "李四", "王五", "赵六"})
+                if (text.text == guest)
+                    name = guest;
+        names << (job.ended ? name : QStringLiteral("aborted:") + name);
+    }
+    return names;
+}
+
+void TestPrintButtons::singlePrintWithoutTheWizard() {
+    part<QCheckBox>(*window, "chkShowDYFrm")->setChecked(false);
+    ActiveTemplate.HV = true;
+    window->bsSkinButton3Click();
+    QCOMPARE(printer->jobs.size(), 1);
+    QVERIFY(printer->jobs.first().ended);
+    QCOMPARE(printer->jobs.first().orientation, QPageLayout::Landscape);
+    QCOMPARE(printer->jobs.first().paperMm, ActiveTemplate.CardSizeMm);
+    QVERIFY(!ActiveTemplate.CardSizeMm.isEmpty());
+    QVERIFY(fixture->dialogs.shown.isEmpty());
+
+    ActiveTemplate.HV = false;
+    window->bsSkinButton3Click();
+    QCOMPARE(printer->jobs.size(), 2);
+    QCOMPARE(printer->jobs.last().orientation, QPageLayout::Portrait);
+}
+
+void TestPrintButtons::answeringNoPrintsNothing() {
+    fixture->dialogs.answers = {false};
+    const QString guest = part<QComboBox>(*window, "YQR")->currentText();
+    window->bsSkinButton4Click();
+    QCOMPARE(fixture->dialogs.texts(), QStringList{TfrmMain::BatchConfirmText});
+    QVERIFY(printer->jobs.isEmpty());
+    QCOMPARE(part<QComboBox>(*window, "YQR")->currentText(), guest);
+    QVERIFY(part<QFrame>(*window, "pHint")->isHidden());
+    QCOMPARE(checks(*window), QList<bool>({true, true, true, true}));
+}
+
+void TestPrintButtons::noGuestChecked() {
+    part<QCheckBox>(*window, "chkSelect")->setChecked(true);
+    part<QCheckBox>(*window, "chkSelect")->setChecked(false);
+    QCOMPARE(checks(*window), QList<bool>({false, false, false, false}));
+    fixture->dialogs.answers = {true};
+    printer->notReady = QStringLiteral("not asked when there is nothing to print");
+    window->bsSkinButton4Click();
+    QVERIFY(printer->jobs.isEmpty());
+    QCOMPARE(fixture->dialogs.texts(), QStringList({TfrmMain::BatchConfirmText, TfrmMain::BatchSentText}));
+    QCOMPARE(part<QLabel>(*window, "lblHint")->text(), QStringLiteral("提示：请柬批量打印任务执行完成."));
+    QVERIFY(part<QFrame>(*window, "pHint")->isHidden());
+}
+
+void TestPrintButtons::batchPrintsCheckedGuestsInOrder() {
+    list(*window)->item(2)->setCheckState(Qt::Unchecked); // 王五
+    fixture->dialogs.answers = {true};
+    ActiveTemplate.HV = true;
+    window->bsSkinButton4Click();
+
+    QCOMPARE(guestsOnCards(), QStringList({"张三", "李四", "赵六"}));
+    for (const RecordingPrinter::Job& job : std::as_const(printer->jobs)) {
+        QCOMPARE(job.orientation, QPageLayout::Landscape);
+        QCOMPARE(job.paperMm, QSizeF(240, 170));
+        // Everything but the guest is the same on every card.
+        QCOMPARE(job.texts.size(), printer->jobs.first().texts.size());
+    }
+    QCOMPARE(part<QComboBox>(*window, "YQR")->currentText(), QStringLiteral("赵六"));
+    auto* gauge = part<QProgressBar>(*window, "ProcessHint");
+    QCOMPARE(gauge->maximum(), 3);
+    QCOMPARE(gauge->value(), 3);
+    QVERIFY(gauge->isHidden());
+    QVERIFY(part<QFrame>(*window, "pHint")->isHidden());
+    QVERIFY(part<QPushButton>(*window, "bsSkinButton4")->isEnabled());
+    QVERIFY(list(*window)->isEnabled());
+    QCOMPARE(fixture->dialogs.texts(), QStringList({TfrmMain::BatchConfirmText, TfrmMain::BatchSentText}));
+    // A complete batch leaves the checks as they were.
+    QCOMPARE(checks(*window), QList<bool>({true, true, false, true}));
+}
+
+void TestPrintButtons::batchStopsAtTheCardThatFailed_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("cards");
+    QTest::addColumn<QString>("guest");     // named in the message
+    QTest::addColumn<QList<bool>>("after"); // the checks after the batch
+    QTest::newRow("printer not ready")
+        << "notReady" << QStringList() << "张三" << QList<bool>({true, true, true, true});
+    QTest::newRow("the second card fails") << "failAtJob" << QStringList({"张三", "aborted:"}) << "李四"
+                                           << QList<bool>({false, true, true, true});
+    // Noticed when the jobs are followed after the last card; the later ones are not printed.
+    QTest::newRow("an earlier job is lost") << "lostJob" << QStringList({"张三", "李四", "王五", "赵六"})
+                                            << "李四" << QList<bool>({false, true, true, true});
+}
+
+void TestPrintButtons::batchStopsAtTheCardThatFailed() {
+    QFETCH(QString, fault);
+    QFETCH(QStringList, cards);
+    QFETCH(QString, guest);
+    QFETCH(QList<bool>, after);
+    if (fault == "notReady")
+        printer->notReady = QStringLiteral("queue stopped");
+    else if (fault == "failAtJob")
+        printer->failAtJob = 1;
+    else
+        printer->lostJob = 1;
+    fixture->dialogs.answers = {true};
+
+    try {
+        window->bsSkinButton4Click();
+        QFAIL("the batch did not report the failed card");
+    } catch (const std::runtime_error& error) {
+        const QString message = QString::fromUtf8(error.what());
+        QVERIFY2(message.startsWith(TfrmMain::BatchStoppedText.arg(guest, QString())), qPrintable(message));
+        QCOMPARE(message.contains(QStringLiteral("已送出 1 张请柬")), fault != "notReady");
+    }
+    QCOMPARE(guestsOnCards(), cards);
+    QCOMPARE(checks(*window), after);
+    // The window is usable again, and the closing message was not shown.
+    QVERIFY(part<QFrame>(*window, "pHint")->isHidden());
+    QVERIFY(part<QProgressBar>(*window, "ProcessHint")->isHidden());
+    QVERIFY(part<QPushButton>(*window, "bsSkinButton4")->isEnabled());
+    QCOMPARE(fixture->dialogs.texts(), QStringList{TfrmMain::BatchConfirmText});
+}
+
+QTEST_MAIN(TestPrintButtons)
+#include "test_printbuttons.moc"
