@@ -2,6 +2,9 @@
 // Every template in DB gets a red-and-gold card picture of its size at 3.2 px/mm, saved as OUTDIR/PicName.
 // The picture shows the words the pre-printed card carries and a marked blank where each visible item goes;
 // the program lays its input controls over those blanks, so they come from the items' own rectangles.
+//
+// drawcards --feed OUTDIR paints the print wizard's feeding illustrations instead: a printer's paper slot
+// with a red card going in sideways (landscape) or lengthwise (portrait), each small and large.
 #include <QColor>
 #include <QDir>
 #include <QFont>
@@ -10,6 +13,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -18,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -322,16 +327,124 @@ QImage paintCard(const Card& card) {
     return image;
 }
 
+// The feeding illustrations, painted on a canvas of FeedCanvas units and scaled to each picture's size.
+const QSizeF FeedCanvas(400, 300);
+const QColor PrinterBody(224, 226, 230);
+const QColor PrinterEdge(120, 124, 132);
+const QColor SlotDark(52, 54, 60);
+const QColor ArrowBlue(30, 110, 200);
+
+struct FeedPicture {
+    const char* fileName;
+    bool sideways; // the card is turned on its side: its wording runs along the feed
+    QSize size;
+    const char* caption; // under the printer, large pictures only
+};
+
+const FeedPicture FeedPictures[] = {
+    {"feed_landscape_small.png", true, QSize(80, 60), nullptr},
+    {"feed_landscape_large.png", true, QSize(400, 300), "横向打印：请柬侧转，短边先进纸"},
+    {"feed_portrait_small.png", false, QSize(80, 60), nullptr},
+    {"feed_portrait_large.png", false, QSize(400, 300), "纵向打印：请柬正放，顶边先进纸"},
+};
+
+// A card of 170 × 240 mm standing in the slot whose middle is at slotCentre, its short edge first; its lower
+// part is already inside. Turned on its side, its face reads across.
+void paintFedCard(QPainter& p, const QPointF& slotCentre, bool sideways) {
+    const QSizeF card(144.5, 204);
+    const QRectF face(slotCentre.x() - card.width() / 2, slotCentre.y() - card.height() * 0.72, card.width(),
+                      card.height() * 0.72);
+    p.setPen(QPen(CardRed.darker(130), 2));
+    p.setBrush(CardRed);
+    p.drawRect(face);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Gold, 3));
+    p.drawRect(face.adjusted(7, 7, -7, 7));
+    p.save();
+    const QPointF centre(face.center().x(), face.top() + 62);
+    p.translate(centre);
+    if (sideways)
+        p.rotate(-90);
+    p.setFont(cardFont(64, true));
+    p.setPen(Gold);
+    p.drawText(QRectF(-50, -50, 100, 100), Qt::AlignCenter, QStringLiteral("囍"));
+    p.restore();
+}
+
+void paintArrowDown(QPainter& p, const QPointF& tip, double length) {
+    p.setPen(QPen(ArrowBlue, 10, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(tip - QPointF(0, length), tip - QPointF(0, 22));
+    p.setPen(Qt::NoPen);
+    p.setBrush(ArrowBlue);
+    p.drawPolygon(QPolygonF({tip, tip + QPointF(-18, -28), tip + QPointF(18, -28)}));
+}
+
+QImage paintFeed(const FeedPicture& picture) {
+    QImage image(picture.size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    const double scale =
+        std::min(picture.size.width() / FeedCanvas.width(), picture.size.height() / FeedCanvas.height());
+    p.translate((picture.size.width() - FeedCanvas.width() * scale) / 2,
+                (picture.size.height() - FeedCanvas.height() * scale) / 2);
+    p.scale(scale, scale);
+
+    const double slotY = 176;
+    const double slotWidth = 172;
+    const QPointF slotCentre(176, slotY);
+
+    paintFedCard(p, slotCentre, picture.sideways);
+    // The printer in front of the card: its body hides what is already fed in.
+    const QRectF body(36, slotY, 300, 84);
+    QPainterPath shape;
+    shape.addRoundedRect(body, 12, 12);
+    p.setPen(QPen(PrinterEdge, 3));
+    p.setBrush(PrinterBody);
+    p.drawPath(shape);
+    p.setPen(Qt::NoPen);
+    p.setBrush(SlotDark);
+    p.drawRoundedRect(QRectF(slotCentre.x() - slotWidth / 2, slotY - 4, slotWidth, 10), 4, 4);
+    p.setBrush(PrinterEdge);
+    p.drawRoundedRect(QRectF(body.left() + 24, body.top() + 34, 110, 14), 4, 4);
+    p.setBrush(QColor(90, 190, 90));
+    p.drawEllipse(QPointF(body.right() - 36, body.top() + 40), 8, 8);
+
+    paintArrowDown(p, QPointF(slotCentre.x() + slotWidth / 2 + 40, slotY - 10), 110);
+
+    if (picture.caption) {
+        p.setPen(SlotDark);
+        p.setFont(cardFont(20, true));
+        p.drawText(QRectF(0, body.bottom() + 4, FeedCanvas.width(), FeedCanvas.height() - body.bottom() - 4),
+                   Qt::AlignCenter, QString::fromUtf8(picture.caption));
+    }
+    return image;
+}
+
+void paintFeedPictures(const QString& outDir) {
+    if (!QDir().mkpath(outDir))
+        fail(QStringLiteral("cannot create %1").arg(outDir));
+    for (const FeedPicture& picture : FeedPictures) {
+        const QString path = QDir(outDir).filePath(QString::fromLatin1(picture.fileName));
+        if (!paintFeed(picture).save(path, "PNG"))
+            fail(QStringLiteral("cannot write %1").arg(path));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: drawcards DB OUTDIR\n");
+        std::fprintf(stderr, "usage: drawcards DB OUTDIR\n       drawcards --feed OUTDIR\n");
         return 2;
     }
     // Fonts need the application object; the offscreen platform is enough.
     QGuiApplication app(argc, argv);
     try {
+        if (std::strcmp(argv[1], "--feed") == 0) {
+            paintFeedPictures(QString::fromLocal8Bit(argv[2]));
+            return 0;
+        }
         const QString outDir = QString::fromLocal8Bit(argv[2]);
         const std::vector<Card> cards = readCards(QString::fromLocal8Bit(argv[1]));
         if (cards.empty())

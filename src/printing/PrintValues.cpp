@@ -67,3 +67,7 @@ void checkPrintPosition(const QString& title, double left, double top, double zo
     checkRange(top, -MaxPrintOffset, MaxPrintOffset, title, TopName);
     checkRange(zoom, MinPrintZoom, MaxPrintZoom, title, ZoomName);
 }
+
+double zoomFromText(const QString& title, const QString& text) {
+    return storedNumber(QVariant(text), title, ZoomName);
+}

@@ -35,6 +35,9 @@ inline constexpr double MaxPrintZoom = 999;
 // DatabaseError when the row cannot be read.
 TemplatePrintValues readTemplatePrintValues(int TabID);
 
+// The zoom a field shows, as a number. Throws PrintValueError when the text is none.
+double zoomFromText(const QString& title, const QString& text);
+
 // Checks the offsets and zoom a card is about to be printed with, which the print
 // wizard may have changed since the template was read. Throws PrintValueError.
 void checkPrintPosition(const QString& title, double left, double top, double zoom);

@@ -1,0 +1,483 @@
+#include "TfrmDZPrint.h"
+
+#include "AppState.h"
+#include "Controls.h"
+#include "PrintValues.h"
+#include "Printer.h"
+#include "PrinterSetup.h"
+#include "SettingKeys.h"
+#include "Settings.h"
+#include "TDM.h"
+#include "TEmbedPrintEdit.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValidator>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The zoom field: a decimal number of at most three characters as typed. Texts
+// set by the program (the design value "5.60") are shown as they are.
+class ZoomValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int&) const override {
+        static const QRegularExpression number(QStringLiteral("^-?[0-9]*\\.?[0-9]*$"));
+        if (input.size() > MaxChars || !number.match(input).hasMatch())
+            return Invalid;
+        bool ok = false;
+        input.toDouble(&ok);
+        return ok ? Acceptable : Intermediate;
+    }
+
+private:
+    static constexpr int MaxChars = 3;
+};
+
+const QString LandscapeSmall = QStringLiteral(":/wizard/feed_landscape_small.png");
+const QString LandscapeLarge = QStringLiteral(":/wizard/feed_landscape_large.png");
+const QString PortraitSmall = QStringLiteral(":/wizard/feed_portrait_small.png");
+const QString PortraitLarge = QStringLiteral(":/wizard/feed_portrait_large.png");
+
+// Where the help panel lies over the wizard when shown, from the left edge.
+constexpr int HelpPanelLeft = 8;
+
+QSpinBox* wholeNumberEdit(const QString& name, int low, int high, int value) {
+    auto* edit = new QSpinBox;
+    edit->setObjectName(name);
+    edit->setRange(low, high);
+    edit->setValue(value);
+    edit->setAlignment(Qt::AlignRight);
+    return edit;
+}
+
+ClickableLabel* nudgeLabel(const QString& name, const QString& caption) {
+    auto* label = new ClickableLabel(caption);
+    label->setObjectName(name);
+    label->setCursor(Qt::PointingHandCursor);
+    label->setToolTip(QStringLiteral("点击调整 1"));
+    return label;
+}
+
+ClickableLabel* picture(const QString& name, const QString& resource) {
+    auto* label = new ClickableLabel;
+    label->setObjectName(name);
+    label->setPixmap(QPixmap(resource));
+    label->setAlignment(Qt::AlignCenter);
+    label->setCursor(Qt::PointingHandCursor);
+    return label;
+}
+
+QLabel* caption(const QString& name, const QString& text, QWidget* buddy) {
+    auto* label = new QLabel(text);
+    label->setObjectName(name);
+    label->setBuddy(buddy);
+    return label;
+}
+
+int roundedWhole(const QVariant& value) {
+    return int(std::nearbyint(value.toDouble()));
+}
+
+} // namespace
+
+TfrmDZPrint::TfrmDZPrint(TEmbedPrintEdit* printSurface, QWidget* parent)
+    : QDialog(parent), surface(printSurface) {
+    setObjectName(QStringLiteral("frmDZPrint"));
+    setWindowTitle(Caption);
+    buildLayout();
+    buildHelpPanel();
+    // Every control's keys pass the wizard first.
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+TfrmDZPrint::~TfrmDZPrint() = default;
+
+void TfrmDZPrint::buildLayout() {
+    edtModName = new QLineEdit;
+    edtModName->setObjectName(QStringLiteral("edtModName"));
+    edtModName->setEnabled(false);
+    edtZoom = new QLineEdit(QStringLiteral("5.60"));
+    edtZoom->setObjectName(QStringLiteral("edtZoom"));
+    edtZoom->setValidator(new ZoomValidator(edtZoom));
+    edtZoom->setAlignment(Qt::AlignRight);
+    edtZoom->setFixedWidth(edtZoom->fontMetrics().horizontalAdvance(QStringLiteral("-000.00")) + 16);
+
+    edtWidth = wholeNumberEdit(QStringLiteral("edtWidth"), int(MinCardSideMm), int(MaxCardSideMm), 240);
+    edtHeight = wholeNumberEdit(QStringLiteral("edtHeight"), int(MinCardSideMm), int(MaxCardSideMm), 170);
+    // Stored offsets may be negative; the nudge labels stop at 0 and at MaxPrintOffset.
+    edtLeft = wholeNumberEdit(QStringLiteral("edtLeft"), -MaxPrintOffset, MaxPrintOffset, 0);
+    edtTop = wholeNumberEdit(QStringLiteral("edtTop"), -MaxPrintOffset, MaxPrintOffset, 0);
+    bsSkinStdLabel6 = nudgeLabel(QStringLiteral("bsSkinStdLabel6"), QStringLiteral("←左："));
+    bsSkinStdLabel8 = nudgeLabel(QStringLiteral("bsSkinStdLabel8"), QStringLiteral(":右→"));
+    bsSkinStdLabel7 = nudgeLabel(QStringLiteral("bsSkinStdLabel7"), QStringLiteral("↑上："));
+    bsSkinStdLabel9 = nudgeLabel(QStringLiteral("bsSkinStdLabel9"), QStringLiteral(":下↓"));
+
+    Image1 = picture(QStringLiteral("Image1"), LandscapeSmall);
+    Image2 = picture(QStringLiteral("Image2"), PortraitSmall);
+    Image1->setToolTip(QStringLiteral("点击查看横向进纸图示"));
+    Image2->setToolTip(QStringLiteral("点击查看纵向进纸图示"));
+    chkHPrint = new QRadioButton(QStringLiteral("横向打印"));
+    chkHPrint->setObjectName(QStringLiteral("chkHPrint"));
+    chkHPrint->setChecked(true);
+    chkVPrint = new QRadioButton(QStringLiteral("纵向打印"));
+    chkVPrint->setObjectName(QStringLiteral("chkVPrint"));
+
+    edtPrinter = new QComboBox;
+    edtPrinter->setObjectName(QStringLiteral("edtPrinter"));
+    edtPrinter->setEditable(false);
+    edtPrinter->setMinimumContentsLength(24);
+    edtPrinter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+
+    btnPrint = new QPushButton(QStringLiteral("打印(F5)"));
+    btnPrint->setObjectName(QStringLiteral("btnPrint"));
+    btnClose = new QPushButton(QStringLiteral("退出(Esc)"));
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    // Enter in a field must not print a card.
+    for (QPushButton* button : {btnPrint, btnClose}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->setMinimumWidth(96);
+    }
+
+    // The page "模版打印参数": card size, offsets, orientation and printer, their
+    // captions in one column.
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tabPrintParameters"));
+    auto* grid = new QGridLayout(page);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(10);
+
+    auto* size = new QHBoxLayout;
+    size->addWidget(caption(QStringLiteral("lblWidth"), QStringLiteral("宽："), edtWidth));
+    size->addWidget(edtWidth);
+    size->addSpacing(6);
+    size->addWidget(caption(QStringLiteral("lblHeight"), QStringLiteral("X  高："), edtHeight));
+    size->addWidget(edtHeight);
+    size->addStretch();
+    grid->addWidget(
+        caption(QStringLiteral("lblCardSize"), QStringLiteral("请柬实际尺寸(单位:mm)："), edtWidth), 0, 0,
+        Qt::AlignRight);
+    grid->addLayout(size, 0, 1);
+
+    auto* offsets = new QHBoxLayout;
+    offsets->addWidget(bsSkinStdLabel6);
+    offsets->addWidget(edtLeft);
+    offsets->addWidget(bsSkinStdLabel8);
+    offsets->addSpacing(12);
+    offsets->addWidget(bsSkinStdLabel7);
+    offsets->addWidget(edtTop);
+    offsets->addWidget(bsSkinStdLabel9);
+    offsets->addStretch();
+    grid->addWidget(caption(QStringLiteral("lblOffset"), QStringLiteral("偏移(单位:mm)："), edtLeft), 1, 0,
+                    Qt::AlignRight);
+    grid->addLayout(offsets, 1, 1);
+
+    auto* orientation = new QHBoxLayout;
+    orientation->addWidget(Image1);
+    orientation->addWidget(chkHPrint);
+    orientation->addSpacing(24);
+    orientation->addWidget(Image2);
+    orientation->addWidget(chkVPrint);
+    orientation->addStretch();
+    grid->addWidget(caption(QStringLiteral("lblOrientation"), QStringLiteral("打印方向："), chkHPrint), 2, 0,
+                    Qt::AlignRight);
+    grid->addLayout(orientation, 2, 1);
+
+    grid->addWidget(caption(QStringLiteral("lblPrinter"), QStringLiteral("选择打印机："), edtPrinter), 3, 0,
+                    Qt::AlignRight);
+    grid->addWidget(edtPrinter, 3, 1);
+    grid->setColumnStretch(1, 1);
+
+    pControl = new QTabWidget;
+    pControl->setObjectName(QStringLiteral("pControl"));
+    pControl->addTab(page, QStringLiteral("模版打印参数"));
+
+    // The captions above the page line up with those on it.
+    auto* head = new QGridLayout;
+    head->setHorizontalSpacing(grid->horizontalSpacing());
+    int captionWidth = 0;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        captionWidth = std::max(captionWidth, grid->itemAtPosition(row, 0)->sizeHint().width());
+    const int pageInset = grid->contentsMargins().left() + style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    head->setContentsMargins(pageInset, 0, 0, 0);
+    head->setColumnMinimumWidth(0, captionWidth);
+    grid->setColumnMinimumWidth(0, captionWidth);
+    head->addWidget(caption(QStringLiteral("lblModName"), QStringLiteral("打印模板名称："), edtModName), 0, 0,
+                    Qt::AlignRight);
+    head->addWidget(edtModName, 0, 1);
+    head->addWidget(caption(QStringLiteral("lblZoom"), QStringLiteral("缩放参数："), edtZoom), 1, 0,
+                    Qt::AlignRight);
+    head->addWidget(edtZoom, 1, 1, Qt::AlignLeft);
+    head->setColumnStretch(1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnPrint);
+    buttons->addWidget(btnClose);
+
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(head);
+    main->addWidget(pControl);
+    main->addLayout(buttons);
+    // A dialog of fixed size.
+    main->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(btnPrint, &QPushButton::clicked, this, &TfrmDZPrint::btnPrintClick);
+    connect(btnClose, &QPushButton::clicked, this, &TfrmDZPrint::btnCloseClick);
+    connect(bsSkinStdLabel6, &ClickableLabel::clicked, this, &TfrmDZPrint::bsSkinStdLabel6Click);
+    connect(bsSkinStdLabel8, &ClickableLabel::clicked, this, &TfrmDZPrint::bsSkinStdLabel8Click);
+    connect(bsSkinStdLabel7, &ClickableLabel::clicked, this, &TfrmDZPrint::bsSkinStdLabel7Click);
+    connect(bsSkinStdLabel9, &ClickableLabel::clicked, this, &TfrmDZPrint::bsSkinStdLabel9Click);
+    connect(Image1, &ClickableLabel::clicked, this, &TfrmDZPrint::Image1Click);
+    connect(Image2, &ClickableLabel::clicked, this, &TfrmDZPrint::Image2Click);
+}
+
+void TfrmDZPrint::buildHelpPanel() {
+    // Over the wizard, out of sight until a small picture is clicked.
+    pImgHelp = new QFrame(this);
+    pImgHelp->setObjectName(QStringLiteral("pImgHelp"));
+    pImgHelp->setFrameShape(QFrame::StyledPanel);
+    pImgHelp->setAutoFillBackground(true);
+    pImgHelp->setCursor(Qt::PointingHandCursor);
+    auto* helpCaption = new QLabel(QStringLiteral("点击关闭图示"));
+    helpCaption->setObjectName(QStringLiteral("lblHelpCaption"));
+    auto* helpClose = new QToolButton;
+    helpClose->setObjectName(QStringLiteral("btnHelpClose"));
+    helpClose->setText(QStringLiteral("×"));
+    helpClose->setAutoRaise(true);
+    helpClose->setToolTip(QStringLiteral("关闭图示"));
+    imgHX = picture(QStringLiteral("imgHX"), LandscapeLarge);
+    imgZX = picture(QStringLiteral("imgZX"), PortraitLarge);
+    imgHX->hide();
+    imgZX->hide();
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(helpCaption);
+    bar->addStretch();
+    bar->addWidget(helpClose);
+    auto* layout = new QVBoxLayout(pImgHelp);
+    layout->setContentsMargins(6, 4, 6, 6);
+    layout->addLayout(bar);
+    layout->addWidget(imgHX, 1);
+    layout->addWidget(imgZX, 1);
+
+    // The panel covers the wizard but for a margin; a large picture that would
+    // not fit is shown smaller.
+    adjustSize();
+    const QRect area(0, 0, width() - 2 * HelpPanelLeft, height() - 2 * HelpPanelLeft);
+    const QSize room(area.width() - 12, area.height() - 10 - bar->sizeHint().height() - layout->spacing());
+    for (ClickableLabel* large : {imgHX, imgZX}) {
+        const QPixmap pixmap = large->pixmap();
+        if (!pixmap.isNull() && (pixmap.width() > room.width() || pixmap.height() > room.height()))
+            large->setPixmap(pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    pImgHelp->setGeometry(area.translated(-width(), HelpPanelLeft));
+    pImgHelp->hide();
+
+    connect(helpClose, &QToolButton::clicked, this, &TfrmDZPrint::pImgHelpClick);
+    connect(imgHX, &ClickableLabel::clicked, this, &TfrmDZPrint::imgHXClick);
+    connect(imgZX, &ClickableLabel::clicked, this, &TfrmDZPrint::imgZXClick);
+}
+
+void TfrmDZPrint::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool TfrmDZPrint::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(event)))
+        return true;
+    if (watched == pImgHelp && event->type() == QEvent::MouseButtonRelease) {
+        pImgHelpClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmDZPrint::FormShow() {
+    LoadPrintParameters();
+}
+
+bool TfrmDZPrint::FormKeyDown(const QKeyEvent* event) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_F5:
+        btnPrintClick();
+        return true;
+    case Qt::Key_Escape:
+        btnClose->click();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfrmDZPrint::btnPrintClick() {
+    if (PrintFromWizard())
+        accept();
+}
+
+void TfrmDZPrint::btnCloseClick() {
+    reject();
+}
+
+void TfrmDZPrint::Image1Click() {
+    showHelp(true);
+}
+
+void TfrmDZPrint::Image2Click() {
+    showHelp(false);
+}
+
+void TfrmDZPrint::showHelp(bool landscape) {
+    pImgHelp->move(HelpPanelLeft, pImgHelp->y());
+    imgHX->setVisible(landscape);
+    imgZX->setVisible(!landscape);
+    pImgHelp->raise();
+    pImgHelp->show();
+}
+
+void TfrmDZPrint::imgHXClick() {
+    pImgHelp->hide();
+}
+
+void TfrmDZPrint::imgZXClick() {
+    pImgHelp->hide();
+}
+
+void TfrmDZPrint::pImgHelpClick() {
+    pImgHelp->hide();
+}
+
+void TfrmDZPrint::bsSkinStdLabel6Click() {
+    if (edtLeft->value() >= 1)
+        edtLeft->setValue(edtLeft->value() - 1);
+}
+
+void TfrmDZPrint::bsSkinStdLabel8Click() {
+    if (edtLeft->value() <= MaxPrintOffset - 1)
+        edtLeft->setValue(edtLeft->value() + 1);
+}
+
+void TfrmDZPrint::bsSkinStdLabel7Click() {
+    if (edtTop->value() >= 1)
+        edtTop->setValue(edtTop->value() - 1);
+}
+
+void TfrmDZPrint::bsSkinStdLabel9Click() {
+    if (edtTop->value() <= MaxPrintOffset - 1)
+        edtTop->setValue(edtTop->value() + 1);
+}
+
+void TfrmDZPrint::LoadPrintParameters() {
+    rowLoaded = false;
+    qryMod.Close();
+    QString errorText;
+    DM->OpenQuery(QStringLiteral("select * from ModList where TabID=%1").arg(TemplateID), qryMod, errorText);
+    if (!qryMod.Active() || qryMod.Eof()) {
+        const QString reason = errorText.isEmpty() ? QString() : QStringLiteral("\r") + errorText;
+        DM->ShowMessageBox(TemplateNotFoundText + QString::number(TemplateID) + reason, 0);
+        return;
+    }
+    edtModName->setText(qryMod.FieldByName(QStringLiteral("Title")).toString());
+    edtWidth->setValue(roundedWhole(qryMod.FieldByName(QStringLiteral("Width"))));
+    edtHeight->setValue(roundedWhole(qryMod.FieldByName(QStringLiteral("Height"))));
+    edtLeft->setValue(roundedWhole(qryMod.FieldByName(QStringLiteral("Left"))));
+    edtTop->setValue(roundedWhole(qryMod.FieldByName(QStringLiteral("Top"))));
+    edtZoom->setText(QString::number(qryMod.FieldByName(QStringLiteral("Zoom")).toDouble()));
+
+    edtPrinter->clear();
+    edtPrinter->addItems(Printer().Printers());
+    // A printer that is not installed leaves the list without a choice.
+    edtPrinter->setCurrentIndex(-1);
+    SelectComboItem(edtPrinter, qryMod.FieldByName(QStringLiteral("sDefPrinter")).toString());
+
+    chkHPrint->setChecked(qryMod.FieldByName(QStringLiteral("HV")).toBool());
+    chkVPrint->setChecked(!chkHPrint->isChecked());
+    rowLoaded = true;
+}
+
+double TfrmDZPrint::zoomValue() const {
+    return zoomFromText(edtModName->text(), edtZoom->text());
+}
+
+void TfrmDZPrint::SavePrintParameters() {
+    if (!rowLoaded)
+        return;
+    try {
+        Transaction transaction;
+        // The row is read again in the transaction: what a failed save left in
+        // the query's copy of it never counts as stored.
+        qryMod.Open(qryMod.Sql());
+        if (qryMod.Eof())
+            throw DatabaseError(QStringLiteral("模板 %1 不存在").arg(TemplateID).toStdString());
+        qryMod.Edit();
+        qryMod.SetField(QStringLiteral("Width"), edtWidth->value());
+        qryMod.SetField(QStringLiteral("Height"), edtHeight->value());
+        qryMod.SetField(QStringLiteral("Left"), edtLeft->value());
+        qryMod.SetField(QStringLiteral("Top"), edtTop->value());
+        qryMod.SetField(QStringLiteral("Zoom"), int(std::nearbyint(zoomValue())));
+        qryMod.SetField(QStringLiteral("sDefPrinter"), edtPrinter->currentText());
+        qryMod.SetField(QStringLiteral("HV"), chkHPrint->isChecked() ? 1 : 0);
+        qryMod.Post();
+        transaction.commit();
+    } catch (const std::exception& error) {
+        qryMod.Cancel();
+        DM->ShowMessageBox(SaveFailedText + QString::fromUtf8(error.what()), 0);
+    }
+}
+
+bool TfrmDZPrint::PrintFromWizard() {
+    double zoom = 0;
+    try {
+        zoom = zoomValue();
+        checkPrintPosition(edtModName->text(), edtLeft->value(), edtTop->value(), zoom);
+    } catch (const PrintValueError& error) {
+        DM->ShowMessageBox(QString::fromUtf8(error.what()), 0);
+        return false;
+    }
+    if (!surface)
+        throw PrintError("没有打开的请柬模板，无法打印");
+
+    ActiveTemplate.HV = chkHPrint->isChecked();
+    SavePrintParameters();
+    // Not found: the current printer prints.
+    SelectPrinterByName(edtPrinter->currentText());
+    ActiveTemplate.Zoom = zoom;
+    ActiveTemplate.Left = edtLeft->value();
+    ActiveTemplate.Top = edtTop->value();
+    ActiveTemplate.CardSizeMm = QSizeF(edtWidth->value(), edtHeight->value());
+
+    if (settingToBool(ReadSetting(QString(), SettingKeys::MainSection, SettingKeys::AutoPaper, true), true)) {
+        // Tenths of a millimetre; in landscape the card's height is the paper's width.
+        if (chkVPrint->isChecked())
+            ApplyTemplatePaper(edtWidth->value() * 10, edtHeight->value() * 10, edtModName->text());
+        else
+            ApplyTemplatePaper(edtHeight->value() * 10, edtWidth->value() * 10, edtModName->text());
+    }
+
+    surface->PrintSheet(ActiveTemplate.HV ? QPageLayout::Landscape : QPageLayout::Portrait);
+    return true;
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Query.h"
+
+#include <QDialog>
+#include <QString>
+
+class ClickableLabel;
+class QComboBox;
+class QFrame;
+class QKeyEvent;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class TEmbedPrintEdit;
+
+// The single-print wizard: shows the print parameters of a template (card size,
+// offsets, zoom, printer, orientation), lets the user adjust them, stores them in
+// the template's row of ModList, applies them to ActiveTemplate and the printer,
+// and prints one card through the main window's surface.
+class TfrmDZPrint : public QDialog {
+    Q_OBJECT
+public:
+    // The surface prints the card; it belongs to the main window and outlives the wizard.
+    explicit TfrmDZPrint(TEmbedPrintEdit* surface, QWidget* parent = nullptr);
+    ~TfrmDZPrint() override;
+
+    static inline const QString Caption = QStringLiteral("单张打印向导");
+    static inline const QString TemplateNotFoundText = QStringLiteral("对不起，模版初始化失败!!模版ID：");
+    static inline const QString SaveFailedText = QStringLiteral("对不起，模版打印参数保存失败!!\r");
+
+    // Reads the row of TemplateID into the controls; without a row the user is
+    // told and the controls keep what they show.
+    void LoadPrintParameters();
+    // Stores the values on screen in the row read by LoadPrintParameters (none
+    // read: nothing is stored). A failure is told to the user, not passed on.
+    void SavePrintParameters();
+    // Prints one card with the values on screen, after storing them and setting
+    // ActiveTemplate, the printer and its paper. False when the values cannot be
+    // printed with: the user is told and nothing is stored, set or printed. A
+    // printer error is passed on.
+    bool PrintFromWizard();
+
+    // Handlers.
+    void FormShow();
+    // F5 prints, Esc closes; true when the key was one of them.
+    bool FormKeyDown(const QKeyEvent* event);
+    void btnPrintClick();
+    void btnCloseClick();
+    void Image1Click();
+    void Image2Click();
+    void imgHXClick();
+    void imgZXClick();
+    void pImgHelpClick();
+    void bsSkinStdLabel6Click(); // "←左："
+    void bsSkinStdLabel8Click(); // ":右→"
+    void bsSkinStdLabel7Click(); // "↑上："
+    void bsSkinStdLabel9Click(); // ":下↓"
+
+    // The TabID of the template to print; set before the wizard is shown.
+    int TemplateID = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // Sees the keys of every control before the control does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildHelpPanel();
+    // Shows the large picture of one orientation over the wizard.
+    void showHelp(bool landscape);
+    // The zoom on screen; throws PrintValueError when it is no number.
+    double zoomValue() const;
+
+    TEmbedPrintEdit* const surface;
+    Query qryMod;
+    // LoadPrintParameters found the template's row.
+    bool rowLoaded = false;
+
+    QLineEdit* edtModName;
+    QLineEdit* edtZoom;
+    QTabWidget* pControl;
+    QSpinBox* edtWidth;
+    QSpinBox* edtHeight;
+    QSpinBox* edtLeft;
+    QSpinBox* edtTop;
+    ClickableLabel* bsSkinStdLabel6;
+    ClickableLabel* bsSkinStdLabel8;
+    ClickableLabel* bsSkinStdLabel7;
+    ClickableLabel* bsSkinStdLabel9;
+    ClickableLabel* Image1;
+    ClickableLabel* Image2;
+    QRadioButton* chkHPrint;
+    QRadioButton* chkVPrint;
+    QComboBox* edtPrinter;
+    QPushButton* btnPrint;
+    QPushButton* btnClose;
+    QFrame* pImgHelp;
+    ClickableLabel* imgHX;
+    ClickableLabel* imgZX;
+};

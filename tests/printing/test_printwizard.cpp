@@ -1,0 +1,530 @@
+// The single-print wizard: what it shows, stores, sets up and prints, on a
+// recording printer, with the wizard shown but never run as a modal loop.
+#include "AppState.h"
+#include "Controls.h"
+#include "ItemScrollBox.h"
+#include "PrinterSetup.h"
+#include "SettingKeys.h"
+#include "Settings.h"
+#include "TEmbedPrintEdit.h"
+#include "TestSupport.h"
+#include "TfrmDZPrint.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+constexpr int Tab = 60;
+const QString Title = QStringLiteral("测试请柬");
+
+// A template row as the wizard stores it: the columns it writes.
+struct StoredRow {
+    int width, height, left, top;
+    QVariant zoom;
+    QString printer;
+    int hv;
+};
+
+StoredRow storedRow(int tabId = Tab) {
+    Query row;
+    row.Open(QStringLiteral("select * from ModList where TabID=%1").arg(tabId));
+    return {row.FieldByName("Width").toInt(), row.FieldByName("Height").toInt(),
+            row.FieldByName("Left").toInt(),  row.FieldByName("Top").toInt(),
+            row.FieldByName("Zoom"),          row.FieldByName("sDefPrinter").toString(),
+            row.FieldByName("HV").toInt()};
+}
+
+// Every template row as text, to see that nothing was written.
+QStringList allRows() {
+    Query rows;
+    rows.Open(
+        "select TabID, Title, Width, Height, Left, Top, Zoom, sDefPrinter, HV from ModList order by TabID");
+    QStringList texts;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        QStringList cells;
+        for (int i = 0; i < 9; ++i)
+            cells << rows.Field(i).toString();
+        texts << cells.join('|');
+    }
+    return texts;
+}
+
+QStringList formsList() {
+    QStringList texts;
+    for (const PaperFormInfo& form : PaperForms())
+        texts << QStringLiteral("%1 %2x%3").arg(form.Name).arg(form.Size.width()).arg(form.Size.height());
+    return texts;
+}
+
+QString activeTemplateText() {
+    const TActiveTemplate& t = ActiveTemplate;
+    return QStringLiteral("%1 %2 %3 %4 %5 %6 %7x%8")
+        .arg(t.TabID)
+        .arg(t.Left)
+        .arg(t.Top)
+        .arg(t.Zoom)
+        .arg(t.sDefPrinter)
+        .arg(t.HV)
+        .arg(t.CardSizeMm.width())
+        .arg(t.CardSizeMm.height());
+}
+} // namespace
+
+class TestPrintWizard : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void zoomPrintsAsTypedAndStoresRounded_data();
+    void zoomPrintsAsTypedAndStoresRounded();
+    void zoomFieldTakesThreeCharacters_data();
+    void zoomFieldTakesThreeCharacters();
+    void paperSetup_data();
+    void paperSetup();
+    void nudges_data();
+    void nudges();
+    void keys_data();
+    void keys();
+    void templatePrinter_data();
+    void templatePrinter();
+    void missingTemplateRow();
+    void saveFailureStillPrints();
+    void printerErrorLeavesWizardOpen();
+    void refusedValues_data();
+    void refusedValues();
+    void illustrations_data();
+    void illustrations();
+
+private:
+    // A wizard for template tabId, shown as the main window shows it.
+    TfrmDZPrint& openWizard(int tabId = Tab) {
+        wizard = std::make_unique<TfrmDZPrint>(surface.get());
+        wizard->TemplateID = tabId;
+        wizard->show();
+        return *wizard;
+    }
+    template <typename T> T* control(const QString& name) {
+        T* found = wizard->findChild<T*>(name);
+        QTEST_ASSERT(found);
+        return found;
+    }
+    void typeZoom(const QString& text) {
+        auto* zoom = control<QLineEdit>("edtZoom");
+        zoom->clear();
+        QTest::keyClicks(zoom, text);
+    }
+    void clickPrint() { QTest::mouseClick(control<QPushButton>("btnPrint"), Qt::LeftButton); }
+
+    std::unique_ptr<TempProgramFolder> folder;
+    std::unique_ptr<TestDataModule> module;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<ItemScrollBox> box;
+    std::unique_ptr<TEmbedPrintEdit> surface;
+    RecordingPrinter* recorder = nullptr;
+    std::unique_ptr<ScopedPrinter> scoped;
+    std::unique_ptr<TfrmDZPrint> wizard;
+};
+
+void TestPrintWizard::init() {
+    folder = std::make_unique<TempProgramFolder>();
+    module = std::make_unique<TestDataModule>();
+    QVERIFY(module->connect(*folder));
+    dialogs = std::make_unique<ScriptedDialogs>();
+    execSql(QStringLiteral("insert into ModList (TabID, Title, Width, Height, Left, Top, Zoom, sDefPrinter, "
+                           "PicName, HV) values (%1, '%2', 240, 170, 0, 0, 6, 'recorder', '', 1)")
+                .arg(Tab)
+                .arg(Title));
+    // One item at print position (300, 300): at 600 dpi and zoom 6 it prints at
+    // X = 597 + 2 × 29.
+    execSql(QStringLiteral(
+                "insert into ModItems (TabID, Note, Text, x1, y1, x2, y2, Width, Height, hidden, "
+                "FontName, FontSize) values (%1, 'YQR', '受邀人', 300, 300, 0, 0, 80, 20, 0, '宋体', 14)")
+                .arg(Tab));
+    box = std::make_unique<ItemScrollBox>();
+    auto* guest = new QLineEdit;
+    guest->setObjectName("YQR");
+    guest->setText("张三");
+    box->adopt(guest);
+    surface = std::make_unique<TEmbedPrintEdit>(box.get(), Tab);
+    auto owned = std::make_unique<RecordingPrinter>();
+    recorder = owned.get();
+    scoped = std::make_unique<ScopedPrinter>(std::move(owned));
+    ActiveTemplate = {Tab, 0, 0, 6.0, QStringLiteral("recorder"), true, QSizeF(240, 170)};
+}
+
+void TestPrintWizard::cleanup() {
+    wizard.reset();
+    scoped.reset();
+    surface.reset();
+    box.reset();
+    dialogs.reset();
+    module.reset();
+    folder.reset();
+}
+
+void TestPrintWizard::zoomPrintsAsTypedAndStoresRounded_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("stored");
+    // 300 × 6.25 × 10000 / (25.4 + zoom), rounded, / 1000, rounded, + 58.
+    QTest::newRow("5.6 prints finer than 6, stored as 6") << "5.6" << 605 + 58 << 6;
+    QTest::newRow("6") << "6" << 597 + 58 << 6;
+    QTest::newRow("6.5 is stored as 6, the even one") << "6.5" << 588 + 58 << 6;
+    QTest::newRow("7.5 is stored as 8, the even one") << "7.5" << 570 + 58 << 8;
+}
+
+void TestPrintWizard::zoomPrintsAsTypedAndStoresRounded() {
+    QFETCH(QString, typed);
+    QFETCH(int, x);
+    QFETCH(int, stored);
+    openWizard();
+    QCOMPARE(control<QLineEdit>("edtZoom")->text(), QString("6"));
+    typeZoom(typed);
+
+    clickPrint();
+
+    QCOMPARE(wizard->result(), int(QDialog::Accepted));
+    QVERIFY(!wizard->isVisible());
+    QCOMPARE(recorder->jobs.size(), 1);
+    QCOMPARE(recorder->jobs[0].texts.size(), 1);
+    QCOMPARE(recorder->jobs[0].texts[0].x, x);
+    QCOMPARE(ActiveTemplate.Zoom, typed.toDouble());
+    QCOMPARE(storedRow().zoom.toDouble(), double(stored));
+    QVERIFY(dialogs->shown.isEmpty());
+
+    openWizard();
+    QCOMPARE(control<QLineEdit>("edtZoom")->text(), QString::number(stored));
+}
+
+void TestPrintWizard::zoomFieldTakesThreeCharacters_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("decimals") << "5.6"
+                              << "5.6";
+    QTest::newRow("a fourth character is refused") << "12.5"
+                                                   << "12.";
+    QTest::newRow("negative") << "-2.5"
+                              << "-2.";
+    QTest::newRow("letters are refused") << "a1b"
+                                         << "1";
+}
+
+void TestPrintWizard::zoomFieldTakesThreeCharacters() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    openWizard(999); // the design values stay
+    QCOMPARE(control<QLineEdit>("edtZoom")->text(), QString("5.60"));
+    typeZoom(typed);
+    QCOMPARE(control<QLineEdit>("edtZoom")->text(), shown);
+}
+
+void TestPrintWizard::paperSetup_data() {
+    QTest::addColumn<QString>("setting"); // empty: not in Setting.ini
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QSize>("form"); // invalid: the forms are left alone
+    QTest::newRow("no setting, landscape: the card's height is the paper's width")
+        << "" << true << 240 << 170 << QSize(170000, 240000);
+    QTest::newRow("no setting, portrait") << "" << false << 240 << 170 << QSize(240000, 170000);
+    QTest::newRow("True, portrait, card size changed in the wizard")
+        << "True" << false << 200 << 150 << QSize(200000, 150000);
+    QTest::newRow("False: no form is touched") << "False" << true << 240 << 170 << QSize();
+}
+
+void TestPrintWizard::paperSetup() {
+    QFETCH(QString, setting);
+    QFETCH(bool, landscape);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QSize, form);
+    if (!setting.isEmpty())
+        QVERIFY(WriteSetting(QString(), SettingKeys::MainSection, SettingKeys::AutoPaper, setting));
+    const QStringList formsBefore = formsList();
+    openWizard();
+    control<QRadioButton>(landscape ? "chkHPrint" : "chkVPrint")->click();
+    control<QSpinBox>("edtWidth")->setValue(width);
+    control<QSpinBox>("edtHeight")->setValue(height);
+
+    clickPrint();
+
+    if (form.isValid()) {
+        const QList<PaperFormInfo> forms = PaperForms();
+        const auto named = std::find_if(forms.begin(), forms.end(),
+                                        [](const PaperFormInfo& info) { return info.Name == Title; });
+        QVERIFY(named != forms.end());
+        QCOMPARE(named->Size, form);
+        QCOMPARE(named->ImageableArea, QRect(QPoint(0, 0), QPoint(form.width(), form.height())));
+    } else {
+        QCOMPARE(formsList(), formsBefore);
+    }
+    QCOMPARE(recorder->jobs.size(), 1);
+    QCOMPARE(recorder->jobs[0].orientation, landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QCOMPARE(recorder->jobs[0].paperMm, QSizeF(width, height));
+    QCOMPARE(ActiveTemplate.HV, landscape);
+    const StoredRow row = storedRow();
+    QCOMPARE(row.hv, landscape ? 1 : 0);
+    QCOMPARE(QSize(row.width, row.height), QSize(width, height));
+}
+
+void TestPrintWizard::nudges_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("left at 1") << "bsSkinStdLabel6"
+                               << "←左："
+                               << "edtLeft" << 1 << 0;
+    QTest::newRow("left at 0 stays") << "bsSkinStdLabel6"
+                                     << "←左："
+                                     << "edtLeft" << 0 << 0;
+    QTest::newRow("left below 0 stays") << "bsSkinStdLabel6"
+                                        << "←左："
+                                        << "edtLeft" << -5 << -5;
+    QTest::newRow("right at 99999") << "bsSkinStdLabel8"
+                                    << ":右→"
+                                    << "edtLeft" << 99999 << 100000;
+    QTest::newRow("right at 100000 stays") << "bsSkinStdLabel8"
+                                           << ":右→"
+                                           << "edtLeft" << 100000 << 100000;
+    QTest::newRow("up at 0 stays") << "bsSkinStdLabel7"
+                                   << "↑上："
+                                   << "edtTop" << 0 << 0;
+    QTest::newRow("up at 7") << "bsSkinStdLabel7"
+                             << "↑上："
+                             << "edtTop" << 7 << 6;
+    QTest::newRow("down at 99999") << "bsSkinStdLabel9"
+                                   << ":下↓"
+                                   << "edtTop" << 99999 << 100000;
+    QTest::newRow("down at 100000 stays") << "bsSkinStdLabel9"
+                                          << ":下↓"
+                                          << "edtTop" << 100000 << 100000;
+}
+
+void TestPrintWizard::nudges() {
+    QFETCH(QString, label);
+    QFETCH(QString, caption);
+    QFETCH(QString, edit);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    openWizard();
+    auto* clickable = control<ClickableLabel>(label);
+    QCOMPARE(clickable->text(), caption);
+    control<QSpinBox>(edit)->setValue(before);
+    QCOMPARE(control<QSpinBox>(edit)->value(), before);
+    QTest::mouseClick(clickable, Qt::LeftButton);
+    QCOMPARE(control<QSpinBox>(edit)->value(), after);
+}
+
+void TestPrintWizard::keys_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("prints");
+    QTest::newRow("F5 prints, stores and closes") << int(Qt::Key_F5) << true;
+    QTest::newRow("Esc closes and leaves everything") << int(Qt::Key_Escape) << false;
+}
+
+void TestPrintWizard::keys() {
+    QFETCH(int, key);
+    QFETCH(bool, prints);
+    const QString activeBefore = activeTemplateText();
+    const QStringList rowsBefore = allRows();
+    openWizard();
+    control<QSpinBox>("edtLeft")->setValue(12);
+    control<QSpinBox>("edtTop")->setValue(7);
+    typeZoom("5.6");
+    control<QRadioButton>("chkVPrint")->click();
+
+    // The key goes to the field being typed in; the wizard sees it first.
+    QTest::keyClick(control<QSpinBox>("edtLeft")->findChild<QLineEdit*>(), Qt::Key(key));
+
+    QVERIFY(!wizard->isVisible());
+    QCOMPARE(wizard->result(), int(prints ? QDialog::Accepted : QDialog::Rejected));
+    if (prints) {
+        QCOMPARE(recorder->jobs.size(), 1);
+        QCOMPARE(recorder->jobs[0].orientation, QPageLayout::Portrait);
+        const StoredRow row = storedRow();
+        QCOMPARE(row.left, 12);
+        QCOMPARE(row.top, 7);
+        QCOMPARE(row.zoom.toInt(), 6);
+        QCOMPARE(row.hv, 0);
+        QCOMPARE(ActiveTemplate.Left, 12);
+        QCOMPARE(ActiveTemplate.Top, 7);
+        QCOMPARE(ActiveTemplate.Zoom, 5.6);
+        QVERIFY(!ActiveTemplate.HV);
+    } else {
+        QVERIFY(recorder->jobs.isEmpty());
+        QCOMPARE(allRows(), rowsBefore);
+        QCOMPARE(activeTemplateText(), activeBefore);
+    }
+}
+
+void TestPrintWizard::templatePrinter_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("storedAfter");
+    QTest::newRow("installed") << "recorder" << 0 << "recorder";
+    QTest::newRow("not installed") << "办公室打印机" << -1 << "";
+    QTest::newRow("letter case differs") << "Recorder" << -1 << "";
+}
+
+void TestPrintWizard::templatePrinter() {
+    QFETCH(QString, stored);
+    QFETCH(int, selected);
+    QFETCH(QString, storedAfter);
+    execSql(QStringLiteral("update ModList set sDefPrinter='%1' where TabID=%2").arg(stored).arg(Tab));
+    openWizard();
+    auto* printers = control<QComboBox>("edtPrinter");
+    QCOMPARE(printers->count(), 1);
+    QCOMPARE(printers->currentIndex(), selected);
+
+    clickPrint();
+
+    QCOMPARE(recorder->jobs.size(), 1); // on the current printer
+    QVERIFY(recorder->jobs[0].ended);
+    QCOMPARE(storedRow().printer, storedAfter);
+}
+
+void TestPrintWizard::missingTemplateRow() {
+    const QStringList rowsBefore = allRows();
+    openWizard(999);
+    QCOMPARE(wizard->windowTitle(), QString("单张打印向导"));
+    QCOMPARE(dialogs->texts(), QStringList({"对不起，模版初始化失败!!模版ID：999"}));
+    QCOMPARE(dialogs->shown[0].kind, MessageKind::Information);
+    QVERIFY(wizard->isVisible());
+    // The design values stay and are printed with.
+    QCOMPARE(control<QLineEdit>("edtZoom")->text(), QString("5.60"));
+    QCOMPARE(control<QSpinBox>("edtWidth")->value(), 240);
+    QCOMPARE(control<QSpinBox>("edtHeight")->value(), 170);
+
+    clickPrint();
+
+    QCOMPARE(recorder->jobs.size(), 1);
+    QCOMPARE(recorder->jobs[0].texts[0].x, 605 + 58); // zoom 5.6
+    QCOMPARE(ActiveTemplate.Zoom, 5.6);
+    QCOMPARE(allRows(), rowsBefore);
+    QCOMPARE(dialogs->shown.size(), 1);
+}
+
+void TestPrintWizard::saveFailureStillPrints() {
+    execSql("create trigger refuse_print_values before update on ModList "
+            "begin select raise(abort, '模板被锁定'); end");
+    const QStringList rowsBefore = allRows();
+    openWizard();
+    control<QSpinBox>("edtLeft")->setValue(12);
+
+    clickPrint();
+
+    QCOMPARE(dialogs->shown.size(), 1);
+    const QString text = dialogs->shown[0].text;
+    QVERIFY2(text.startsWith("对不起，模版打印参数保存失败!!\r") && text.contains("模板被锁定"),
+             qPrintable(text));
+    QCOMPARE(recorder->jobs.size(), 1);
+    QCOMPARE(recorder->jobs[0].texts[0].x, 679); // (300 + 12) at zoom 6
+    QVERIFY(!wizard->isVisible());
+    QCOMPARE(allRows(), rowsBefore);
+}
+
+void TestPrintWizard::printerErrorLeavesWizardOpen() {
+    recorder->failAtText = 0;
+    openWizard();
+    control<QSpinBox>("edtLeft")->setValue(5);
+
+    QVERIFY_THROWS_EXCEPTION(PrintError, wizard->btnPrintClick());
+
+    QVERIFY(wizard->isVisible());
+    QCOMPARE(recorder->jobs.size(), 1);
+    QVERIFY(recorder->jobs[0].aborted);
+    QCOMPARE(storedRow().left, 5); // stored before printing
+    QCOMPARE(ActiveTemplate.Left, 5);
+}
+
+void TestPrintWizard::refusedValues_data() {
+    QTest::addColumn<QString>("zoom");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("zoom too small") << "-30"
+                                    << "缩放参数(Zoom)“-30”无法打印";
+    QTest::newRow("zoom no number") << "."
+                                    << "不是数字";
+    QTest::newRow("zoom empty") << ""
+                                << "不是数字";
+}
+
+void TestPrintWizard::refusedValues() {
+    QFETCH(QString, zoom);
+    QFETCH(QString, says);
+    const QString activeBefore = activeTemplateText();
+    const QStringList rowsBefore = allRows();
+    const QStringList formsBefore = formsList();
+    openWizard();
+    typeZoom(zoom);
+    QCOMPARE(control<QLineEdit>("edtZoom")->text(), zoom);
+
+    clickPrint();
+
+    QCOMPARE(dialogs->shown.size(), 1);
+    QVERIFY2(dialogs->shown[0].text.contains(says), qPrintable(dialogs->shown[0].text));
+    QVERIFY(recorder->jobs.isEmpty());
+    QVERIFY(wizard->isVisible());
+    QCOMPARE(allRows(), rowsBefore);
+    QCOMPARE(activeTemplateText(), activeBefore);
+    QCOMPARE(formsList(), formsBefore);
+}
+
+void TestPrintWizard::illustrations_data() {
+    QTest::addColumn<QString>("small");
+    QTest::addColumn<QString>("large");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("closer");
+    QTest::newRow("landscape, closed by its picture") << "Image1"
+                                                      << "imgHX"
+                                                      << "imgZX"
+                                                      << "imgHX";
+    QTest::newRow("portrait, closed by its picture") << "Image2"
+                                                     << "imgZX"
+                                                     << "imgHX"
+                                                     << "imgZX";
+    QTest::newRow("closed by the panel") << "Image1"
+                                         << "imgHX"
+                                         << "imgZX"
+                                         << "pImgHelp";
+    QTest::newRow("closed by its button") << "Image2"
+                                          << "imgZX"
+                                          << "imgHX"
+                                          << "btnHelpClose";
+}
+
+void TestPrintWizard::illustrations() {
+    QFETCH(QString, small);
+    QFETCH(QString, large);
+    QFETCH(QString, other);
+    QFETCH(QString, closer);
+    openWizard();
+    auto* panel = control<QFrame>("pImgHelp");
+    QVERIFY(!panel->isVisible());
+    QVERIFY(panel->geometry().right() < 0); // out of sight
+    QVERIFY(!control<ClickableLabel>(small)->pixmap().isNull());
+
+    QTest::mouseClick(control<ClickableLabel>(small), Qt::LeftButton);
+
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->x(), 8);
+    QVERIFY(wizard->rect().contains(panel->geometry()));
+    QVERIFY(control<ClickableLabel>(large)->isVisible());
+    QVERIFY(!control<ClickableLabel>(other)->isVisible());
+    QVERIFY(!control<ClickableLabel>(large)->pixmap().isNull());
+
+    QWidget* closing = closer == "pImgHelp" ? panel : control<QWidget>(closer);
+    QTest::mouseClick(closing, Qt::LeftButton, {}, closer == "pImgHelp" ? QPoint(3, 3) : QPoint());
+    QVERIFY(!panel->isVisible());
+}
+
+QTEST_MAIN(TestPrintWizard)
+#include "test_printwizard.moc"
