@@ -3,6 +3,7 @@
 #include "PrintBatch.h"
 #include "PrinterSetup.h"
 #include "TDM.h"
+#include "TfrmDZPrint.h"
 #include "TfrmMain.h"
 
 #include <QCheckBox>
@@ -104,6 +105,7 @@ void TfrmMain::bsSkinButton4Click() {
 }
 
 void TfrmMain::showPrintWizard() {
-    // The wizard comes with the printer set-up.
-    MainSurface->PrintSheet(templateOrientation());
+    TfrmDZPrint wizard(MainSurface.get(), this);
+    wizard.TemplateID = ActiveTemplate.TabID;
+    wizard.exec();
 }

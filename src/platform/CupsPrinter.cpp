@@ -222,11 +222,16 @@ const CupsPrinter::Paper& CupsPrinter::paperFor(const QSizeF& cardMm) const {
 
     Paper paper;
     cups_size_t size{};
-    const bool haveDefault = info && cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, info->dest, info->dinfo,
-                                                             CUPS_MEDIA_FLAGS_DEFAULT, &size);
+    // The queue's paper when the card's is not known or not listed. CUPS's notion of
+    // a queue's default is not to be trusted when its printer reports none, so A4
+    // (the paper of this country) comes first.
+    const bool haveDefault =
+        info && (cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, info->dest, info->dinfo, "iso_a4_210x297mm",
+                                        CUPS_MEDIA_FLAGS_DEFAULT, &size) ||
+                 cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, info->dest, info->dinfo, CUPS_MEDIA_FLAGS_DEFAULT,
+                                         &size));
     if (cardMm.isEmpty()) {
-        // No card size: the queue's default paper, asked for by name so that the
-        // page and the paper agree.
+        // No card size: that paper, asked for by name so that the page and the paper agree.
         if (haveDefault)
             paper = {QByteArray(size.media),
                      size.width,
@@ -248,7 +253,7 @@ const CupsPrinter::Paper& CupsPrinter::paperFor(const QSizeF& cardMm) const {
                 QByteArray(match.media), width, length, match.left, match.top, match.right, match.bottom};
         } else {
             // A size the queue does not list: asked for as a custom size, with the
-            // margins of its default paper. The queue refuses it if it cannot.
+            // margins of its usual paper. The queue refuses it if it cannot.
             paper.media = QStringLiteral("Custom.%1x%2mm").arg(width / 100.0).arg(length / 100.0).toUtf8();
             paper.width = width;
             paper.length = length;
@@ -437,7 +442,7 @@ void CupsPrinter::fail(int from, const QString& reason) {
     for (SentJob& job : sent) {
         if (job.position < from || job.settled)
             continue;
-        if (!cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job.id, 0))
+        if (cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job.id, 0) > IPP_STATUS_OK_CONFLICTING)
             qWarning("cannot cancel print job %d: %s", job.id, cupsLastErrorString());
         job.settled = true;
     }

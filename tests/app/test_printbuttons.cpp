@@ -4,6 +4,8 @@
 #include "MainWindowFixture.h"
 #include "TfrmMain.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QTest>
@@ -30,6 +32,7 @@ private slots:
     void cleanup();
 
     void singlePrintWithoutTheWizard();
+    void singlePrintThroughTheWizard();
     void answeringNoPrintsNothing();
     void noGuestChecked();
     void batchPrintsCheckedGuestsInOrder();
@@ -92,6 +95,25 @@ void TestPrintButtons::singlePrintWithoutTheWizard() {
     window->bsSkinButton3Click();
     QCOMPARE(printer->jobs.size(), 2);
     QCOMPARE(printer->jobs.last().orientation, QPageLayout::Portrait);
+}
+
+// The wizard is shown for the template in use, and prints nothing by itself.
+void TestPrintButtons::singlePrintThroughTheWizard() {
+    part<QCheckBox>(*window, "chkShowDYFrm")->setChecked(true);
+    QString shown;
+    QString title;
+    QTimer::singleShot(0, window.get(), [&] {
+        QWidget* wizard = QApplication::activeModalWidget();
+        if (!wizard)
+            return;
+        shown = wizard->windowTitle();
+        title = part<QLineEdit>(*wizard, "edtModName")->text();
+        QTest::keyClick(wizard, Qt::Key_Escape);
+    });
+    window->bsSkinButton3Click();
+    QCOMPARE(shown, QStringLiteral("单张打印向导"));
+    QCOMPARE(title, part<QComboBox>(*window, "edtModList")->currentText());
+    QVERIFY(printer->jobs.isEmpty());
 }
 
 void TestPrintButtons::answeringNoPrintsNothing() {

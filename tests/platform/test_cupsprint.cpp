@@ -1,144 +1,45 @@
-// Prints through a real CUPS queue and checks that the page reaches the printer behind it.
-// The queue comes from scripts/cups-test-queue, which exports QJ_CUPS_QUEUE (the queue) and
-// QJ_CUPS_SPOOL (where its virtual printer keeps each job it receives, as Apple raster).
+// Prints through a real CUPS queue and checks what reaches the printer behind it:
+// the page, its paper, the order of the jobs, and a queue that refuses or stops.
 #include "CupsPrinter.h"
+#include "CupsTestQueue.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QRect>
 #include <QtTest>
-
-#include <optional>
 
 namespace {
 
-constexpr int kArrivalTimeoutMs = 60000;
-constexpr int kPollMs = 200;
-
-// lpstat's standard output; fails the test when lpstat fails or hangs.
-std::optional<QString> lpstat(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("lpstat"), arguments);
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        qWarning("lpstat %s did not finish: %s", qPrintable(arguments.join(' ')),
-                 qPrintable(process.errorString()));
-        return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning("lpstat %s failed: %s", qPrintable(arguments.join(' ')),
-                 qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
-        return std::nullopt;
-    }
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
+// Lower case letters, digits and '-' only, so the printer keeps the name as it is.
+QString uniqueTitle() {
+    return QStringLiteral("qj-cupsprint-%1")
+        .arg(QRandomGenerator::global()->generate64(), 16, 16, QChar('0'));
 }
 
-// The ids ("qj_test-7") of the jobs the queue lists as finished.
-std::optional<QStringList> finishedJobs(const QString& queue) {
-    const std::optional<QString> out = lpstat({"-W", "completed", "-o", queue});
-    if (!out)
-        return std::nullopt;
-    QStringList ids;
-    for (const QString& line : out->split('\n', Qt::SkipEmptyParts))
-        ids << line.section(' ', 0, 0, QString::SectionSkipEmpty);
-    return ids;
+void selectQueue(CupsPrinter& printer, const QString& queue) {
+    const int index = int(printer.Printers().indexOf(queue));
+    QVERIFY2(index >= 0, qPrintable(queue + " is not among " + printer.Printers().join(", ")));
+    printer.SetPrinterIndex(index);
+    QCOMPARE(printer.PrinterIndex(), index);
 }
 
-// The printer names a kept job "N-<job name>.urf", the name in lower case.
-QString arrivedJobFile(const QString& spool, const QString& title) {
-    const QStringList files = QDir(spool).entryList({"*-" + title.toLower() + ".urf"}, QDir::Files);
-    return files.isEmpty() ? QString() : QDir(spool).filePath(files.first());
+// One card: `text` with its cell's corner 20 mm from the left and 30 mm from the top
+// of the printable area.
+void printCard(CupsPrinter& printer, const QString& text) {
+    const int x = qRound(20 / 25.4 * printer.ResolutionX());
+    const int y = qRound(30 / 25.4 * printer.ResolutionY());
+    printer.BeginDoc();
+    printer.SetFont({QStringLiteral("宋体"), 14});
+    printer.TextOut(x, y, text);
+    printer.EndDoc();
 }
 
-struct RasterPage {
-    int width = 0;
-    int height = 0;
-    int dpi = 0;
-    QRect ink; // bounding box of the dark pixels
-};
-
-quint32 bigEndian32(const QByteArray& data, qsizetype at) {
-    const auto byte = [&](qsizetype i) { return quint32(quint8(data.at(at + i))); };
-    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-}
-
-// Reads the first page of an Apple raster (URF) file: a header, then for each run of equal lines
-// a repeat count and the line packed in runs of equal pixels or literal pixels.
-std::optional<RasterPage> readUrfPage(const QByteArray& data) {
-    constexpr qsizetype kFileHeader = 12;
-    constexpr qsizetype kPageHeader = 32;
-    if (!data.startsWith(QByteArray("UNIRAST", 8)) || data.size() < kFileHeader + kPageHeader)
-        return std::nullopt;
-    const qsizetype page = kFileHeader;
-    const int bytesPerPixel = quint8(data.at(page)) / 8;
-    RasterPage result;
-    result.width = int(bigEndian32(data, page + 12));
-    result.height = int(bigEndian32(data, page + 16));
-    result.dpi = int(bigEndian32(data, page + 20));
-    if (bytesPerPixel < 1 || result.width <= 0 || result.height <= 0)
-        return std::nullopt;
-
-    const auto dark = [&](qsizetype at) {
-        for (int i = 0; i < bytesPerPixel; ++i)
-            if (quint8(data.at(at + i)) < 128)
-                return true;
-        return false;
-    };
-    int left = result.width, top = result.height, right = -1, bottom = -1;
-    qsizetype pos = kFileHeader + kPageHeader;
-    for (int y = 0; y < result.height;) {
-        if (pos >= data.size())
-            return std::nullopt;
-        const int lines = quint8(data.at(pos++)) + 1;
-        int lineLeft = result.width, lineRight = -1;
-        for (int x = 0; x < result.width;) {
-            if (pos >= data.size())
-                return std::nullopt;
-            const int code = quint8(data.at(pos++));
-            if (code == 0x80) { // the rest of the line is white
-                x = result.width;
-            } else if (code < 0x80) { // one pixel, repeated
-                const int count = code + 1;
-                if (pos + bytesPerPixel > data.size() || x + count > result.width)
-                    return std::nullopt;
-                if (dark(pos)) {
-                    lineLeft = qMin(lineLeft, x);
-                    lineRight = qMax(lineRight, x + count - 1);
-                }
-                pos += bytesPerPixel;
-                x += count;
-            } else { // literal pixels
-                const int count = 257 - code;
-                if (pos + qsizetype(count) * bytesPerPixel > data.size() || x + count > result.width)
-                    return std::nullopt;
-                for (int i = 0; i < count; ++i, pos += bytesPerPixel)
-                    if (dark(pos)) {
-                        lineLeft = qMin(lineLeft, x + i);
-                        lineRight = qMax(lineRight, x + i);
-                    }
-                x += count;
-            }
-        }
-        if (lineRight >= 0) {
-            left = qMin(left, lineLeft);
-            right = qMax(right, lineRight);
-            top = qMin(top, y);
-            bottom = qMin(result.height, y + lines) - 1;
-        }
-        y += lines;
-    }
-    if (right >= 0)
-        result.ink = QRect(QPoint(left, top), QPoint(right, bottom));
-    return result;
-}
-
-double mm(int dots, int dpi) {
-    return dots * 25.4 / dpi;
+QString describe(const RasterPage& page) {
+    return QStringLiteral("%1 x %2 mm page, ink at %3,%4 mm, %5 x %6 mm")
+        .arg(page.mm(page.width))
+        .arg(page.mm(page.height))
+        .arg(page.mm(page.ink.left()))
+        .arg(page.mm(page.ink.top()))
+        .arg(page.mm(page.ink.width()))
+        .arg(page.mm(page.ink.height()));
 }
 
 } // namespace
@@ -148,88 +49,163 @@ class TestCupsPrint : public QObject {
 
 private slots:
     void printsPageThatArrivesAtPrinter();
+    void cardsArriveInOrderOnTheirPaper_data();
+    void cardsArriveInOrderOnTheirPaper();
+    void aQueueThatCannotTakeJobs_data();
+    void aQueueThatCannotTakeJobs();
     void rejectsUnknownPrinterIndex_data();
     void rejectsUnknownPrinterIndex();
 };
 
 void TestCupsPrint::printsPageThatArrivesAtPrinter() {
-    const QString queue = qEnvironmentVariable("QJ_CUPS_QUEUE");
-    const QString spool = qEnvironmentVariable("QJ_CUPS_SPOOL");
-    if (queue.isEmpty() || spool.isEmpty())
-        QSKIP("no test print queue: run scripts/cups-test-queue start and export what it prints");
-    QVERIFY2(QDir(spool).exists(), qPrintable(spool));
-
+    std::optional<CupsTestQueue> queue = CupsTestQueue::fromEnvironment();
+    if (!queue)
+        QSKIP(CupsTestQueue::SkipReason);
     CupsPrinter printer;
-    const int index = int(printer.Printers().indexOf(queue));
-    QVERIFY2(index >= 0, qPrintable(queue + " is not among " + printer.Printers().join(", ")));
-    printer.SetPrinterIndex(index);
-    QCOMPARE(printer.PrinterIndex(), index);
-
-    // Lower case letters, digits and '-' only, so the printer keeps the name as it is.
-    const QString title =
-        QStringLiteral("qj-cupsprint-%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QChar('0'));
-    printer.SetTitle(title);
-    const std::optional<QStringList> before = finishedJobs(queue);
-    QVERIFY(before);
-
-    // The text's cell starts 20 mm from the left and 30 mm from the top of the printable area.
-    const int x = qRound(20 / 25.4 * printer.ResolutionX());
-    const int y = qRound(30 / 25.4 * printer.ResolutionY());
+    selectQueue(printer, queue->name());
+    printer.SetTitle(uniqueTitle());
+    const QStringList before = queue->arrived();
     const int offsetY = printer.PhysicalOffsetY();
-    QElapsedTimer sinceEnd;
     try {
-        printer.BeginDoc();
-        printer.SetFont({QStringLiteral("宋体"), 14});
-        printer.TextOut(x, y, QStringLiteral("谨订于公历二〇二六年十月一日"));
-        printer.EndDoc();
-        sinceEnd.start();
+        printCard(printer, QStringLiteral("谨订于公历二〇二六年十月一日"));
     } catch (const PrintError& error) {
         QFAIL(error.what());
     }
     QVERIFY(!printer.Printing());
+    QCOMPARE(printer.SentJobs().size(), 1);
 
-    QString file;
-    QStringList newJobs;
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < kArrivalTimeoutMs) {
-        if (file.isEmpty())
-            file = arrivedJobFile(spool, title);
-        if (newJobs.isEmpty())
-            if (const std::optional<QStringList> now = finishedJobs(queue))
-                for (const QString& id : *now)
-                    if (!before->contains(id))
-                        newJobs << id;
-        if (!file.isEmpty() && !newJobs.isEmpty())
-            break;
-        QTest::qWait(kPollMs);
-    }
-    QVERIFY2(!newJobs.isEmpty(), qPrintable(queue + " lists no new finished job"));
-    QVERIFY2(!file.isEmpty(), qPrintable("no job named " + title + " arrived in " + spool));
-    qInfo("the job arrived %lld ms after EndDoc (%s, %s)", sinceEnd.elapsed(), qPrintable(newJobs.join(' ')),
-          qPrintable(QFileInfo(file).fileName()));
-
-    // The page carries the text where it was drawn.
-    QFile raster(file);
-    QVERIFY2(raster.open(QIODevice::ReadOnly), qPrintable(raster.errorString()));
-    const std::optional<RasterPage> page = readUrfPage(raster.readAll());
+    const QStringList files = queue->waitForNew(before, 1);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files.first().endsWith(printer.Title() + ".urf"), qPrintable(files.first()));
+    const std::optional<RasterPage> page = readRasterFile(files.first());
     QVERIFY2(page, "the arrived job is not an Apple raster page");
     QVERIFY2(!page->ink.isNull(), "the arrived page is blank");
-    // The raster covers the whole paper. The test printer has no side margins, so across the page the
-    // printable area starts at the paper's edge; down the page it starts PhysicalOffsetY() below it.
-    const QRect& ink = page->ink;
-    const double left = mm(ink.left(), page->dpi);
-    const double top = mm(ink.top(), page->dpi) - mm(offsetY, printer.ResolutionY());
-    const double width = mm(ink.width(), page->dpi);
-    const double height = mm(ink.height(), page->dpi);
-    const QString where =
-        QStringLiteral("ink at %1,%2 mm, %3 x %4 mm").arg(left).arg(top).arg(width).arg(height);
-    // The glyphs sit inside their cell, a little in from its corner; a 14 point line is about 5 mm high
-    // and fourteen full-width characters about 69 mm wide.
+    // Without a card size the job asks for the queue's default paper, A4.
+    const QString where = describe(*page);
+    QVERIFY2(qAbs(page->mm(page->width) - 210) < 0.5 && qAbs(page->mm(page->height) - 297) < 0.5,
+             qPrintable(where));
+    // The glyphs sit inside their cell, a little in from its corner; a 14 point line is about 5 mm
+    // high and fourteen full-width characters about 69 mm wide.
+    const double left = page->mm(page->ink.left());
+    const double top = page->mm(page->ink.top()) - offsetY * 25.4 / printer.ResolutionY();
     QVERIFY2(left >= 19.5 && left <= 22, qPrintable(where));
     QVERIFY2(top >= 29.5 && top <= 32, qPrintable(where));
-    QVERIFY2(height >= 3 && height <= 6, qPrintable(where));
-    QVERIFY2(width >= 60 && width <= 72, qPrintable(where));
+    QVERIFY2(page->mm(page->ink.height()) >= 3 && page->mm(page->ink.height()) <= 6, qPrintable(where));
+    QVERIFY2(page->mm(page->ink.width()) >= 60 && page->mm(page->ink.width()) <= 72, qPrintable(where));
+}
+
+void TestCupsPrint::cardsArriveInOrderOnTheirPaper_data() {
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<QSizeF>("card");
+    // A landscape card of 240 x 170 goes on paper of 170 x 240, turned; so does a
+    // portrait card of 170 x 240, upright.
+    QTest::newRow("landscape 240 x 170") << true << QSizeF(240, 170);
+    QTest::newRow("portrait 170 x 240") << false << QSizeF(170, 240);
+}
+
+// Three cards, each a job of its own, arrive in order, each on paper of the card's
+// size, the text where the card has it.
+void TestCupsPrint::cardsArriveInOrderOnTheirPaper() {
+    QFETCH(bool, landscape);
+    QFETCH(QSizeF, card);
+    std::optional<CupsTestQueue> queue = CupsTestQueue::fromEnvironment();
+    if (!queue)
+        QSKIP(CupsTestQueue::SkipReason);
+    CupsPrinter printer;
+    selectQueue(printer, queue->name());
+    printer.SetOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.SetPaperSize(card);
+    const QStringList before = queue->arrived();
+    const QStringList texts{"甲", "乙乙", "丙丙丙"};
+    try {
+        printer.CheckReady();
+        for (const QString& text : texts) {
+            printer.SetTitle(uniqueTitle());
+            printCard(printer, text);
+        }
+        printer.ConfirmJobs();
+    } catch (const PrintError& error) {
+        QFAIL(error.what());
+    }
+    QCOMPARE(printer.SentJobs().size(), 3);
+    const QStringList files = queue->waitForNew(before, 3);
+    QCOMPARE(files.size(), 3);
+
+    double previousLength = 0;
+    for (const QString& file : files) {
+        const std::optional<RasterPage> page = readRasterFile(file);
+        QVERIFY2(page && !page->ink.isNull(), qPrintable(file));
+        const QString where = describe(*page);
+        QVERIFY2(qAbs(page->mm(page->width) - 170) < 0.5 && qAbs(page->mm(page->height) - 240) < 0.5,
+                 qPrintable(where));
+        // The text runs across the card: down the paper from (20, 30) when upright; turned a quarter
+        // to the left, it starts 30 mm from the paper's left edge and runs up from 20 mm above its
+        // bottom edge.
+        const QRect& ink = page->ink;
+        const double length = page->mm(landscape ? ink.height() : ink.width());
+        const double across = landscape ? page->mm(ink.left()) : page->mm(ink.top());
+        const double along = landscape ? 240 - page->mm(ink.bottom() + 1) : page->mm(ink.left());
+        QVERIFY2(across >= 29.5 && across <= 32, qPrintable(where));
+        QVERIFY2(along >= 19.5 && along <= 22, qPrintable(where));
+        // One, two, three characters: the jobs arrived in the order they were sent.
+        QVERIFY2(length > previousLength + 3, qPrintable(where));
+        previousLength = length;
+    }
+}
+
+void TestCupsPrint::aQueueThatCannotTakeJobs_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("beforeTheBatch");
+    QTest::newRow("rejecting before the batch") << "cupsreject" << true;
+    QTest::newRow("stopped before the batch") << "cupsdisable" << true;
+    QTest::newRow("rejecting after the first card") << "cupsreject" << false;
+    QTest::newRow("stopped after the first card") << "cupsdisable" << false;
+}
+
+// A queue that refuses jobs or is stopped: before a batch it is not ready; during
+// one, the card sent after the change fails, and nothing of it is left waiting.
+void TestCupsPrint::aQueueThatCannotTakeJobs() {
+    QFETCH(QString, command);
+    QFETCH(bool, beforeTheBatch);
+    std::optional<CupsTestQueue> queue = CupsTestQueue::fromEnvironment();
+    if (!queue)
+        QSKIP(CupsTestQueue::SkipReason);
+    CupsPrinter printer;
+    selectQueue(printer, queue->name());
+    printer.SetPaperSize(QSizeF(170, 240));
+    printer.SetTitle(uniqueTitle());
+
+    if (beforeTheBatch) {
+        QVERIFY(queue->admin(command));
+        QVERIFY_THROWS_EXCEPTION(PrintError, printer.CheckReady());
+        QVERIFY(printer.SentJobs().isEmpty());
+        return;
+    }
+    const QStringList before = queue->arrived();
+    try {
+        printer.CheckReady();
+        printCard(printer, QStringLiteral("甲"));
+    } catch (const PrintError& error) {
+        QFAIL(error.what());
+    }
+    QCOMPARE(queue->waitForNew(before, 1).size(), 1);
+    printer.ConfirmJobs();
+
+    QVERIFY(queue->admin(command));
+    try {
+        printCard(printer, QStringLiteral("乙"));
+        printer.ConfirmJobs();
+        QFAIL("the second card was taken as printed");
+    } catch (const JobFailed& failed) {
+        QCOMPARE(failed.job, 1);
+        qInfo("%s", failed.what());
+    }
+    QVERIFY(!printer.Printing());
+    // A job held by the stopped queue was cancelled: enabling it prints nothing more.
+    QVERIFY(queue->admin(QStringLiteral("cupsenable")));
+    QVERIFY(queue->admin(QStringLiteral("cupsaccept")));
+    QTest::qWait(1000);
+    QCOMPARE(queue->arrived().size(), before.size() + 1);
 }
 
 void TestCupsPrint::rejectsUnknownPrinterIndex_data() {

@@ -1,0 +1,166 @@
+#include "CupsTestQueue.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+constexpr int ArrivalTimeoutMs = 60000;
+constexpr int PollMs = 100;
+
+std::optional<QString> run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        qWarning("%s %s did not finish: %s", qPrintable(program), qPrintable(arguments.join(' ')),
+                 qPrintable(process.errorString()));
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning("%s %s failed: %s", qPrintable(program), qPrintable(arguments.join(' ')),
+                 qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
+        return std::nullopt;
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+quint32 bigEndian32(const QByteArray& data, qsizetype at) {
+    const auto byte = [&](qsizetype i) { return quint32(quint8(data.at(at + i))); };
+    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
+} // namespace
+
+std::optional<CupsTestQueue> CupsTestQueue::fromEnvironment() {
+    const QString queue = qEnvironmentVariable("QJ_CUPS_QUEUE");
+    const QString spool = qEnvironmentVariable("QJ_CUPS_SPOOL");
+    if (queue.isEmpty() || spool.isEmpty() || !QDir(spool).exists())
+        return std::nullopt;
+    return CupsTestQueue(queue, spool);
+}
+
+CupsTestQueue::CupsTestQueue(const QString& queueName, const QString& spoolFolder)
+    : queue(queueName), spool(spoolFolder) {}
+
+CupsTestQueue::CupsTestQueue(CupsTestQueue&& other) noexcept
+    : queue(other.queue), spool(other.spool), active(std::exchange(other.active, false)) {}
+
+CupsTestQueue::~CupsTestQueue() {
+    if (!active)
+        return;
+    admin(QStringLiteral("cupsenable"));
+    admin(QStringLiteral("cupsaccept"));
+    run(QStringLiteral("lpoptions"), {"-p", queue, "-r", "media"});
+}
+
+bool CupsTestQueue::admin(const QString& command) const {
+    return run(command, {queue}).has_value();
+}
+
+QStringList CupsTestQueue::arrived() const {
+    QStringList files = QDir(spool).entryList({"*.urf"}, QDir::Files);
+    // "N-name.urf", N counting up from 1 as the jobs arrive.
+    QCollator numbers;
+    numbers.setNumericMode(true);
+    std::sort(files.begin(), files.end(), numbers);
+    for (QString& file : files)
+        file = QDir(spool).filePath(file);
+    return files;
+}
+
+QStringList CupsTestQueue::waitForNew(const QStringList& before, int count) const {
+    QStringList fresh;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ArrivalTimeoutMs) {
+        fresh.clear();
+        for (const QString& file : arrived())
+            if (!before.contains(file))
+                fresh << file;
+        const std::optional<QString> unfinished = run(QStringLiteral("lpstat"), {"-o", queue});
+        if (fresh.size() >= count && unfinished && unfinished->trimmed().isEmpty())
+            break;
+        QTest::qWait(PollMs);
+    }
+    return fresh;
+}
+
+std::optional<RasterPage> readRasterFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray data = file.readAll();
+    // A file header, a page header, then for each run of equal lines a repeat count
+    // and the line packed in runs of equal pixels or literal pixels.
+    constexpr qsizetype FileHeader = 12;
+    constexpr qsizetype PageHeader = 32;
+    if (!data.startsWith(QByteArray("UNIRAST", 8)) || data.size() < FileHeader + PageHeader)
+        return std::nullopt;
+    const qsizetype page = FileHeader;
+    const int bytesPerPixel = quint8(data.at(page)) / 8;
+    RasterPage result;
+    result.width = int(bigEndian32(data, page + 12));
+    result.height = int(bigEndian32(data, page + 16));
+    result.dpi = int(bigEndian32(data, page + 20));
+    if (bytesPerPixel < 1 || result.width <= 0 || result.height <= 0 || result.dpi <= 0)
+        return std::nullopt;
+
+    const auto dark = [&](qsizetype at) {
+        for (int i = 0; i < bytesPerPixel; ++i)
+            if (quint8(data.at(at + i)) < 128)
+                return true;
+        return false;
+    };
+    int left = result.width, top = result.height, right = -1, bottom = -1;
+    qsizetype pos = FileHeader + PageHeader;
+    for (int y = 0; y < result.height;) {
+        if (pos >= data.size())
+            return std::nullopt;
+        const int lines = quint8(data.at(pos++)) + 1;
+        int lineLeft = result.width, lineRight = -1;
+        for (int x = 0; x < result.width;) {
+            if (pos >= data.size())
+                return std::nullopt;
+            const int code = quint8(data.at(pos++));
+            if (code == 0x80) { // the rest of the line is white
+                x = result.width;
+            } else if (code < 0x80) { // one pixel, repeated
+                const int count = code + 1;
+                if (pos + bytesPerPixel > data.size() || x + count > result.width)
+                    return std::nullopt;
+                if (dark(pos)) {
+                    lineLeft = qMin(lineLeft, x);
+                    lineRight = qMax(lineRight, x + count - 1);
+                }
+                pos += bytesPerPixel;
+                x += count;
+            } else { // literal pixels
+                const int count = 257 - code;
+                if (pos + qsizetype(count) * bytesPerPixel > data.size() || x + count > result.width)
+                    return std::nullopt;
+                for (int i = 0; i < count; ++i, pos += bytesPerPixel)
+                    if (dark(pos)) {
+                        lineLeft = qMin(lineLeft, x + i);
+                        lineRight = qMax(lineRight, x + i);
+                    }
+                x += count;
+            }
+        }
+        if (lineRight >= 0) {
+            left = qMin(left, lineLeft);
+            right = qMax(right, lineRight);
+            top = qMin(top, y);
+            bottom = qMin(result.height, y + lines) - 1;
+        }
+        y += lines;
+    }
+    if (right >= 0)
+        result.ink = QRect(QPoint(left, top), QPoint(right, bottom));
+    return result;
+}
