@@ -7,7 +7,8 @@ namespace {
 // The destinations of this user, freed when it goes out of scope.
 class Destinations {
 public:
-    Destinations() : count(cupsGetDests2(CUPS_HTTP_DEFAULT, &dests)) {}
+    // In the body: a member initializer would run before dests' own and see it reset to nullptr.
+    Destinations() { count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests); }
     ~Destinations() { cupsFreeDests(count, dests); }
     Destinations(const Destinations&) = delete;
     Destinations& operator=(const Destinations&) = delete;
