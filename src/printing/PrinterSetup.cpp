@@ -177,8 +177,9 @@ bool ApplyTemplatePaper(qint32 Width, qint32 Length, const QString& FormName) {
         SetPrinterFormName(FormName);
         AssignFormToTrays(FormName);
     } catch (const EExRegistryException& error) {
-        qWarning("paper set-up of \"%s\": %s %s", qPrintable(FormName), error.what(),
-                 qPrintable(error.Reason()));
+        const QString reason =
+            error.Reason().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error.Reason());
+        qWarning("paper set-up of \"%s\": %s%s", qPrintable(FormName), error.what(), qPrintable(reason));
     } catch (const std::exception& error) {
         qWarning("paper set-up of \"%s\": %s", qPrintable(FormName), error.what());
     }
