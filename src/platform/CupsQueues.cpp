@@ -7,6 +7,7 @@ namespace {
 // The destinations of this user, freed when it goes out of scope.
 class Destinations {
 public:
+    // In the body: a member initializer would run before dests' own and see it reset to nullptr.
     Destinations() { count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests); }
     ~Destinations() { cupsFreeDests(count, dests); }
     Destinations(const Destinations&) = delete;
@@ -35,4 +36,73 @@ QString cupsDefaultQueue() {
         if (list.dests[i].is_default && !list.dests[i].instance)
             return QString::fromUtf8(list.dests[i].name);
     return QString();
+}
+
+namespace {
+
+const char* const MediaOption = "media";
+
+// The destination of a queue in the list (instances left out); throws CupsError when there is none.
+cups_dest_t& queueDestination(const Destinations& list, const QString& queue) {
+    cups_dest_t* dest = cupsGetDest(queue.toUtf8().constData(), nullptr, list.count, list.dests);
+    if (!dest)
+        throw CupsError(QStringLiteral("there is no print queue \"%1\"").arg(queue).toStdString());
+    return *dest;
+}
+
+class SystemCupsQueueOptions final : public CupsQueueOptions {
+public:
+    // Without a default of CUPS's, the first queue: the one the program starts with.
+    QString defaultQueue() override {
+        const QString queue = cupsDefaultQueue();
+        if (!queue.isEmpty())
+            return queue;
+        const QStringList names = cupsQueueNames();
+        return names.isEmpty() ? QString() : names.first();
+    }
+
+    QString findQueue(const QString& name) override {
+        const Destinations list;
+        const cups_dest_t* dest = cupsGetDest(name.toUtf8().constData(), nullptr, list.count, list.dests);
+        return dest && !name.isEmpty() ? QString::fromUtf8(dest->name) : QString();
+    }
+
+    QString defaultMedia(const QString& queue) override {
+        const Destinations list;
+        const cups_dest_t& dest = queueDestination(list, queue);
+        return QString::fromUtf8(cupsGetOption(MediaOption, dest.num_options, dest.options));
+    }
+
+    void setDefaultMedia(const QString& queue, const QString& media) override {
+        const Destinations list;
+        cups_dest_t& dest = queueDestination(list, queue);
+        if (media.isEmpty())
+            dest.num_options = cupsRemoveOption(MediaOption, dest.num_options, &dest.options);
+        else
+            dest.num_options =
+                cupsAddOption(MediaOption, media.toUtf8().constData(), dest.num_options, &dest.options);
+        if (cupsSetDests2(CUPS_HTTP_DEFAULT, list.count, list.dests) != 0)
+            throw CupsError(QStringLiteral("cannot save the options of the print queue \"%1\": %2")
+                                .arg(queue, QString::fromUtf8(cupsLastErrorString()))
+                                .toStdString());
+    }
+};
+
+CupsQueueOptions* installedOptions = nullptr;
+
+} // namespace
+
+CupsQueueOptions& systemCupsQueueOptions() {
+    static SystemCupsQueueOptions options;
+    return options;
+}
+
+CupsQueueOptions& cupsQueueOptions() {
+    return installedOptions ? *installedOptions : systemCupsQueueOptions();
+}
+
+CupsQueueOptions* setCupsQueueOptions(CupsQueueOptions* options) {
+    CupsQueueOptions* previous = installedOptions;
+    installedOptions = options;
+    return previous;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeCupsQueues.h"
 #include "ItemScrollBox.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
@@ -26,6 +27,8 @@ struct MainWindowFixture {
     TempProgramFolder folder;
     ScriptedDialogs dialogs;
     TestDataModule module;
+    // CUPS is a fake: no real queue's options change.
+    FakeCupsQueues cups;
 
     // Shows the window and waits for its deferred start-up step.
     static void start(TfrmMain& window) {

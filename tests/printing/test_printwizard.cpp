@@ -2,6 +2,7 @@
 // recording printer, with the wizard shown but never run as a modal loop.
 #include "AppState.h"
 #include "Controls.h"
+#include "FakeCupsQueues.h"
 #include "ItemScrollBox.h"
 #include "PrinterSetup.h"
 #include "SettingKeys.h"
@@ -125,6 +126,8 @@ private:
     std::unique_ptr<TempProgramFolder> folder;
     std::unique_ptr<TestDataModule> module;
     std::unique_ptr<ScriptedDialogs> dialogs;
+    // CUPS is a fake: the recorder is the default queue, and no real queue changes.
+    std::unique_ptr<FakeCupsQueues> cups;
     std::unique_ptr<ItemScrollBox> box;
     std::unique_ptr<TEmbedPrintEdit> surface;
     RecordingPrinter* recorder = nullptr;
@@ -137,6 +140,7 @@ void TestPrintWizard::init() {
     module = std::make_unique<TestDataModule>();
     QVERIFY(module->connect(*folder));
     dialogs = std::make_unique<ScriptedDialogs>();
+    cups = std::make_unique<FakeCupsQueues>();
     execSql(QStringLiteral("insert into ModList (TabID, Title, Width, Height, Left, Top, Zoom, sDefPrinter, "
                            "PicName, HV) values (%1, '%2', 240, 170, 0, 0, 6, 'recorder', '', 1)")
                 .arg(Tab)
@@ -164,6 +168,7 @@ void TestPrintWizard::cleanup() {
     scoped.reset();
     surface.reset();
     box.reset();
+    cups.reset();
     dialogs.reset();
     module.reset();
     folder.reset();
