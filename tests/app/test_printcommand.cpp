@@ -1,5 +1,6 @@
 // "qingjian print" end to end: the real executable prints the sample card into a
 // PDF, and poppler reads back the pages, the texts and where they stand.
+#include "CupsTestQueue.h"
 #include "FontAliases.h"
 #include "TestSupport.h"
 
@@ -122,6 +123,8 @@ private slots:
     void outputsThatAreNotToBeReplaced();
     void settingsAreReadNeverWritten();
     void readOnlyProgramFolder();
+    void printsToARealQueue_data();
+    void printsToARealQueue();
 };
 
 void TestPrintCommand::batchOfThreeGuests() {
@@ -483,6 +486,47 @@ void TestPrintCommand::readOnlyProgramFolder() {
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     const QString text = pageText(pdf, 1);
     QVERIFY2(text.contains("张三") && text.contains("王小明"), qPrintable(text));
+}
+
+void TestPrintCommand::printsToARealQueue_data() {
+    QTest::addColumn<QString>("command"); // what is done to the queue first
+    QTest::newRow("a queue that takes the jobs") << QString();
+    QTest::newRow("a queue that rejects jobs") << "cupsreject";
+    QTest::newRow("a stopped queue") << "cupsdisable";
+}
+
+// Each guest's card is a job of its own on the queue, on paper of the card's size; a queue
+// that cannot take them fails the command, naming the guest whose card did not print.
+void TestPrintCommand::printsToARealQueue() {
+    QFETCH(QString, command);
+    std::optional<CupsTestQueue> queue = CupsTestQueue::fromEnvironment();
+    if (!queue)
+        QSKIP(CupsTestQueue::SkipReason);
+    TempProgramFolder folder;
+    if (!command.isEmpty())
+        QVERIFY(queue->admin(command));
+    const QStringList before = queue->arrived();
+    const Result result = run({"--template", "横式请柬 240×170", "--guest", "张三", "--guest", "李四",
+                               "--guest", "王五", "--printer", queue->name()},
+                              folder.path());
+    if (!command.isEmpty()) {
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.contains("printing failed at guest 张三 after 0 card(s)"),
+                 qPrintable(result.err));
+        QVERIFY(result.out.isEmpty());
+        return;
+    }
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(result.out.trimmed(), QStringLiteral("printed 3 card(s)"));
+    const QStringList files = queue->waitForNew(before, 3);
+    QCOMPARE(files.size(), 3);
+    for (const QString& file : files) {
+        const std::optional<RasterPage> page = readRasterFile(file);
+        QVERIFY2(page && !page->ink.isNull(), qPrintable(file));
+        // The landscape card of 240 x 170 mm goes in turned, on paper of 170 x 240.
+        QVERIFY2(qAbs(page->mm(page->width) - 170) < 0.5 && qAbs(page->mm(page->height) - 240) < 0.5,
+                 qPrintable(file));
+    }
 }
 
 int main(int argc, char** argv) {
