@@ -3,8 +3,12 @@
 #include "CupsQueues.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPdfWriter>
 #include <QSet>
+#include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <cups/cups.h>
 
@@ -343,7 +347,33 @@ void CupsPrinter::Abort() {
     document.clear();
 }
 
+int CupsPrinter::unfinishedCount() const {
+    return int(std::count_if(sent.cbegin(), sent.cend(), [](const SentJob& job) { return !job.settled; }));
+}
+
+void CupsPrinter::waitForRoom() {
+    QElapsedTimer stalled;
+    stalled.start();
+    int unfinished = unfinishedCount();
+    while (unfinished >= maxUnfinished) {
+        // The window stays painted while the printer catches up.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        QThread::msleep(100);
+        ConfirmJobs();
+        const int now = unfinishedCount();
+        if (now < unfinished)
+            stalled.restart();
+        else if (stalled.elapsed() > StalledAfterMs)
+            for (const SentJob& job : std::as_const(sent))
+                if (!job.settled)
+                    fail(job.position,
+                         QStringLiteral("打印机“%1”长时间没有完成打印任务 %2").arg(queue()).arg(job.id));
+        unfinished = now;
+    }
+}
+
 void CupsPrinter::submit(const QByteArray& page, const Paper& paper) {
+    waitForRoom();
     const QByteArray name = queue().toUtf8();
     const QByteArray jobTitle = title.toUtf8();
     const int position = int(sent.size());

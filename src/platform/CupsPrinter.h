@@ -45,6 +45,13 @@ public:
     // The CUPS job ids of the jobs sent since CheckReady(), in order.
     QList<int> SentJobs() const;
 
+    // CUPS keeps a few hundred unfinished jobs at most and refuses more. A batch
+    // therefore waits, before each job, until fewer than this many of its jobs are
+    // unfinished; a queue that finishes none of them for StalledAfterMs fails the batch.
+    static constexpr int MaxUnfinishedJobs = 100;
+    static constexpr int StalledAfterMs = 5 * 60 * 1000;
+    void SetMaxUnfinishedJobs(int jobs) { maxUnfinished = jobs; }
+
 private:
     // The paper a job asks for: its CUPS name, size and margins in hundredths of a millimetre.
     struct Paper {
@@ -69,6 +76,9 @@ private:
     void submit(const QByteArray& document, const Paper& paper);
     // Cancels the unsettled jobs from position `from` on, and throws JobFailed for it.
     [[noreturn]] void fail(int from, const QString& reason);
+    int unfinishedCount() const;
+    // Waits until fewer than maxUnfinished jobs are unfinished, following them.
+    void waitForRoom();
 
     QStringList names;
     int index = -1;
@@ -90,4 +100,5 @@ private:
     Paper jobPaper;
 
     QList<SentJob> sent;
+    int maxUnfinished = MaxUnfinishedJobs;
 };

@@ -97,10 +97,13 @@ void TestCupsPrint::printsPageThatArrivesAtPrinter() {
 void TestCupsPrint::cardsArriveInOrderOnTheirPaper_data() {
     QTest::addColumn<bool>("landscape");
     QTest::addColumn<QSizeF>("card");
+    QTest::addColumn<int>("unfinished"); // jobs the batch lets wait at a time; 0: as the program does
     // A landscape card of 240 x 170 goes on paper of 170 x 240, turned; so does a
     // portrait card of 170 x 240, upright.
-    QTest::newRow("landscape 240 x 170") << true << QSizeF(240, 170);
-    QTest::newRow("portrait 170 x 240") << false << QSizeF(170, 240);
+    QTest::newRow("landscape 240 x 170") << true << QSizeF(240, 170) << 0;
+    QTest::newRow("portrait 170 x 240") << false << QSizeF(170, 240) << 0;
+    // Each card waits until the one before it is printed.
+    QTest::newRow("one job at a time") << true << QSizeF(240, 170) << 1;
 }
 
 // Three cards, each a job of its own, arrive in order, each on paper of the card's
@@ -108,6 +111,7 @@ void TestCupsPrint::cardsArriveInOrderOnTheirPaper_data() {
 void TestCupsPrint::cardsArriveInOrderOnTheirPaper() {
     QFETCH(bool, landscape);
     QFETCH(QSizeF, card);
+    QFETCH(int, unfinished);
     std::optional<CupsTestQueue> queue = CupsTestQueue::fromEnvironment();
     if (!queue)
         QSKIP(CupsTestQueue::SkipReason);
@@ -115,6 +119,8 @@ void TestCupsPrint::cardsArriveInOrderOnTheirPaper() {
     selectQueue(printer, queue->name());
     printer.SetOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.SetPaperSize(card);
+    if (unfinished > 0)
+        printer.SetMaxUnfinishedJobs(unfinished);
     const QStringList before = queue->arrived();
     const QStringList texts{"甲", "乙乙", "丙丙丙"};
     try {
@@ -128,6 +134,9 @@ void TestCupsPrint::cardsArriveInOrderOnTheirPaper() {
         QFAIL(error.what());
     }
     QCOMPARE(printer.SentJobs().size(), 3);
+    // Waiting for room, the batch saw the first two printed before it sent the last.
+    if (unfinished == 1)
+        QCOMPARE(queue->arrived().size(), before.size() + 2);
     const QStringList files = queue->waitForNew(before, 3);
     QCOMPARE(files.size(), 3);
 
