@@ -11,6 +11,8 @@
 #include "Printer.h"
 #include "ProductConfig.h"
 #include "Settings.h"
+#include "Spooler.h"
+#include "TRegistry.h"
 #include "TDM.h"
 #include "TfrmMain.h"
 
@@ -99,7 +101,8 @@ void checkOutputPath(const QString& output, const QString& guestsFile) {
     const QString path = target.exists() ? target.canonicalFilePath() : target.absoluteFilePath();
     QStringList own;
     for (const QString& name :
-         {TDM::DatabaseFileName, SettingFileName, ProductConfigFileName, GuestListFileName})
+         {TDM::DatabaseFileName, SettingFileName, ProductConfigFileName, GuestListFileName, SpoolerFileName,
+          RegistryFileName})
         own << SystemInfomation.AppPath + name;
     if (!guestsFile.isEmpty())
         own << guestsFile;

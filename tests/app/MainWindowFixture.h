@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +20,18 @@ template <typename T> T* part(const QWidget& window, const char* name) {
     if (!found)
         qFatal("the window has no %s", name);
     return found;
+}
+
+// The invitee list, and whether each of its names is checked.
+inline QListWidget* list(const TfrmMain& window) {
+    return part<QListWidget>(window, "SYRList");
+}
+
+inline QList<bool> checks(const TfrmMain& window) {
+    QList<bool> states;
+    for (int i = 0; i < list(window)->count(); ++i)
+        states << (list(window)->item(i)->checkState() == Qt::Checked);
+    return states;
 }
 
 // A program folder with the sample templates, pre-answered dialogs and the data

@@ -12,17 +12,6 @@ namespace {
 // 张三, an empty line, 李四, in GBK with CR LF.
 const QByteArray GbkList = QByteArray::fromHex("d5c5c8fd0d0a0d0ac0eecbc40d0a");
 
-QListWidget* list(const TfrmMain& window) {
-    return part<QListWidget>(window, "SYRList");
-}
-
-QList<bool> checks(const TfrmMain& window) {
-    QList<bool> states;
-    for (int i = 0; i < list(window)->count(); ++i)
-        states << (list(window)->item(i)->checkState() == Qt::Checked);
-    return states;
-}
-
 void select(const TfrmMain& window, int row) {
     list(window)->setCurrentRow(row);
 }

@@ -10,21 +10,6 @@
 #include <QProgressBar>
 #include <QTest>
 
-namespace {
-
-QListWidget* list(const TfrmMain& window) {
-    return part<QListWidget>(window, "SYRList");
-}
-
-QList<bool> checks(const TfrmMain& window) {
-    QList<bool> states;
-    for (int i = 0; i < list(window)->count(); ++i)
-        states << (list(window)->item(i)->checkState() == Qt::Checked);
-    return states;
-}
-
-} // namespace
-
 class TestPrintButtons : public QObject {
     Q_OBJECT
 private slots:

@@ -417,6 +417,7 @@ void TestPrintCommand::outputsThatAreNotToBeReplaced_data() {
     QTest::newRow("the database") << "Tolvane.dll";
     QTest::newRow("the settings") << "Setting.ini";
     QTest::newRow("the guest list") << "受邀亲友资料列表.txt";
+    QTest::newRow("the printer forms") << "Spooler.json";
     QTest::newRow("the guests being printed") << "guests.txt";
     QTest::newRow("a card picture") << "Img/card_landscape.jpg";
     QTest::newRow("a FIFO") << "fifo";
