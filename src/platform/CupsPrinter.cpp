@@ -417,8 +417,7 @@ void CupsPrinter::CheckReady() {
     if (state.stopped)
         throw PrintError(text(withMessage(QStringLiteral("打印机“%1”已停止").arg(queue()), state.message)));
     if (!state.accepting)
-        throw PrintError(
-            text(withMessage(QStringLiteral("打印机“%1”拒绝接受打印任务").arg(queue()), state.message)));
+        throw PrintError(text(QStringLiteral("打印机“%1”拒绝接受打印任务").arg(queue())));
 }
 
 void CupsPrinter::ConfirmJobs() {
