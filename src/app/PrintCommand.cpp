@@ -12,8 +12,8 @@
 #include "ProductConfig.h"
 #include "Settings.h"
 #include "Spooler.h"
-#include "TRegistry.h"
 #include "TDM.h"
+#include "TRegistry.h"
 #include "TfrmMain.h"
 
 #include <QCheckBox>
@@ -100,9 +100,8 @@ void checkOutputPath(const QString& output, const QString& guestsFile) {
             QStringLiteral("--pdf %1: not a regular file; give a new or a PDF file").arg(output)};
     const QString path = target.exists() ? target.canonicalFilePath() : target.absoluteFilePath();
     QStringList own;
-    for (const QString& name :
-         {TDM::DatabaseFileName, SettingFileName, ProductConfigFileName, GuestListFileName, SpoolerFileName,
-          RegistryFileName})
+    for (const QString& name : {TDM::DatabaseFileName, SettingFileName, ProductConfigFileName,
+                                GuestListFileName, SpoolerFileName, RegistryFileName})
         own << SystemInfomation.AppPath + name;
     if (!guestsFile.isEmpty())
         own << guestsFile;
