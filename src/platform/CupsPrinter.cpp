@@ -356,9 +356,12 @@ void CupsPrinter::waitForRoom() {
     stalled.start();
     int unfinished = unfinishedCount();
     while (unfinished >= maxUnfinished) {
-        // The window stays painted while the printer catches up.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-        QThread::msleep(100);
+        // The window stays painted while the printer catches up; CUPS is asked again
+        // twice a second.
+        for (int slice = 0; slice < 5; ++slice) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+            QThread::msleep(100);
+        }
         ConfirmJobs();
         const int now = unfinishedCount();
         if (now < unfinished)
