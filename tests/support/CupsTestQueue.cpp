@@ -1,6 +1,5 @@
 #include "CupsTestQueue.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -66,9 +65,9 @@ bool CupsTestQueue::admin(const QString& command) const {
 QStringList CupsTestQueue::arrived() const {
     QStringList files = QDir(spool).entryList({"*.urf"}, QDir::Files);
     // "N-name.urf", N counting up from 1 as the jobs arrive.
-    QCollator numbers;
-    numbers.setNumericMode(true);
-    std::sort(files.begin(), files.end(), numbers);
+    const auto number = [](const QString& file) { return file.section(QLatin1Char('-'), 0, 0).toLongLong(); };
+    std::sort(files.begin(), files.end(),
+              [&number](const QString& a, const QString& b) { return number(a) < number(b); });
     for (QString& file : files)
         file = QDir(spool).filePath(file);
     return files;
