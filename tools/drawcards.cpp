@@ -5,6 +5,9 @@
 //
 // drawcards --feed OUTDIR paints the print wizard's feeding illustrations instead: a printer's paper slot
 // with a red card going in sideways (landscape) or lengthwise (portrait), each small and large.
+//
+// drawcards --designer-default FILE paints the designer's built-in picture: a plain light card of 858 × 501
+// pixels asking for a background picture, shown while a template's own picture cannot be loaded.
 #include <QColor>
 #include <QDir>
 #include <QFont>
@@ -431,11 +434,35 @@ void paintFeedPictures(const QString& outDir) {
     }
 }
 
+// The designer's stand-in picture: light paper, a thin gold frame, a faint grid to place items on,
+// and the request for a picture in the middle.
+void paintDesignerDefault(const QString& path) {
+    QImage image(858, 501, QImage::Format_RGB32);
+    image.fill(PaperLight);
+    QPainter p(&image);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    p.setPen(QPen(QColor(230, 218, 190), 1));
+    for (int x = 38; x < image.width(); x += 38)
+        p.drawLine(x, 0, x, image.height());
+    for (int y = 38; y < image.height(); y += 38)
+        p.drawLine(0, y, image.width(), y);
+    p.setPen(QPen(Gold, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(image.rect()).adjusted(8, 8, -8, -8));
+    p.setPen(QColor(150, 140, 120));
+    p.setFont(cardFont(36, true));
+    p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("请选择背景图片"));
+    p.end();
+    if (!image.save(path, "JPG", 92))
+        fail(QStringLiteral("cannot write %1").arg(path));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: drawcards DB OUTDIR\n       drawcards --feed OUTDIR\n");
+        std::fprintf(stderr, "usage: drawcards DB OUTDIR\n       drawcards --feed OUTDIR\n"
+                             "       drawcards --designer-default FILE\n");
         return 2;
     }
     // Fonts need the application object; the offscreen platform is enough.
@@ -443,6 +470,10 @@ int main(int argc, char** argv) {
     try {
         if (std::strcmp(argv[1], "--feed") == 0) {
             paintFeedPictures(QString::fromLocal8Bit(argv[2]));
+            return 0;
+        }
+        if (std::strcmp(argv[1], "--designer-default") == 0) {
+            paintDesignerDefault(QString::fromLocal8Bit(argv[2]));
             return 0;
         }
         const QString outDir = QString::fromLocal8Bit(argv[2]);

@@ -70,6 +70,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     connect(chkBigDate, &QCheckBox::toggled, this, &TfrmMain::chkBigDateClick);
     connect(lblCalendar, &ClickableLabel::clicked, this, &TfrmMain::lblCalendarClick);
     connect(bsSkinButton2, &QPushButton::clicked, this, &TfrmMain::bsSkinButton2Click);
+    connect(btnDesign, &QPushButton::clicked, this, &TfrmMain::btnDesignClick);
     connect(bsSkinButton3, &QPushButton::clicked, this, &TfrmMain::bsSkinButton3Click);
     connect(bsSkinButton4, &QPushButton::clicked, this, &TfrmMain::bsSkinButton4Click);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmMain::btnAddClick);

@@ -49,6 +49,7 @@ public:
     void chkBigDateClick();
     void lblCalendarClick();
     void bsSkinButton2Click();
+    void btnDesignClick();
     void FormClose();
     // The invitee list.
     void btnAddClick();

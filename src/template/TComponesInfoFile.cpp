@@ -66,6 +66,11 @@ void TComponesInfoFile::SaveToDatabase(const TSaveMemoList& List) const {
     // No window messages are handled while the write transaction is open, so
     // nothing else can reach the database in the middle of it.
     Transaction transaction;
+    WriteToDatabase(List, transaction);
+    transaction.commit();
+}
+
+void TComponesInfoFile::WriteToDatabase(const TSaveMemoList& List, const Transaction& transaction) const {
     for (const std::unique_ptr<TSaveMemo>& record : List) {
         try {
             // The note is bound as a value, so any quote in it is harmless.
@@ -101,5 +106,4 @@ void TComponesInfoFile::SaveToDatabase(const TSaveMemoList& List) const {
             qWarning("item %s of template %d not saved: %s", qPrintable(record->Note), TabID, error.what());
         }
     }
-    transaction.commit();
 }

@@ -2,6 +2,8 @@
 
 #include "TSaveMemo.h"
 
+class Transaction;
+
 // Reads the item records of one template from ModItems and writes them back.
 // It never inserts or deletes rows, and caches nothing.
 class TComponesInfoFile {
@@ -20,4 +22,8 @@ public:
     // transaction cannot begin or commit (a locked or read-only database): then
     // nothing is written. The records are only read.
     void SaveToDatabase(const TSaveMemoList& List) const;
+    // The same writes inside the caller's open transaction, which commits them
+    // together with its other changes. Throws DatabaseError when the transaction
+    // has been lost (rolled back by the database) on the way.
+    void WriteToDatabase(const TSaveMemoList& List, const Transaction& transaction) const;
 };

@@ -281,3 +281,7 @@ void PrintPlan::PrintSheet(QPageLayout::Orientation Orientation) {
 void TEmbedPrintEdit::SaveItems() {
     ItemStore->SaveToDatabase(ItemRecords);
 }
+
+void TEmbedPrintEdit::SaveItems(const Transaction& transaction) {
+    ItemStore->WriteToDatabase(ItemRecords, transaction);
+}

@@ -41,6 +41,8 @@ public:
     void PrintSheet(QPageLayout::Orientation Orientation);
     // Writes the records back to the database.
     void SaveItems();
+    // Writes them inside the caller's open transaction.
+    void SaveItems(const Transaction& transaction);
 
     static inline const QString JobTitlePrefix = QStringLiteral("快递面单");
 

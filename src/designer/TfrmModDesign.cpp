@@ -1,0 +1,652 @@
+#include "TfrmModDesign.h"
+
+#include "AppState.h"
+#include "BusyPanel.h"
+#include "Controls.h"
+#include "Dialogs.h"
+#include "ItemScrollBox.h"
+#include "JpegImage.h"
+#include "Printer.h"
+#include "RegularFile.h"
+#include "Ruler.h"
+#include "TDM.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+namespace {
+
+// The tree node's data: the entry of LibraryItems it stands for, and its image index.
+constexpr int LibraryEntryRole = Qt::UserRole;
+constexpr int ImageIndexRole = Qt::UserRole + 1;
+
+// The built-in picture of 858 × 501 pixels, painted at build time.
+const QString DefaultPicturePath = QStringLiteral(":/designer/designer_default.jpg");
+
+template <typename T> T* named(T* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// An integer box of at most maxCharacters typed characters.
+QSpinBox* integerBox(QWidget* owner, const char* name, int minimum, int maximum, int maxCharacters) {
+    auto* box = named(new QSpinBox(owner), name);
+    box->setRange(minimum, maximum);
+    box->setSingleStep(1);
+    if (auto* text = box->findChild<QLineEdit*>())
+        text->setMaxLength(maxCharacters);
+    return box;
+}
+
+QStringList sortedFontFamilies() {
+    QStringList families = QFontDatabase::families();
+    families.sort();
+    return families;
+}
+
+bool isMarkerShapeName(const QString& name) {
+    const QString lower = name.toLower();
+    return lower == QLatin1String("qtxzsjr") || lower == QLatin1String("qtxzfjr");
+}
+
+} // namespace
+
+const QStringList TfrmModDesign::FontSizes = {
+    QStringLiteral("5"),   QStringLiteral("6"),   QStringLiteral("7"),   QStringLiteral("8"),
+    QStringLiteral("9"),   QStringLiteral("10"),  QStringLiteral("11"),  QStringLiteral("12"),
+    QStringLiteral("13"),  QStringLiteral("14"),  QStringLiteral("15"),  QStringLiteral("16"),
+    QStringLiteral("17"),  QStringLiteral("18"),  QStringLiteral("19"),  QStringLiteral("20"),
+    QStringLiteral("24"),  QStringLiteral("28"),  QStringLiteral("30"),  QStringLiteral("32"),
+    QStringLiteral("36"),  QStringLiteral("40"),  QStringLiteral("46"),  QStringLiteral("48"),
+    QStringLiteral("52"),  QStringLiteral("56"),  QStringLiteral("64"),  QStringLiteral("72"),
+    QStringLiteral("80"),  QStringLiteral("86"),  QStringLiteral("92"),  QStringLiteral("98"),
+    QStringLiteral("115"), QStringLiteral("120"), QStringLiteral("180"), QStringLiteral("240"),
+    QStringLiteral("360"),
+};
+
+TfrmModDesign::TfrmModDesign(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmModDesign"));
+    setWindowTitle(Caption);
+    setModal(true);
+    setWindowFlags(windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint);
+    buildLayout();
+    resize(997, 630);
+
+    TimInit = named(new QTimer(this), "TimInit");
+    TimInit->setInterval(600);
+    TimInit->setSingleShot(true);
+    connect(TimInit, &QTimer::timeout, this, &TfrmModDesign::TimInitTimer);
+    // The timer runs from the window's creation.
+    TimInit->start();
+
+    connect(itemList, &QTreeWidget::itemClicked, this, &TfrmModDesign::itemListClick);
+    connect(btnPic, &QPushButton::clicked, this, &TfrmModDesign::edtPicButtonClick);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmModDesign::btnSaveClick);
+    connect(btnClose, &QPushButton::clicked, this, &TfrmModDesign::btnCloseClick);
+    // The rulers slide with the picture.
+    connect(MScrollBox->horizontalScrollBar(), &QScrollBar::valueChanged, frxRuler2, &Ruler::setScrollOffset);
+    connect(MScrollBox->verticalScrollBar(), &QScrollBar::valueChanged, frxRuler1, &Ruler::setScrollOffset);
+
+    FormCreate();
+}
+
+TfrmModDesign::~TfrmModDesign() {
+    // The surface's records go before the controls it laid out.
+    DesignSurface.reset();
+}
+
+void TfrmModDesign::buildLayout() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    pMain = named(new QWidget(this), "pMain");
+    auto* main = new QVBoxLayout(pMain);
+    main->setContentsMargins(4, 4, 4, 4);
+    main->setSpacing(4);
+    auto* top = new QHBoxLayout;
+    top->addWidget(buildCentre(pMain), 1);
+
+    pItems = named(new QGroupBox(QStringLiteral("模板项目列表"), pMain), "pItems");
+    pItems->setFixedWidth(190);
+    auto* items = new QVBoxLayout(pItems);
+    items->setContentsMargins(2, 2, 2, 2);
+    itemList = named(new QTreeWidget(pItems), "itemList");
+    itemList->setHeaderHidden(true);
+    itemList->setColumnCount(1);
+    itemList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    itemList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    itemList->setSelectionMode(QAbstractItemView::SingleSelection);
+    itemList->setAllColumnsShowFocus(true);
+    itemList->setIndentation(19);
+    items->addWidget(itemList);
+    top->addWidget(pItems);
+    main->addLayout(top, 1);
+    main->addWidget(buildPropertiesPanel(pMain));
+    root->addWidget(pMain, 1);
+
+    StatusBar = named(new QStatusBar(this), "StatusBar");
+    StatusBar->setSizeGripEnabled(false);
+    psHint = named(new QLabel(StatusBar), "psHint");
+    bsSkinGauge1 = named(new QProgressBar(StatusBar), "bsSkinGauge1");
+    bsSkinGauge1->setMaximumWidth(240);
+    bsSkinGauge1->hide();
+    StatusBar->addWidget(psHint, 1);
+    StatusBar->addPermanentWidget(bsSkinGauge1);
+    root->addWidget(StatusBar);
+
+    pHint = named(new QGroupBox(QStringLiteral("提示"), this), "pHint");
+    pHint->setAutoFillBackground(true);
+    pHint->resize(360, 90);
+    auto* hint = new QVBoxLayout(pHint);
+    lblHint = named(new QLabel(pHint), "lblHint");
+    lblHint->setAlignment(Qt::AlignCenter);
+    QFont bold = lblHint->font();
+    bold.setBold(true);
+    lblHint->setFont(bold);
+    QPalette red = lblHint->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    lblHint->setPalette(red);
+    hint->addWidget(lblHint);
+    pHint->hide();
+}
+
+QWidget* TfrmModDesign::buildCentre(QWidget* owner) {
+    auto* centre = named(new QWidget(owner), "pCentre");
+    auto* grid = new QGridLayout(centre);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    frxRuler1 = named(new Ruler(Qt::Vertical, centre), "frxRuler1");
+    frxRuler2 = named(new Ruler(Qt::Horizontal, centre), "frxRuler2");
+    // The horizontal ruler also runs over the vertical one: its zero is at the picture's left edge.
+    frxRuler1->setStart(0);
+    frxRuler2->setStart(-frxRuler1->sizeHint().width());
+    MScrollBox = named(new ItemScrollBox(centre), "MScrollBox");
+    MScrollBox->setFrameShape(QFrame::NoFrame);
+    MScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    imgMod = named(new QLabel(MScrollBox->canvas()), "imgMod");
+    imgMod->move(0, 0);
+    imgMod->setToolTip(QStringLiteral("单击图片，把所选项目移到单击的位置"));
+    buildMiniToolbar();
+    grid->addWidget(frxRuler2, 0, 0, 1, 2);
+    grid->addWidget(frxRuler1, 1, 0);
+    grid->addWidget(MScrollBox, 1, 1);
+    grid->addWidget(buildItemToolbar(centre), 2, 0, 1, 2);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(1, 1);
+    return centre;
+}
+
+QWidget* TfrmModDesign::buildItemToolbar(QWidget* owner) {
+    pTool = named(new QWidget(owner), "pTool");
+    auto* row = new QHBoxLayout(pTool);
+    row->setContentsMargins(4, 2, 4, 2);
+    const auto caption = [this, row](const QString& text) { row->addWidget(new QLabel(text, pTool)); };
+    const auto clickable = [this, row](const char* name, const QString& text) {
+        auto* label = named(new ClickableLabel(text, pTool), name);
+        label->setCursor(Qt::PointingHandCursor);
+        row->addWidget(label);
+        return label;
+    };
+    const auto box = [this, row](const char* name) {
+        auto* spin = integerBox(pTool, name, -9999, 99999, 5);
+        row->addWidget(spin);
+        return spin;
+    };
+    caption(QStringLiteral("所选项目："));
+    lblName = named(new QLabel(pTool), "lblName");
+    lblName->setMinimumWidth(80);
+    row->addWidget(lblName);
+    caption(QStringLiteral("宽："));
+    edtItemWidth = box("edtItemWidth");
+    caption(QStringLiteral("高："));
+    edtItemHeight = box("edtItemHeight");
+    lblItemLeft = clickable("lblItemLeft", QStringLiteral("←左："));
+    edtItemLeft = box("edtItemLeft");
+    lblItemRight = clickable("lblItemRight", QStringLiteral("右→"));
+    lblItemUp = clickable("lblItemUp", QStringLiteral("↑上："));
+    edtItemTop = box("edtItemTop");
+    lblItemDown = clickable("lblItemDown", QStringLiteral("下↓"));
+    caption(QStringLiteral("打印位置：X："));
+    edtPX = box("edtPX");
+    caption(QStringLiteral("Y："));
+    edtPY = box("edtPY");
+    row->addStretch(1);
+
+    // The selected item's font state, never shown: the mini toolbar sets it.
+    edtFont = named(new QComboBox(pTool), "edtFont");
+    edtFont->addItems(sortedFontFamilies());
+    edtFontSize = named(new QComboBox(pTool), "edtFontSize");
+    edtFontSize->addItems(FontSizes);
+    chkBold = named(new QCheckBox(QStringLiteral("加粗"), pTool), "chkBold");
+    chkXie = named(new QCheckBox(QStringLiteral("倾斜"), pTool), "chkXie");
+    chkXHX = named(new QCheckBox(QStringLiteral("下划线"), pTool), "chkXHX");
+    for (QWidget* hidden : std::initializer_list<QWidget*>{edtFont, edtFontSize, chkBold, chkXie, chkXHX})
+        hidden->hide();
+    return pTool;
+}
+
+void TfrmModDesign::buildMiniToolbar() {
+    // On the picture, just below the selected item; not an item itself.
+    pMinTool = named(new QFrame(MScrollBox->canvas()), "pMinTool");
+    pMinTool->setFrameShape(QFrame::Panel);
+    pMinTool->setFrameShadow(QFrame::Raised);
+    pMinTool->setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(pMinTool);
+    row->setContentsMargins(2, 1, 2, 1);
+    row->setSpacing(2);
+    chkVisible = named(new QCheckBox(QStringLiteral("隐藏"), pMinTool), "chkVisible");
+    row->addWidget(chkVisible);
+    const auto styleButton = [this, row](const char* name, const QString& text,
+                                         void (QFont::*fontStyle)(bool)) {
+        auto* button = named(new QToolButton(pMinTool), name);
+        button->setText(text);
+        button->setAutoRaise(true);
+        QFont face = button->font();
+        (face.*fontStyle)(true);
+        button->setFont(face);
+        row->addWidget(button);
+        return button;
+    };
+    btnBold = styleButton("btnBold", QStringLiteral("B"), &QFont::setBold);
+    btnXie = styleButton("btnXie", QStringLiteral("I"), &QFont::setItalic);
+    btnXHX = styleButton("btnXHX", QStringLiteral("U"), &QFont::setUnderline);
+    btnFont = named(new QComboBox(pMinTool), "btnFont");
+    btnFont->addItems(sortedFontFamilies());
+    btnFont->setMaximumWidth(140);
+    row->addWidget(btnFont);
+    btnFontSize = named(new QComboBox(pMinTool), "btnFontSize");
+    btnFontSize->addItems(FontSizes);
+    row->addWidget(btnFontSize);
+    pMinTool->adjustSize();
+    pMinTool->hide();
+}
+
+QWidget* TfrmModDesign::buildPropertiesPanel(QWidget* owner) {
+    auto* panel = named(new QFrame(owner), "pBottom");
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(6, 4, 6, 4);
+    const auto label = [panel](const QString& text) { return new QLabel(text, panel); };
+
+    auto* first = new QHBoxLayout;
+    first->addWidget(label(QStringLiteral("模板名称：")));
+    edtModName = named(new QLineEdit(panel), "edtModName");
+    edtModName->setMaxLength(30);
+    first->addWidget(edtModName, 1);
+    first->addWidget(label(QStringLiteral("模板实际尺寸(单位:mm)：")));
+    first->addWidget(label(QStringLiteral("宽：")));
+    edtWidth = integerBox(panel, "edtWidth", 0, 999, 3);
+    edtWidth->setValue(240);
+    first->addWidget(edtWidth);
+    first->addWidget(label(QStringLiteral("X 高：")));
+    edtHeight = integerBox(panel, "edtHeight", 0, 999, 3);
+    edtHeight->setValue(170);
+    first->addWidget(edtHeight);
+    first->addWidget(label(QStringLiteral("整体打印便移(单位:mm)：")));
+    first->addWidget(label(QStringLiteral("左：")));
+    edtLeft = integerBox(panel, "edtLeft", -99999, 999999, 6);
+    first->addWidget(edtLeft);
+    first->addWidget(label(QStringLiteral("上：")));
+    edtTop = integerBox(panel, "edtTop", -99999, 999999, 6);
+    first->addWidget(edtTop);
+    grid->addLayout(first, 0, 0);
+
+    auto* second = new QHBoxLayout;
+    second->addWidget(label(QStringLiteral("背景图片：")));
+    edtPic = named(new QLineEdit(panel), "edtPic");
+    edtPic->setReadOnly(true);
+    second->addWidget(edtPic, 1);
+    btnPic = named(new QPushButton(QStringLiteral("..."), panel), "btnPic");
+    btnPic->setFixedWidth(32);
+    second->addWidget(btnPic);
+    second->addWidget(label(QStringLiteral("默认打印机：")));
+    edtPrinter = named(new QComboBox(panel), "edtPrinter");
+    edtPrinter->setMinimumWidth(160);
+    second->addWidget(edtPrinter);
+    btnSave = named(new QPushButton(QStringLiteral("保存(&S)"), panel), "btnSave");
+    btnClose = named(new QPushButton(QStringLiteral("退出(&C)"), panel), "btnClose");
+    btnSave->setAutoDefault(false);
+    btnClose->setAutoDefault(false);
+    second->addWidget(btnSave);
+    second->addWidget(btnClose);
+    grid->addLayout(second, 1, 0);
+    return panel;
+}
+
+void TfrmModDesign::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    pHint->move((width() - pHint->width()) / 2, (height() - pHint->height()) / 2);
+}
+
+void TfrmModDesign::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TfrmModDesign::keyPressEvent(QKeyEvent* event) {
+    // Escape is the close button's key: it closes through the close question.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btnCloseClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmModDesign::setStatusText(const QString& text) {
+    psHint->setText(text);
+}
+
+void TfrmModDesign::FormCreate() {
+    TemplateID = -1;
+    ItemEntered = false;
+    ScratchItem = std::make_unique<TItem>();
+    SelectedControl = nullptr;
+    showDefaultPicture();
+    connectItemEditing();
+}
+
+void TfrmModDesign::FormShow() {
+    // The start-up timer runs from the window's creation and keeps its first
+    // deadline; a window shown again after its start-up does not start again.
+    if (!started && !TimInit->isActive())
+        TimInit->start();
+}
+
+void TfrmModDesign::TimInitTimer() {
+    TimInit->stop();
+    started = true;
+    itemList->clear();
+    BuildItemTree();
+    QCoreApplication::processEvents();
+    if (TemplateID >= 0)
+        LoadTemplate(TemplateID);
+}
+
+void TfrmModDesign::showPicture(const QImage& picture) {
+    imgMod->setPixmap(QPixmap::fromImage(picture));
+    imgMod->resize(picture.size());
+}
+
+void TfrmModDesign::showDefaultPicture() {
+    QFile resource(DefaultPicturePath);
+    const JpegLoadResult picture =
+        resource.open(QIODevice::ReadOnly) ? decodeJpeg(resource.readAll()) : JpegLoadResult{};
+    if (picture.status == JpegLoadStatus::Ok)
+        showPicture(picture.image);
+    else
+        qWarning("the designer's built-in picture cannot be shown: %s", qPrintable(picture.detail));
+}
+
+void TfrmModDesign::LoadTemplate(int TabID) {
+    QString errorText;
+    DM->OpenQuery(QStringLiteral("select * from ModList where TabID=%1").arg(TabID), qryMod, errorText);
+    if (qryMod.Eof()) {
+        DM->ShowMessageBox(TemplateMissingText, 0);
+        return;
+    }
+    setStatusText(LoadingText);
+
+    edtModName->setText(qryMod.FieldByName(QStringLiteral("Title")).toString());
+    edtWidth->setValue(qryMod.FieldByName(QStringLiteral("Width")).toInt());
+    edtHeight->setValue(qryMod.FieldByName(QStringLiteral("Height")).toInt());
+    edtLeft->setValue(qryMod.FieldByName(QStringLiteral("Left")).toInt());
+    edtTop->setValue(qryMod.FieldByName(QStringLiteral("Top")).toInt());
+    edtPrinter->clear();
+    edtPrinter->addItems(Printer().Printers());
+    edtPrinter->setCurrentIndex(-1);
+    SelectComboItem(edtPrinter, qryMod.FieldByName(QStringLiteral("sDefPrinter")).toString());
+    const QString path = SystemInfomation.AppPath + QStringLiteral("Img/") +
+                         qryMod.FieldByName(QStringLiteral("PicName")).toString();
+    edtPic->setText(path);
+
+    const JpegLoadResult picture = loadJpegFile(path);
+    if (picture.status == JpegLoadStatus::Ok) {
+        showPicture(picture.image);
+    } else {
+        showDefaultPicture();
+        DM->ShowMessageBox(
+            (picture.status == JpegLoadStatus::Missing ? PictureMissingText : PictureUnsupportedText) + path,
+            0);
+    }
+    PictureWidth = imgMod->width();
+    PictureHeight = imgMod->height();
+
+    DM->OpenQuery(QStringLiteral("select * from ModItems where ") +
+                      DM->NullDefaultExpr(QStringLiteral("Hidden"), QStringLiteral("0"), true) +
+                      QStringLiteral("=0 and TabID=%1").arg(TabID),
+                  qryTmp, errorText);
+    for (qryTmp.First(); !qryTmp.Eof(); qryTmp.Next()) {
+        const QString note = qryTmp.FieldByName(QStringLiteral("Note")).toString();
+        if (MScrollBox->findComponent(note))
+            continue;
+        ScratchItem->iContrlType = qryTmp.FieldByName(QStringLiteral("iContrlType")).toInt();
+        ScratchItem->Note = note;
+        ScratchItem->Text = qryTmp.FieldByName(QStringLiteral("Text")).toString();
+        CreateItemControl(*ScratchItem, false);
+    }
+
+    SelectedControl = nullptr;
+    CurrentItem = nullptr;
+    DesignSurface.reset();
+    ItemBackColor = DesignerItemBackColor;
+    try {
+        DesignSurface = std::make_unique<TEmbedPrintEdit>(MScrollBox, TabID);
+    } catch (const DatabaseError& error) {
+        qWarning("cannot read the items of template %d: %s", TabID, error.what());
+        DM->ShowMessageBox(ItemsUnreadableText + QString::fromUtf8(error.what()), 0);
+        return;
+    }
+    for (QWidget* control : MScrollBox->components()) {
+        if (controlKind(control) == ControlKind::Shape && !isMarkerShapeName(control->objectName()))
+            control->hide();
+    }
+    MScrollBox->fitCanvas();
+    setStatusText(LoadedText);
+}
+
+void TfrmModDesign::CreateItemControl(const TItem& Item, bool Visible) {
+    if (MScrollBox->findComponent(Item.Note))
+        return;
+    const std::optional<ControlKind> kind = itemControlKind(Item.iContrlType);
+    if (!kind)
+        return;
+    const QColor background = colorFromWindows(DesignerItemBackColor);
+    QWidget* control = nullptr;
+    switch (*kind) {
+    case ControlKind::CheckBox:
+        control = createItemControl(ControlKind::CheckBox, MScrollBox->canvas());
+        break;
+    case ControlKind::Shape:
+        control = createItemControl(ControlKind::Shape, MScrollBox->canvas());
+        control->setToolTip(Item.Text);
+        control->setCursor(Qt::PointingHandCursor);
+        break;
+    case ControlKind::Other:
+        return;
+    default:
+        // Every text kind is a read-only single-line edit in the designer.
+        control = createItemControl(ControlKind::Edit, MScrollBox->canvas());
+        static_cast<QLineEdit*>(control)->setReadOnly(true);
+        break;
+    }
+    control->setObjectName(Item.Note);
+    control->setVisible(Visible);
+    MScrollBox->adopt(control);
+    if (*kind != ControlKind::Shape) {
+        setControlText(control, Item.Text);
+        setControlFlat(control, true);
+        setControlBackground(control, background);
+    }
+}
+
+void TfrmModDesign::BuildItemTree() {
+    itemList->clear();
+    LibraryItems.clear();
+    LibraryItems.reserve(512);
+    LibraryCount = 0;
+    auto* rootNode = new QTreeWidgetItem(itemList, {RootNodeText});
+    rootNode->setData(0, ImageIndexRole, 0);
+    AddLibraryItems(itemList, rootNode, 0, 0);
+    rootNode->setExpanded(true);
+}
+
+void TfrmModDesign::AddLibraryItems(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int iType) {
+    Q_UNUSED(Tree);
+    Query query;
+    QString errorText;
+    DM->OpenQuery(QStringLiteral("select * from ModItemLib where iType=%1 order by sort,id").arg(iType),
+                  query, errorText);
+    for (query.First(); !query.Eof(); query.Next()) {
+        ScratchItem->Note = query.FieldByName(QStringLiteral("Note")).toString();
+        ScratchItem->Text = query.FieldByName(QStringLiteral("Text")).toString();
+        ScratchItem->Hint = query.FieldByName(QStringLiteral("Hint")).toString();
+        ScratchItem->iType = query.FieldByName(QStringLiteral("iType")).toInt();
+        ScratchItem->iContrlType = query.FieldByName(QStringLiteral("iContrlType")).toInt();
+        auto* node = new QTreeWidgetItem(Parent, {ScratchItem->Text});
+        // The library grows as far as its rows go.
+        LibraryItems.push_back(std::make_unique<TItem>(*ScratchItem));
+        node->setData(0, LibraryEntryRole, LibraryCount);
+        node->setData(0, ImageIndexRole, ImageIndex);
+        ++LibraryCount;
+    }
+}
+
+int TfrmModDesign::IndexOfLibraryItem(const QString& Text) const {
+    for (int k = 0; k < LibraryCount; ++k) {
+        if (LibraryItems[std::size_t(k)]->Text == Text)
+            return k;
+    }
+    return -1;
+}
+
+QTreeWidgetItem* TfrmModDesign::FindTreeNode(const QString& Text) const {
+    for (QTreeWidgetItemIterator it(itemList); *it; ++it) {
+        if ((*it)->text(0) == Text)
+            return *it;
+    }
+    return nullptr;
+}
+
+void TfrmModDesign::itemListClick() {
+    QTreeWidgetItem* node = itemList->currentItem();
+    if (!node || !node->isSelected() || !node->parent())
+        return;
+    const int k = IndexOfLibraryItem(node->text(0));
+    if (k < 0)
+        return;
+    node->setData(0, LibraryEntryRole, k);
+    lblName->setText(node->text(0));
+    const TItem& entry = *LibraryItems[std::size_t(k)];
+    if (QWidget* control = MScrollBox->findComponent(entry.Note))
+        SelectItemControl(control, true);
+    else
+        CreateItemControl(entry, false);
+
+    // Without a template there is nothing to add the items to.
+    if (!DesignSurface)
+        return;
+    QString errorText;
+    DM->OpenQuery(QStringLiteral("select * from ModItemLib where Note not in "
+                                 "(select Note from ModItems where TabID=%1)")
+                      .arg(TemplateID),
+                  qryTmp, errorText);
+    bsSkinGauge1->setRange(0, qryTmp.RecordCount());
+    bsSkinGauge1->setValue(0);
+    bsSkinGauge1->show();
+    setStatusText(AddingText);
+    {
+        const BusyPanel busy(pMain);
+        for (qryTmp.First(); !qryTmp.Eof(); qryTmp.Next()) {
+            if (QTreeWidgetItem* found =
+                    FindTreeNode(qryTmp.FieldByName(QStringLiteral("Text")).toString())) {
+                found->setData(0, LibraryEntryRole, IndexOfLibraryItem(found->text(0)));
+                AddItemToTemplate(found);
+            }
+            bsSkinGauge1->setValue(bsSkinGauge1->value() + 1);
+            QCoreApplication::processEvents();
+        }
+    }
+    setStatusText(ReadyText);
+    bsSkinGauge1->hide();
+}
+
+void TfrmModDesign::AddItemToTemplate(QTreeWidgetItem* Node) {
+    const int k = Node->data(0, LibraryEntryRole).toInt();
+    if (k < 0 || k >= LibraryCount)
+        return; // the root, or a node whose text is in no entry
+    const TItem& e = *LibraryItems[std::size_t(k)];
+    try {
+        Query row;
+        row.Open(QStringLiteral("select * from modItems where TabID=%1").arg(TemplateID));
+        row.Append();
+        row.SetField(QStringLiteral("iContrlType"), e.iContrlType);
+        row.SetField(QStringLiteral("TabID"), TemplateID);
+        row.SetField(QStringLiteral("note"), e.Note);
+        row.SetField(QStringLiteral("Text"), e.Text);
+        row.SetField(QStringLiteral("iType"), e.iType);
+        const int x = e.iType * 20 + 3;
+        row.SetField(QStringLiteral("x1"), x);
+        row.SetField(QStringLiteral("y1"), 3);
+        row.SetField(QStringLiteral("x2"), x);
+        row.SetField(QStringLiteral("y2"), 3);
+        const bool shape = e.iContrlType == 5;
+        const bool marker = e.Note == QLatin1String("QTXZSJR") || e.Note == QLatin1String("QTXZFJR");
+        row.SetField(QStringLiteral("hidden"), shape || marker ? 0 : 1);
+        row.SetField(QStringLiteral("Width"), shape ? 96 : 100);
+        row.SetField(QStringLiteral("Height"), shape ? 40 : 20);
+        row.SetField(QStringLiteral("FontName"), QStringLiteral("宋体"));
+        row.SetField(QStringLiteral("FontColor"), QString());
+        row.SetField(QStringLiteral("FontSize"), 12);
+        row.SetField(QStringLiteral("FontBold"), 0);
+        row.SetField(QStringLiteral("FontItalic"), 0);
+        row.SetField(QStringLiteral("FontUnderLine"), 0);
+        row.Post();
+        CreateItemControl(e, true);
+    } catch (const std::exception& error) {
+        qWarning("library item %s not added to template %d: %s", qPrintable(e.Note), TemplateID,
+                 error.what());
+        DM->ShowMessageBox(AddItemFailedText + QString::fromUtf8(error.what()), 0);
+    }
+}
+
+void TfrmModDesign::edtPicButtonClick() {
+    // "description|pattern|..." pairs, as one filter of every pattern.
+    const QStringList parts = PictureFilter.split(u'|');
+    const QString filter = QStringLiteral("%1 (%2)").arg(parts.first(), QStringList(parts.mid(1)).join(u' '));
+    const QString chosen = Dialogs::openFileName(QStringLiteral("请选择背景图片"), filter);
+    if (chosen.isEmpty())
+        return;
+    // The chosen picture shows at once; it is stored with the next save.
+    const JpegLoadResult picture = loadJpegFile(chosen);
+    if (picture.status != JpegLoadStatus::Ok) {
+        DM->ShowMessageBox(PictureUnsupportedText + chosen, 0);
+        return;
+    }
+    edtPic->setText(chosen);
+    showPicture(picture.image);
+    PictureWidth = imgMod->width();
+    PictureHeight = imgMod->height();
+    MScrollBox->fitCanvas();
+}

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "Query.h"
+#include "TEmbedPrintEdit.h"
+#include "TItem.h"
+
+#include <QDialog>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class ClickableLabel;
+class ItemScrollBox;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class Ruler;
+
+// The template designer: a modal window that shows one template's picture with
+// its item controls between two centimetre rulers, the item library in a tree,
+// the template's own properties at the bottom, and stores the result. The caller
+// sets TemplateID before showing it and reads templateSaved() after it closed.
+class TfrmModDesign : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmModDesign(QWidget* parent = nullptr);
+    ~TfrmModDesign() override;
+
+    static inline const QString Caption = QStringLiteral("设计请柬模板");
+    static inline const QString RootNodeText = QStringLiteral("请柬打印项目");
+    static inline const QString PictureFilter = QStringLiteral("JPG快递单扫描图片|*.jpg|*.JPG");
+    static inline const QString TemplateMissingText = QStringLiteral("对不起，请选择需要设计调整的模板！！");
+    static inline const QString PictureMissingText = QStringLiteral("对不起，背景图片不存在!\r");
+    static inline const QString PictureUnsupportedText =
+        QStringLiteral("对不起，背景图片不支持，请将模版背景图片格式化为jpg格式!\r");
+    static inline const QString ItemsUnreadableText = QStringLiteral("对不起，模板项目读取失败!\r");
+    static inline const QString AddItemFailedText = QStringLiteral("对不起，自动增加项目时失败！！\r");
+    static inline const QString LoadingText = QStringLiteral("模版正在初始化,请稍候...");
+    static inline const QString LoadedText = QStringLiteral("模版初始完成,请设计打印项目...");
+    static inline const QString AddingText = QStringLiteral("正在进行模版项目的创建...");
+    static inline const QString ReadyText = QStringLiteral("准备就绪，请进行设计...");
+    static inline const QString SavingText = QStringLiteral("请稍候，模版正在保存...");
+    static inline const QString SavedStatusText = QStringLiteral("模版设置保存成功.");
+    static inline const QString SavedText = QStringLiteral("恭喜,模版设置保存成功!!");
+    static inline const QString RowNotSavedText = QStringLiteral("模版主体设置保存失败.\r");
+    static inline const QString NothingSavedText =
+        QStringLiteral("对不起，模版设置保存失败，没有任何改动被保存!\r");
+    static inline const QString PictureNotSavedText =
+        QStringLiteral("对不起，背景图片保存失败，模版设置没有保存!\r");
+    static inline const QString CloseQuestionText = QStringLiteral("模板设置已经变动还未保存,是否保存呢？");
+    // The sizes the two font-size boxes offer, in this order.
+    static const QStringList FontSizes;
+
+    // Start-up.
+    void FormCreate();
+    void FormShow();
+    void TimInitTimer();
+    // Loading a template and its item controls.
+    void LoadTemplate(int TabID);
+    void CreateItemControl(const TItem& Item, bool Visible);
+    // The item library.
+    void BuildItemTree();
+    void AddLibraryItems(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int iType);
+    void itemListClick();
+    void AddItemToTemplate(QTreeWidgetItem* Node);
+    int IndexOfLibraryItem(const QString& Text) const;
+    QTreeWidgetItem* FindTreeNode(const QString& Text) const;
+    // Choosing the background picture.
+    void edtPicButtonClick();
+    // Saving and closing.
+    void btnSaveClick();
+    void btnCloseClick();
+    void FormCloseQuery();
+    // Selection of an item control (entering: it gains the focus or is picked in the tree).
+    void SelectItemControl(QWidget* Control, bool Entering);
+
+    // The TabID of the template to edit; set by the caller before showing.
+    int TemplateID = -1;
+    // At least one save stored the item records.
+    bool templateSaved() const { return TemplateSaved; }
+    // Saved, and no other item selected since.
+    bool saveUpToDate() const { return SaveUpToDate; }
+    // The loaded template's surface; nullptr when none was loaded.
+    TEmbedPrintEdit* designSurface() const { return DesignSurface.get(); }
+    int pictureWidth() const { return PictureWidth; }
+    int pictureHeight() const { return PictureHeight; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildLayout();
+    QWidget* buildCentre(QWidget* owner);
+    QWidget* buildItemToolbar(QWidget* owner);
+    void buildMiniToolbar();
+    QWidget* buildPropertiesPanel(QWidget* owner);
+    // The wiring of the item editing handlers to the toolbars and the picture.
+    void connectItemEditing();
+    void setStatusText(const QString& text);
+    void showDefaultPicture();
+    void showPicture(const QImage& picture);
+    // Puts the chosen picture into the picture folder under name, unless it is that
+    // file already. Throws FileReadError, FileWriteError or PictureError.
+    void storePicture(const QString& chosen, const QString& name) const;
+
+    // State.
+    bool started = false; // the start-up step has run
+    std::unique_ptr<TEmbedPrintEdit> DesignSurface;
+    std::unique_ptr<TItem> ScratchItem;
+    std::vector<std::unique_ptr<TItem>> LibraryItems;
+    int LibraryCount = 0;
+    int PictureWidth = 0;
+    int PictureHeight = 0;
+    // Item editing.
+    QWidget* SelectedControl = nullptr;
+    TSaveMemo* CurrentItem = nullptr;
+    bool FillingToolbar = false;
+    bool ItemEntered = false;
+    // Saving.
+    bool SaveUpToDate = false;
+    bool TemplateSaved = false;
+
+    Query qryMod;
+    Query qryTmp;
+    QTimer* TimInit;
+
+    // Everything but the status bar.
+    QWidget* pMain;
+    // Centre.
+    Ruler* frxRuler1;
+    Ruler* frxRuler2;
+    ItemScrollBox* MScrollBox;
+    QLabel* imgMod;
+    // The item toolbar.
+    QWidget* pTool;
+    QLabel* lblName;
+    QSpinBox* edtItemWidth;
+    QSpinBox* edtItemHeight;
+    ClickableLabel* lblItemLeft;
+    QSpinBox* edtItemLeft;
+    ClickableLabel* lblItemRight;
+    ClickableLabel* lblItemUp;
+    QSpinBox* edtItemTop;
+    ClickableLabel* lblItemDown;
+    QSpinBox* edtPX;
+    QSpinBox* edtPY;
+    QComboBox* edtFont;
+    QComboBox* edtFontSize;
+    QCheckBox* chkBold;
+    QCheckBox* chkXie;
+    QCheckBox* chkXHX;
+    // The floating mini toolbar on the picture.
+    QFrame* pMinTool;
+    QCheckBox* chkVisible;
+    QToolButton* btnBold;
+    QToolButton* btnXie;
+    QToolButton* btnXHX;
+    QComboBox* btnFont;
+    QComboBox* btnFontSize;
+    // Right: the item library.
+    QGroupBox* pItems;
+    QTreeWidget* itemList;
+    // Bottom: the template's properties.
+    QLineEdit* edtModName;
+    QSpinBox* edtWidth;
+    QSpinBox* edtHeight;
+    QSpinBox* edtLeft;
+    QSpinBox* edtTop;
+    QLineEdit* edtPic;
+    QPushButton* btnPic;
+    QComboBox* edtPrinter;
+    QPushButton* btnSave;
+    QPushButton* btnClose;
+    // Status bar.
+    QStatusBar* StatusBar;
+    QLabel* psHint;
+    QProgressBar* bsSkinGauge1;
+    // Overlay.
+    QGroupBox* pHint;
+    QLabel* lblHint;
+};

@@ -1,0 +1,604 @@
+// The template designer: loading a template with its library, adding library
+// items, saving, the close question, and the main window's design button; each
+// on a temporary program folder with the sample templates.
+#include "AppState.h"
+#include "Controls.h"
+#include "FakeCupsQueues.h"
+#include "ItemScrollBox.h"
+#include "TestSupport.h"
+#include "TfrmMain.h"
+#include "TfrmModDesign.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <memory>
+
+namespace {
+
+template <typename T> T* part(const QWidget& window, const char* name) {
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("the window has no %s", name);
+    return found;
+}
+
+QByteArray pictureBytes(const char* format, QColor colour = Qt::darkRed) {
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QVariant value(const QString& sql) {
+    Query query;
+    query.Open(sql);
+    return query.Eof() ? QVariant() : query.Field(0);
+}
+
+QStringList column(const QString& sql) {
+    Query query;
+    query.Open(sql);
+    QStringList values;
+    for (; !query.Eof(); query.Next())
+        values << query.Field(0).toString();
+    return values;
+}
+
+QStringList componentNames(const TfrmModDesign& window) {
+    QStringList names;
+    for (QWidget* control : part<ItemScrollBox>(window, "MScrollBox")->components())
+        names << control->objectName();
+    names.sort();
+    return names;
+}
+
+QTreeWidgetItem* node(const TfrmModDesign& window, const QString& text) {
+    QTreeWidgetItem* found = window.FindTreeNode(text);
+    if (!found)
+        qFatal("the tree has no node %s", qPrintable(text));
+    return found;
+}
+
+// Clicks a node of the library tree as the user does: it becomes the selected node.
+void clickNode(TfrmModDesign& window, const QString& text) {
+    part<QTreeWidget>(window, "itemList")->setCurrentItem(node(window, text));
+    window.itemListClick();
+}
+
+// The window is usable: nothing disabled, no overlay, no hourglass, no save under way.
+void verifyUsable(const TfrmModDesign& window) {
+    QVERIFY(part<QWidget>(window, "pMain")->isEnabled());
+    QVERIFY(part<QGroupBox>(window, "pHint")->isHidden());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!SavingTemplate);
+}
+
+} // namespace
+
+class TestDesigner : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void loading_data();
+    void loading();
+    void libraryClickAddsMissingItems_data();
+    void libraryClickAddsMissingItems();
+    void sameLibraryTextResolvesToTheFirstEntry();
+    void save_data();
+    void save();
+    void pictureFailuresLeaveTheWindowUsable_data();
+    void pictureFailuresLeaveTheWindowUsable();
+    void rowFailures_data();
+    void rowFailures();
+    void closeQuestion_data();
+    void closeQuestion();
+    void designButton_data();
+    void designButton();
+
+private:
+    // A designer on a template, shown and past its start-up step.
+    std::unique_ptr<TfrmModDesign> open(int tabId);
+
+    std::unique_ptr<TempProgramFolder> folder;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<TestDataModule> module;
+    std::unique_ptr<ScopedPrinter> printer;
+    std::unique_ptr<QTemporaryDir> elsewhere;
+};
+
+void TestDesigner::init() {
+    folder = std::make_unique<TempProgramFolder>();
+    dialogs = std::make_unique<ScriptedDialogs>();
+    module = std::make_unique<TestDataModule>();
+    QVERIFY(module->connect(*folder));
+    printer = std::make_unique<ScopedPrinter>(std::make_unique<RecordingPrinter>());
+    elsewhere = std::make_unique<QTemporaryDir>();
+}
+
+void TestDesigner::cleanup() {
+    elsewhere.reset();
+    printer.reset();
+    module.reset();
+    dialogs.reset();
+    folder.reset();
+}
+
+std::unique_ptr<TfrmModDesign> TestDesigner::open(int tabId) {
+    auto window = std::make_unique<TfrmModDesign>();
+    window->TemplateID = tabId;
+    window->show();
+    QTimer* timer = part<QTimer>(*window, "TimInit");
+    if (!QTest::qWaitFor([timer] { return !timer->isActive(); }, 5000))
+        qFatal("the designer did not start");
+    return window;
+}
+
+void TestDesigner::loading_data() {
+    QTest::addColumn<int>("tabId");
+    QTest::addColumn<QString>("change"); // SQL run before the window opens
+    QTest::addColumn<QString>(
+        "pictureFile"); // bytes put in Img/card_landscape.jpg: "" as it is, else a format
+    QTest::addColumn<QStringList>("messages"); // %1 the picture's path
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<bool>("loaded");
+
+    const QSize card(768, 544);
+    const QSize builtIn(858, 501);
+    QTest::newRow("a template") << 1 << ""
+                                << "" << QStringList() << card << true;
+    QTest::newRow("no template chosen") << -1 << ""
+                                        << "" << QStringList() << builtIn << false;
+    QTest::newRow("template row missing")
+        << 99 << ""
+        << "" << QStringList{TfrmModDesign::TemplateMissingText} << builtIn << false;
+    QTest::newRow("picture missing") << 1 << "update ModList set PicName='gone.jpg' where TabID=1"
+                                     << "" << QStringList{TfrmModDesign::PictureMissingText + "%1"} << builtIn
+                                     << true;
+    QTest::newRow("picture not a JPEG")
+        << 1 << ""
+        << "PNG" << QStringList{TfrmModDesign::PictureUnsupportedText + "%1"} << builtIn << true;
+    QTest::newRow("every item hidden") << 1 << "update ModItems set hidden=1 where TabID=1"
+                                       << "" << QStringList() << card << true;
+}
+
+// The template's properties, picture, item controls and the library tree.
+void TestDesigner::loading() {
+    QFETCH(int, tabId);
+    QFETCH(QString, change);
+    QFETCH(QString, pictureFile);
+    QFETCH(QStringList, messages);
+    QFETCH(QSize, picture);
+    QFETCH(bool, loaded);
+    if (!change.isEmpty())
+        execSql(change);
+    if (!pictureFile.isEmpty())
+        folder->writeFile("Img/card_landscape.jpg", pictureBytes(qPrintable(pictureFile)));
+    const QString path =
+        folder->file("Img/") +
+        value(QStringLiteral("select PicName from ModList where TabID=%1").arg(tabId)).toString();
+
+    auto window = open(tabId);
+    for (QString& message : messages) {
+        if (message.contains("%1"))
+            message = message.arg(path);
+    }
+    QCOMPARE(dialogs->texts(), messages);
+    QCOMPARE(part<QLabel>(*window, "imgMod")->size(), picture);
+    QCOMPARE(window->designSurface() != nullptr, loaded);
+
+    // The library: every row of iType 0 under the root, in its order.
+    auto* tree = part<QTreeWidget>(*window, "itemList");
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    QCOMPARE(root->text(0), TfrmModDesign::RootNodeText);
+    QVERIFY(root->isExpanded());
+    QStringList texts;
+    for (int i = 0; i < root->childCount(); ++i)
+        texts << root->child(i)->text(0);
+    QCOMPARE(texts, column("select Text from ModItemLib where iType=0 order by sort,id"));
+
+    if (!loaded) {
+        QVERIFY(componentNames(*window).isEmpty());
+        return;
+    }
+    QCOMPARE(window->pictureWidth(), picture.width());
+    QCOMPARE(window->pictureHeight(), picture.height());
+    QCOMPARE(part<QLineEdit>(*window, "edtModName")->text(), QString("横式请柬 240×170"));
+    QCOMPARE(part<QSpinBox>(*window, "edtWidth")->value(), 240);
+    QCOMPARE(part<QSpinBox>(*window, "edtHeight")->value(), 170);
+    QCOMPARE(part<QLineEdit>(*window, "edtPic")->text(), path);
+    QCOMPARE(part<QLabel>(*window, "psHint")->text(), TfrmModDesign::LoadedText);
+
+    // One control per item that is not hidden, laid out at its record's place.
+    QStringList shown = column("select Note from ModItems where TabID=1 and ifnull(hidden,0)=0");
+    shown.sort();
+    QCOMPARE(componentNames(*window), shown);
+    QCOMPARE(window->designSurface()->ItemRecords.size(),
+             std::size_t(value("select count(*) from ModItems where TabID=1").toInt()));
+    for (QWidget* control : part<ItemScrollBox>(*window, "MScrollBox")->components()) {
+        const int i = window->designSurface()->IndexOfItem(control->objectName());
+        const TSaveMemo& record = *window->designSurface()->ItemRecords[std::size_t(i)];
+        QCOMPARE(control->geometry(), QRect(record.x2, record.y2, record.Width, record.Height));
+        QVERIFY(control->isVisible());
+        auto* edit = qobject_cast<QLineEdit*>(control);
+        QVERIFY2(edit && edit->isReadOnly(), qPrintable(control->objectName()));
+        QCOMPARE(edit->text(), record.Text);
+    }
+}
+
+void TestDesigner::libraryClickAddsMissingItems_data() {
+    QTest::addColumn<QStringList>("missing"); // library items the template lacks
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("invisible"); // added items whose controls stay hidden
+
+    const QStringList three{"QT2", "YUE", "QTXZSJR"};
+    QTest::newRow("three missing, a present item clicked") << three << "酒店名称" << three << QStringList();
+    QTest::newRow("three missing, a missing item clicked") << three << "月字" << three << QStringList{"YUE"};
+    QTest::newRow("nothing missing") << QStringList() << "酒店名称" << QStringList() << QStringList();
+    QTest::newRow("the root clicked")
+        << three << TfrmModDesign::RootNodeText << QStringList() << QStringList();
+}
+
+// A click on a library node adds every library item the template lacks.
+void TestDesigner::libraryClickAddsMissingItems() {
+    QFETCH(QStringList, missing);
+    QFETCH(QString, clicked);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, invisible);
+    QStringList quoted;
+    for (const QString& note : missing)
+        quoted << "'" + note + "'";
+    execSql(
+        "insert into ModItems (TabID, Note, Text, iContrlType, hidden) select 1, Note, Text, iContrlType, 1 "
+        "from ModItemLib where Note not in (select Note from ModItems where TabID=1)" +
+        (quoted.isEmpty() ? QString() : " and Note not in (" + quoted.join(',') + ")"));
+    const int before = value("select count(*) from ModItems where TabID=1").toInt();
+
+    auto window = open(1);
+    const QString status = part<QLabel>(*window, "psHint")->text();
+    clickNode(*window, clicked);
+
+    QVERIFY(dialogs->texts().isEmpty());
+    QCOMPARE(value("select count(*) from ModItems where TabID=1").toInt(), before + added.size());
+    verifyUsable(*window);
+    QVERIFY(part<QProgressBar>(*window, "bsSkinGauge1")->isHidden());
+    if (clicked == TfrmModDesign::RootNodeText) {
+        QCOMPARE(part<QLabel>(*window, "psHint")->text(), status);
+        return;
+    }
+    QCOMPARE(part<QLabel>(*window, "psHint")->text(), TfrmModDesign::ReadyText);
+    QCOMPARE(part<QProgressBar>(*window, "bsSkinGauge1")->value(), added.size());
+    for (const QString& note : added) {
+        Query row;
+        row.Open("select * from ModItems where TabID=1 and Note=?", {note});
+        QCOMPARE(row.RecordCount(), 1);
+        const bool shape = note == QLatin1String("QTXZSJR");
+        const QList<QVariant> got{row.FieldByName("x1"),       row.FieldByName("y1"),
+                                  row.FieldByName("x2"),       row.FieldByName("y2"),
+                                  row.FieldByName("Width"),    row.FieldByName("Height"),
+                                  row.FieldByName("hidden"),   row.FieldByName("FontName"),
+                                  row.FieldByName("FontSize"), row.FieldByName("FontBold")};
+        const QList<QVariant> expected{3,      3,  3, 3, shape ? 96 : 100, shape ? 40 : 20, shape ? 0 : 1,
+                                       "宋体", 12, 0};
+        for (int i = 0; i < got.size(); ++i)
+            QCOMPARE(got[i].toString(), expected[i].toString());
+        QWidget* control = part<ItemScrollBox>(*window, "MScrollBox")->findComponent(note);
+        QVERIFY2(control, qPrintable(note));
+        QCOMPARE(control->isVisibleTo(control->parentWidget()), !invisible.contains(note));
+        QCOMPARE(controlKind(control), shape ? ControlKind::Shape : ControlKind::Edit);
+    }
+}
+
+// Two library rows with one text are two nodes that both stand for the first row.
+void TestDesigner::sameLibraryTextResolvesToTheFirstEntry() {
+    execSql(
+        "insert into ModItemLib (sort, Note, Text, iType, iContrlType) values (99, 'QT1B', '其他1', 0, 0)");
+    auto window = open(1);
+    QTreeWidgetItem* root = part<QTreeWidget>(*window, "itemList")->topLevelItem(0);
+    QList<QTreeWidgetItem*> same;
+    for (int i = 0; i < root->childCount(); ++i) {
+        if (root->child(i)->text(0) == QStringLiteral("其他1"))
+            same << root->child(i);
+    }
+    QCOMPARE(same.size(), 2);
+    const int first = window->IndexOfLibraryItem("其他1");
+    QCOMPARE(same[0]->data(0, Qt::UserRole).toInt(), first);
+    QVERIFY(same[1]->data(0, Qt::UserRole).toInt() != first);
+    part<QTreeWidget>(*window, "itemList")->setCurrentItem(same[1]);
+    window->itemListClick();
+    QCOMPARE(same[1]->data(0, Qt::UserRole).toInt(), first);
+    // The missing QT1B is found by its text, so the first row of that text is what gets added.
+    QCOMPARE(value("select count(*) from ModItems where TabID=1 and Note='QT1B'").toInt(), 0);
+    QCOMPARE(value("select count(*) from ModItems where TabID=1 and Note='QT1'").toInt(), 2);
+}
+
+void TestDesigner::save_data() {
+    QTest::addColumn<QString>("chosen"); // "" keeps the picture; else a file name; "Img/…" one in the folder
+    QTest::addColumn<QString>("picName");
+    QTest::addColumn<bool>("written"); // the chosen bytes were copied into Img/picName
+
+    QTest::newRow("picture kept") << ""
+                                  << "card_landscape.jpg" << false;
+    QTest::newRow("a new picture") << "new.jpg"
+                                   << "new.jpg" << true;
+    QTest::newRow("a name differing only in letter case") << "CARD_LANDSCAPE.JPG"
+                                                          << "CARD_LANDSCAPE.JPG" << true;
+    QTest::newRow("another picture of the folder") << "Img/card_portrait.jpg"
+                                                   << "card_portrait.jpg" << false;
+}
+
+// A save stores the records and the row in one go and, when another picture was
+// chosen, copies it byte for byte; the stored name always names a file in Img/.
+void TestDesigner::save() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, picName);
+    QFETCH(bool, written);
+    QByteArray bytes;
+    if (chosen.startsWith("Img/")) {
+        dialogs->files << folder->file(chosen);
+    } else if (!chosen.isEmpty()) {
+        // A JPEG with a comment: a decoded and encoded again copy would not be the same bytes.
+        bytes = pictureBytes("JPG") + QByteArray("trailing bytes a decoder ignores");
+        QFile file(elsewhere->filePath(chosen));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        dialogs->files << file.fileName();
+    }
+    const QStringList imgBefore = QDir(folder->file("Img")).entryList(QDir::Files);
+    const QByteArray landscape = folder->readFile("Img/card_landscape.jpg");
+
+    auto window = open(1);
+    if (!chosen.isEmpty())
+        window->edtPicButtonClick();
+    dialogs->shown.clear();
+    part<QLineEdit>(*window, "edtModName")->setText("改过的名字");
+    part<QSpinBox>(*window, "edtWidth")->setValue(250);
+    part<QSpinBox>(*window, "edtTop")->setValue(-3);
+    window->designSurface()->ItemRecords.front()->x2 = 321;
+    const QString firstNote = window->designSurface()->ItemRecords.front()->Note;
+    window->btnSaveClick();
+
+    QCOMPARE(dialogs->texts(), QStringList{TfrmModDesign::SavedText});
+    QCOMPARE(part<QLabel>(*window, "psHint")->text(), TfrmModDesign::SavedStatusText);
+    verifyUsable(*window);
+    QVERIFY(window->templateSaved());
+    QVERIFY(window->saveUpToDate());
+    Query row;
+    row.Open("select * from ModList where TabID=1");
+    QCOMPARE(row.FieldByName("Title").toString(), QString("改过的名字"));
+    QCOMPARE(row.FieldByName("Width").toInt(), 250);
+    QCOMPARE(row.FieldByName("Height").toInt(), 170);
+    QCOMPARE(row.FieldByName("Top").toInt(), -3);
+    QCOMPARE(row.FieldByName("sDefPrinter").toString(), QString()); // the template named no printer
+    QCOMPARE(row.FieldByName("PicName").toString(), picName);
+    QCOMPARE(value("select x2 from ModItems where TabID=1 and Note='" + firstNote + "'").toInt(), 321);
+
+    QVERIFY(QFileInfo(folder->file("Img/" + picName)).isFile());
+    QCOMPARE(folder->readFile("Img/card_landscape.jpg"), landscape);
+    QStringList imgAfter = QDir(folder->file("Img")).entryList(QDir::Files);
+    if (written) {
+        QCOMPARE(folder->readFile("Img/" + picName), bytes);
+        imgAfter.removeOne(picName);
+    }
+    QCOMPARE(imgAfter, imgBefore);
+}
+
+void TestDesigner::pictureFailuresLeaveTheWindowUsable_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("picture folder read-only") << "read-only";
+    QTest::newRow("chosen file no longer a JPEG") << "spoiled";
+    QTest::newRow("chosen file gone") << "gone";
+}
+
+// A picture that cannot be stored stops the save before the database: nothing
+// is stored, the user is told, and the window works on; a later save succeeds.
+void TestDesigner::pictureFailuresLeaveTheWindowUsable() {
+    QFETCH(QString, failure);
+    const QString chosen = elsewhere->filePath("new.jpg");
+    QFile file(chosen);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(pictureBytes("JPG"));
+    file.close();
+    dialogs->files << chosen;
+    auto window = open(1);
+    window->edtPicButtonClick();
+    dialogs->shown.clear();
+    part<QLineEdit>(*window, "edtModName")->setText("改过的名字");
+    window->designSurface()->ItemRecords.front()->x2 = 321;
+    const QString firstNote = window->designSurface()->ItemRecords.front()->Note;
+
+    std::unique_ptr<ReadOnlyPath> readOnly;
+    if (failure == "read-only") {
+        readOnly = std::make_unique<ReadOnlyPath>(folder->file("Img"));
+        if (!readOnly->error().isEmpty())
+            QSKIP(qPrintable("the picture folder cannot be made read-only: " + readOnly->error()));
+    } else if (failure == "spoiled") {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pictureBytes("PNG"));
+        file.close();
+    } else {
+        QVERIFY(QFile::remove(chosen));
+    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("template 1 not saved: "));
+    window->btnSaveClick();
+
+    QCOMPARE(dialogs->texts().size(), 1);
+    QVERIFY2(dialogs->texts().front().startsWith(TfrmModDesign::PictureNotSavedText),
+             qPrintable(dialogs->texts().front()));
+    verifyUsable(*window);
+    QVERIFY(part<QWidget>(*window, "btnSave")->isEnabled());
+    QVERIFY(!window->templateSaved());
+    QVERIFY(!window->saveUpToDate());
+    QCOMPARE(value("select Title from ModList where TabID=1").toString(), QString("横式请柬 240×170"));
+    QCOMPARE(value("select PicName from ModList where TabID=1").toString(), QString("card_landscape.jpg"));
+    QVERIFY(value("select x2 from ModItems where TabID=1 and Note='" + firstNote + "'").toInt() != 321);
+    QVERIFY(!QFile::exists(folder->file("Img/new.jpg")));
+
+    // Put right, the same window saves.
+    readOnly.reset();
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(pictureBytes("JPG"));
+    file.close();
+    dialogs->shown.clear();
+    window->btnSaveClick();
+    QCOMPARE(dialogs->texts(), QStringList{TfrmModDesign::SavedText});
+    QCOMPARE(value("select PicName from ModList where TabID=1").toString(), QString("new.jpg"));
+    QVERIFY(QFile::exists(folder->file("Img/new.jpg")));
+}
+
+void TestDesigner::rowFailures_data() {
+    QTest::addColumn<QString>("raise"); // what a trigger on the row's update does
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("itemsSaved");
+    QTest::newRow("row refused") << "abort" << TfrmModDesign::RowNotSavedText << true;
+    QTest::newRow("transaction lost") << "rollback" << TfrmModDesign::NothingSavedText << false;
+}
+
+// A row that cannot be written leaves the records written, unless the whole
+// transaction was lost; neither is told as a success.
+void TestDesigner::rowFailures() {
+    QFETCH(QString, raise);
+    QFETCH(QString, status);
+    QFETCH(bool, itemsSaved);
+    execSql(QStringLiteral("create trigger refuse before update on ModList begin "
+                           "select raise(%1, 'refused'); end")
+                .arg(raise));
+    auto window = open(1);
+    part<QLineEdit>(*window, "edtModName")->setText("改过的名字");
+    window->designSurface()->ItemRecords.front()->x2 = 321;
+    const QString firstNote = window->designSurface()->ItemRecords.front()->Note;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("template 1 (row )?not saved: .*refused"));
+    window->btnSaveClick();
+
+    QCOMPARE(dialogs->texts().size(), 1);
+    QVERIFY2(dialogs->texts().front().startsWith(status), qPrintable(dialogs->texts().front()));
+    QVERIFY(dialogs->texts().front().contains("refused"));
+    QCOMPARE(part<QLabel>(*window, "psHint")->text(), dialogs->texts().front());
+    verifyUsable(*window);
+    QCOMPARE(value("select Title from ModList where TabID=1").toString(), QString("横式请柬 240×170"));
+    QCOMPARE(value("select x2 from ModItems where TabID=1 and Note='" + firstNote + "'").toInt() == 321,
+             itemsSaved);
+    QCOMPARE(window->templateSaved(), itemsSaved);
+    QVERIFY(!window->saveUpToDate());
+}
+
+enum class BeforeClose { Nothing, Save, SaveThenSelect };
+
+void TestDesigner::closeQuestion_data() {
+    QTest::addColumn<int>("tabId");
+    QTest::addColumn<BeforeClose>("before");
+    QTest::addColumn<bool>("escape"); // closed with the Escape key, else the close button
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("saved"); // the name typed was stored
+
+    QTest::newRow("fresh, no") << 1 << BeforeClose::Nothing << false << QList<bool>{false} << true << false;
+    QTest::newRow("fresh, yes") << 1 << BeforeClose::Nothing << false << QList<bool>{true} << true << true;
+    QTest::newRow("fresh, Escape, yes")
+        << 1 << BeforeClose::Nothing << true << QList<bool>{true} << true << true;
+    QTest::newRow("saved") << 1 << BeforeClose::Save << false << QList<bool>() << false << true;
+    QTest::newRow("saved, then another item selected")
+        << 1 << BeforeClose::SaveThenSelect << false << QList<bool>{false} << true << true;
+    QTest::newRow("no template") << -1 << BeforeClose::Nothing << false << QList<bool>() << false << false;
+}
+
+// Closing asks unless the last save came after the last change of selection;
+// the window closes whatever the answer.
+void TestDesigner::closeQuestion() {
+    QFETCH(int, tabId);
+    QFETCH(BeforeClose, before);
+    QFETCH(bool, escape);
+    QFETCH(QList<bool>, answers);
+    QFETCH(bool, asked);
+    QFETCH(bool, saved);
+    auto window = open(tabId);
+    part<QLineEdit>(*window, "edtModName")->setText("改过的名字");
+    if (before != BeforeClose::Nothing) {
+        window->btnSaveClick();
+        // What the main window would show is changed again; only a second save stores it.
+        execSql("update ModList set Title='横式请柬 240×170' where TabID=1");
+    }
+    if (before == BeforeClose::SaveThenSelect)
+        clickNode(*window, "酒店名称");
+    dialogs->shown.clear();
+    dialogs->answers = answers;
+
+    if (escape)
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+    else
+        part<QPushButton>(*window, "btnClose")->click();
+
+    QVERIFY(window->isHidden());
+    QCOMPARE(dialogs->texts().contains(TfrmModDesign::CloseQuestionText), asked);
+    const bool yes = asked && answers.value(0);
+    QCOMPARE(dialogs->texts().contains(TfrmModDesign::SavedText), yes);
+    QCOMPARE(value("select Title from ModList where TabID=1").toString() == QStringLiteral("改过的名字"),
+             saved && (yes || before == BeforeClose::Nothing));
+    QCOMPARE(window->templateSaved(), saved);
+}
+
+void TestDesigner::designButton_data() {
+    QTest::addColumn<bool>("save");
+    QTest::newRow("saved") << true;
+    QTest::newRow("closed without saving") << false;
+}
+
+// The design button edits the template in use; after a save the main window
+// opens it again, so the change shows at once.
+void TestDesigner::designButton() {
+    QFETCH(bool, save);
+    FakeCupsQueues cups;
+    TfrmMain main;
+    main.show();
+    QTRY_VERIFY(!part<QTimer>(main, "timDataInit")->isActive());
+    QCOMPARE(ActiveTemplate.TabID, 1);
+    QVERIFY(main.mainSurface());
+    dialogs->shown.clear();
+
+    bool ran = false;
+    auto* driver = new QTimer(&main);
+    driver->setInterval(50);
+    connect(driver, &QTimer::timeout, &main, [&] {
+        auto* designer = qobject_cast<TfrmModDesign*>(QApplication::activeModalWidget());
+        if (!designer || !designer->designSurface())
+            return;
+        driver->stop();
+        ran = true;
+        QCOMPARE(designer->TemplateID, 1);
+        if (save) {
+            designer->designSurface()->ItemRecords.front()->x2 = 33;
+            designer->btnSaveClick();
+        }
+        designer->btnCloseClick();
+    });
+    driver->start();
+    part<QPushButton>(main, "btnDesign")->click();
+
+    QVERIFY(ran);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(main.findChildren<TfrmModDesign*>().isEmpty());
+    const QString first = main.mainSurface()->ItemRecords.front()->Note;
+    QCOMPARE(main.item(first)->x() == 33, save);
+    main.close();
+}
+
+QTEST_MAIN(TestDesigner)
+#include "test_designer.moc"
