@@ -494,6 +494,7 @@ void TfrmModDesign::CreateItemControl(const TItem& Item, bool Visible) {
     control->setObjectName(Item.Note);
     control->setVisible(Visible);
     MScrollBox->adopt(control);
+    watchItemControl(control);
     if (*kind != ControlKind::Shape) {
         setControlText(control, Item.Text);
         setControlFlat(control, true);

@@ -84,6 +84,41 @@ public:
     void FormCloseQuery();
     // Selection of an item control (entering: it gains the focus or is picked in the tree).
     void SelectItemControl(QWidget* Control, bool Entering);
+    // Item editing: the selected control follows the item toolbar; the handlers
+    // write into the selected item's record.
+    void ApplyItemToolbar();
+    void ItemEnter(QWidget* Sender);
+    void ItemExit(QWidget* Sender);
+    void CtrlMouseMove(QWidget* Sender, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Modifiers, int X,
+                       int Y);
+    void imgModMouseMove(int X, int Y);
+    void imgModMouseDown(int X, int Y);
+    void edtItemWidthChange();
+    void edtItemHeightChange();
+    void edtItemLeftChange();
+    void edtItemTopChange();
+    void edtPXChange();
+    void edtPYChange();
+    void edtItemWidthEditEnter();
+    void edtItemHeightEditEnter();
+    void edtItemLeftEditEnter();
+    void edtItemTopEditEnter();
+    void lblItemLeftClick();
+    void lblItemRightClick();
+    void lblItemUpClick();
+    void lblItemDownClick();
+    void edtFontChange();
+    void edtFontSizeChange();
+    void chkBoldClick();
+    void chkXieClick();
+    void chkXHXClick();
+    void chkVisibleClick();
+    void btnBoldClick();
+    void btnXieClick();
+    void btnXHXClick();
+    void btnFontChange();
+    void btnFontSizeChange();
+    void FormKeyDown(int Key);
 
     // The TabID of the template to edit; set by the caller before showing.
     int TemplateID = -1;
@@ -101,6 +136,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Focus and mouse of the item controls, mouse of the picture, focus of the geometry boxes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildLayout();
@@ -110,6 +147,21 @@ private:
     QWidget* buildPropertiesPanel(QWidget* owner);
     // The wiring of the item editing handlers to the toolbars and the picture.
     void connectItemEditing();
+    // Makes a new item control report its focus and mouse movements to the item editing.
+    void watchItemControl(QWidget* control);
+    // Shows a record in both toolbars (FillingToolbar raised meanwhile).
+    void fillToolbars(const TSaveMemo& record);
+    // A point of the picture in the coordinates of the controls on it.
+    QPoint pictureToCanvas(int x, int y) const;
+    // Puts the mini toolbar just below a point of the picture, in front.
+    void placeMiniToolbar(int x, int y);
+    // One of the left or top handlers: picture coordinate, clamps and print position.
+    void positionChange(QSpinBox* box, int limit, int TSaveMemo::*picture, int TSaveMemo::*print,
+                        int TSaveMemo::*otherPicture, int TSaveMemo::*otherPrint, QSpinBox* printBox);
+    // One of the nudge labels: moves the box by delta within its bounds.
+    void nudge(QSpinBox* box, int delta);
+    // One of the style buttons: toggles its hidden check box.
+    void toggleStyle(QToolButton* button, QCheckBox* box);
     void setStatusText(const QString& text);
     void showDefaultPicture();
     void showPicture(const QImage& picture);
