@@ -1,0 +1,600 @@
+// Editing the items of a template in the designer: the geometry boxes with their
+// clamps and print positions, mouse drags and hovers over the selected item, the
+// nudges, the picture click, fonts and styles, the hidden state and F1, and a
+// selection without a record; each on a temporary program folder with the
+// sample templates, through mouse and key events on the shown window.
+#include "AppState.h"
+#include "Controls.h"
+#include "ItemScrollBox.h"
+#include "TestSupport.h"
+#include "TfrmModDesign.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <memory>
+
+namespace {
+
+template <typename T> T* part(const QWidget& window, const QString& name) {
+    T* found = window.findChild<T*>(name);
+    if (!found)
+        qFatal("the window has no %s", qPrintable(name));
+    return found;
+}
+
+// What the tests compare of a record: the print and picture positions.
+struct Place {
+    int x1, y1, x2, y2;
+    bool operator==(const Place&) const = default;
+};
+
+char* toString(const Place& place) {
+    return QTest::toString(
+        QStringLiteral("x1=%1 y1=%2 x2=%3 y2=%4").arg(place.x1).arg(place.y1).arg(place.x2).arg(place.y2));
+}
+
+Place placeOf(const TSaveMemo& record) {
+    return {record.x1, record.y1, record.x2, record.y2};
+}
+
+// The values of every record, to show that nothing was written.
+std::vector<TSaveMemo> snapshot(const TfrmModDesign& window) {
+    std::vector<TSaveMemo> values;
+    for (const auto& record : window.designSurface()->ItemRecords)
+        values.push_back(*record);
+    return values;
+}
+
+void postMouse(QWidget* to, QEvent::Type type, QPoint global, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
+    const QPointF local = to->mapFromGlobal(global);
+    QCoreApplication::postEvent(to,
+                                new QMouseEvent(type, local, local, global, button, buttons, Qt::NoModifier));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Place)
+
+class TestItemEditing : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void positionBoxes_data();
+    void positionBoxes();
+    void drags_data();
+    void drags();
+    void hoverRecomputesTypedPrintPosition();
+    void nudges_data();
+    void nudges();
+    void pictureClick_data();
+    void pictureClick();
+    void fontAndStyle_data();
+    void fontAndStyle();
+    void copyRightCannotBeHidden();
+    void markersLockHiddenAndKeepMiniToolbar_data();
+    void markersLockHiddenAndKeepMiniToolbar();
+    void f1ShowsHiddenItem_data();
+    void f1ShowsHiddenItem();
+    void selectionWithoutRecordWritesNothing();
+
+private:
+    // A designer on template 1, shown, active and past its start-up step.
+    void open();
+    QWidget* control(const QString& note) const;
+    TSaveMemo& record(const QString& note) const;
+    // Selects an item as the user does: a click on its control gives it the focus.
+    void clickItem(const QString& note);
+    // Clicks a node of the library tree.
+    void clickNode(const QString& text);
+    // Gives a toolbar box the focus and types a new value into it.
+    void type(const QString& box, const QString& text);
+    // Sets an item's positions in the database, before the window opens.
+    static void storePlace(const QString& note, const Place& place);
+
+    std::unique_ptr<TempProgramFolder> folder;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<TestDataModule> module;
+    std::unique_ptr<TfrmModDesign> window;
+    QTimer watchdog;
+};
+
+void TestItemEditing::initTestCase() {
+    // A drag loop that misses its end would otherwise hang the test.
+    watchdog.setSingleShot(true);
+    watchdog.setInterval(10000);
+    connect(&watchdog, &QTimer::timeout, [] { qFatal("the drag loop never ended"); });
+}
+
+void TestItemEditing::init() {
+    folder = std::make_unique<TempProgramFolder>();
+    dialogs = std::make_unique<ScriptedDialogs>();
+    module = std::make_unique<TestDataModule>();
+    QVERIFY(module->connect(*folder));
+}
+
+void TestItemEditing::cleanup() {
+    window.reset();
+    QVERIFY2(dialogs->shown.isEmpty(), qPrintable(dialogs->texts().join(u'|')));
+    module.reset();
+    dialogs.reset();
+    folder.reset();
+}
+
+void TestItemEditing::open() {
+    window = std::make_unique<TfrmModDesign>();
+    window->TemplateID = 1;
+    window->resize(1200, 820);
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTimer* timer = part<QTimer>(*window, "TimInit");
+    QVERIFY(QTest::qWaitFor([timer] { return !timer->isActive(); }, 5000));
+    QVERIFY(window->designSurface());
+}
+
+QWidget* TestItemEditing::control(const QString& note) const {
+    QWidget* found = part<ItemScrollBox>(*window, "MScrollBox")->findComponent(note);
+    if (!found)
+        qFatal("no control %s", qPrintable(note));
+    return found;
+}
+
+TSaveMemo& TestItemEditing::record(const QString& note) const {
+    const int index = window->designSurface()->IndexOfItem(note);
+    if (index < 0)
+        qFatal("no record %s", qPrintable(note));
+    return *window->designSurface()->ItemRecords[std::size_t(index)];
+}
+
+void TestItemEditing::clickItem(const QString& note) {
+    QWidget* item = control(note);
+    QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+    QVERIFY(item->hasFocus());
+    QCOMPARE(part<QLabel>(*window, "lblName")->text(), record(note).Text);
+}
+
+void TestItemEditing::clickNode(const QString& text) {
+    auto* tree = part<QTreeWidget>(*window, "itemList");
+    QTreeWidgetItem* node = window->FindTreeNode(text);
+    QVERIFY(node);
+    tree->scrollToItem(node);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+}
+
+void TestItemEditing::type(const QString& box, const QString& text) {
+    auto* spin = part<QSpinBox>(*window, box);
+    spin->setFocus();
+    QVERIFY(spin->hasFocus());
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, text);
+}
+
+void TestItemEditing::storePlace(const QString& note, const Place& place) {
+    execSql(QStringLiteral("update ModItems set x1=%1, y1=%2, x2=%3, y2=%4 where TabID=1 and Note='%5'")
+                .arg(place.x1)
+                .arg(place.y1)
+                .arg(place.x2)
+                .arg(place.y2)
+                .arg(note));
+}
+
+void TestItemEditing::positionBoxes_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Place>("start");
+    QTest::addColumn<Place>("expected");
+    QTest::addColumn<QString>("printBox"); // the box showing the print coordinate that changed
+    QTest::addColumn<int>("printShown");
+
+    // Picture 768 × 544. Scale 3 on both axes unless a row says otherwise.
+    const Place three{60, 30, 20, 10};
+    QTest::newRow("left at the item's scale") << "edtItemLeft"
+                                              << "25" << three << Place{75, 30, 25, 10} << "edtPX" << 75;
+    QTest::newRow("left, a half to the even 2")
+        << "edtItemLeft"
+        << "5" << Place{20, 1, 40, 2} << Place{2, 1, 5, 2} << "edtPX" << 2;
+    QTest::newRow("left, a half to the even 4")
+        << "edtItemLeft"
+        << "7" << Place{20, 1, 40, 2} << Place{4, 1, 7, 2} << "edtPX" << 4;
+    QTest::newRow("left 0 becomes 1, printed at 3") << "edtItemLeft"
+                                                    << "0" << three << Place{3, 30, 1, 10} << "edtPX" << 3;
+    QTest::newRow("left beyond the picture")
+        << "edtItemLeft"
+        << "5000" << three << Place{2304, 30, 768, 10} << "edtPX" << 2304;
+    QTest::newRow("left with a stored top of 0 keeps its print position")
+        << "edtItemLeft"
+        << "25" << Place{60, 30, 20, 0} << Place{60, 30, 25, 0} << "edtPX" << 60;
+    QTest::newRow("top at the item's scale") << "edtItemTop"
+                                             << "25" << three << Place{60, 75, 20, 25} << "edtPY" << 75;
+    QTest::newRow("top, a half to the even 2")
+        << "edtItemTop"
+        << "5" << Place{1, 20, 2, 40} << Place{1, 2, 2, 5} << "edtPY" << 2;
+    QTest::newRow("top, a half to the even 4")
+        << "edtItemTop"
+        << "7" << Place{1, 20, 2, 40} << Place{1, 4, 2, 7} << "edtPY" << 4;
+    QTest::newRow("top 0 becomes 1, printed at 3") << "edtItemTop"
+                                                   << "0" << three << Place{60, 3, 20, 1} << "edtPY" << 3;
+    QTest::newRow("top beyond the picture") << "edtItemTop"
+                                            << "9999" << three << Place{60, 1632, 20, 544} << "edtPY" << 1632;
+    QTest::newRow("top with a stored left of 0 keeps its print position")
+        << "edtItemTop"
+        << "25" << Place{60, 30, 0, 10} << Place{60, 30, 0, 25} << "edtPY" << 30;
+    QTest::newRow("print Y typed changes y1 only")
+        << "edtPY"
+        << "123" << three << Place{60, 123, 20, 10} << "edtPY" << 123;
+}
+
+// Typed values reach the record, with the clamps and the print position of the
+// item's own scale, and move the control at once.
+void TestItemEditing::positionBoxes() {
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(Place, start);
+    QFETCH(Place, expected);
+    QFETCH(QString, printBox);
+    QFETCH(int, printShown);
+    storePlace("YQR", start);
+    open();
+    // The focus alone selects it: no mouse passes over the item.
+    control("YQR")->setFocus();
+    QCOMPARE(part<QLabel>(*window, "lblName")->text(), QStringLiteral("受邀人"));
+
+    type(box, typed);
+    QCOMPARE(placeOf(record("YQR")), expected);
+    QCOMPARE(part<QSpinBox>(*window, printBox)->value(), printShown);
+    const auto* picture = part<QLabel>(*window, "imgMod");
+    QCOMPARE(control("YQR")->pos(), picture->pos() + QPoint(expected.x2, expected.y2));
+}
+
+void TestItemEditing::drags_data() {
+    QTest::addColumn<QString>("grip"); // corner, inside, left edge
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<Qt::KeyboardModifiers>("keys");
+    QTest::addColumn<QRect>("geometry"); // of the control and in the record, picture pixels
+    QTest::addColumn<Place>("expected");
+
+    // YQR: 130 × 26 at (70, 115), printed at the same scale 3 on both axes.
+    const Place start{210, 345, 70, 115};
+    QTest::newRow("bottom-right corner by 10")
+        << "corner" << QPoint(10, 10) << Qt::KeyboardModifiers() << QRect(70, 115, 140, 36) << start;
+    QTest::newRow("inside moves") << "inside" << QPoint(10, 10) << Qt::KeyboardModifiers()
+                                  << QRect(80, 125, 130, 26) << Place{240, 375, 80, 125};
+    QTest::newRow("left edge") << "left" << QPoint(10, 0) << Qt::KeyboardModifiers()
+                               << QRect(80, 115, 120, 26) << Place{240, 345, 80, 115};
+    QTest::newRow("Ctrl held: nothing moves")
+        << "corner" << QPoint(10, 10) << Qt::KeyboardModifiers(Qt::ControlModifier) << QRect(70, 115, 130, 26)
+        << start;
+}
+
+// A drag on the focused item moves or sizes it; the toolbar, the record and the
+// mini toolbar follow, and the edit selects no text.
+void TestItemEditing::drags() {
+    QFETCH(QString, grip);
+    QFETCH(QPoint, offset);
+    QFETCH(Qt::KeyboardModifiers, keys);
+    QFETCH(QRect, geometry);
+    QFETCH(Place, expected);
+    storePlace("YQR", {210, 345, 70, 115});
+    open();
+    clickItem("YQR");
+    auto* edit = qobject_cast<QLineEdit*>(control("YQR"));
+    QVERIFY(edit);
+    QCOMPARE(edit->palette().color(QPalette::Base), colorFromWindows(0x00FFFF));
+
+    const QPoint at = grip == "corner" ? QPoint(edit->width() - 2, edit->height() - 2)
+                      : grip == "left" ? QPoint(1, edit->height() / 2)
+                                       : edit->rect().center();
+    const QPoint global = edit->mapToGlobal(at);
+    postMouse(edit, QEvent::MouseMove, global + offset, Qt::NoButton, Qt::LeftButton);
+    postMouse(edit, QEvent::MouseButtonRelease, global + offset, Qt::LeftButton, Qt::NoButton);
+    QMouseEvent press(QEvent::MouseMove, QPointF(at), QPointF(at), QPointF(global), Qt::NoButton,
+                      Qt::LeftButton, keys);
+    watchdog.start();
+    QApplication::sendEvent(edit, &press);
+    watchdog.stop();
+    QCoreApplication::removePostedEvents(edit); // what a drag that never started left
+
+    const QPoint origin = part<QLabel>(*window, "imgMod")->pos();
+    QCOMPARE(edit->geometry(), geometry.translated(origin));
+    const TSaveMemo& item = record("YQR");
+    QCOMPARE(QRect(item.x2, item.y2, item.Width, item.Height), geometry);
+    QCOMPARE(placeOf(item), expected);
+    QCOMPARE(part<QSpinBox>(*window, "edtItemLeft")->value(), geometry.x());
+    QCOMPARE(part<QSpinBox>(*window, "edtItemTop")->value(), geometry.y());
+    QCOMPARE(part<QSpinBox>(*window, "edtItemWidth")->value(), geometry.width());
+    QCOMPARE(part<QSpinBox>(*window, "edtItemHeight")->value(), geometry.height());
+    QCOMPARE(part<QSpinBox>(*window, "edtPX")->value(), expected.x1);
+    QVERIFY(!edit->hasSelectedText());
+    const auto* mini = part<QFrame>(*window, "pMinTool");
+    QVERIFY(mini->isVisible());
+    QCOMPARE(mini->pos(), edit->geometry().bottomLeft() + QPoint(0, 1));
+}
+
+// A print position typed into the box holds until the mouse passes over the
+// item: the position then follows the item's scale again; the edge shows the
+// sizing cursor.
+void TestItemEditing::hoverRecomputesTypedPrintPosition() {
+    storePlace("YQR", {100, 55, 100, 50});
+    open();
+    clickItem("YQR");
+    type("edtPX", "120");
+    QCOMPARE(record("YQR").x1, 120);
+
+    QWidget* item = control("YQR");
+    QTest::mouseMove(item, QPoint(item->width() - 1, item->height() - 1));
+    QTRY_COMPARE(record("YQR").x1, 110);
+    QCOMPARE(record("YQR").y1, 55);
+    QCOMPARE(item->cursor().shape(), Qt::SizeFDiagCursor);
+}
+
+void TestItemEditing::nudges_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("start"); // left and top
+    QTest::addColumn<QPoint>("expected");
+
+    QTest::newRow("left from 3 stays") << "lblItemLeft" << 3 << QPoint(3, 3);
+    QTest::newRow("left from 12") << "lblItemLeft" << 12 << QPoint(7, 12);
+    QTest::newRow("right") << "lblItemRight" << 12 << QPoint(17, 12);
+    QTest::newRow("up from 3 stays") << "lblItemUp" << 3 << QPoint(3, 3);
+    QTest::newRow("up from 12") << "lblItemUp" << 12 << QPoint(12, 7);
+    QTest::newRow("down") << "lblItemDown" << 12 << QPoint(12, 17);
+}
+
+// Each nudge moves the focused item by 5 pixels, record and control.
+void TestItemEditing::nudges() {
+    QFETCH(QString, label);
+    QFETCH(int, start);
+    QFETCH(QPoint, expected);
+    storePlace("YQR", {start, start, start, start});
+    open();
+    clickItem("YQR");
+    QTest::mouseClick(part<QLabel>(*window, label), Qt::LeftButton);
+    const TSaveMemo& item = record("YQR");
+    QCOMPARE(QPoint(item.x2, item.y2), expected);
+    QCOMPARE(control("YQR")->pos(), part<QLabel>(*window, "imgMod")->pos() + expected);
+}
+
+void TestItemEditing::pictureClick_data() {
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QPoint>("scroll");
+    QTest::addColumn<QPoint>("click"); // picture pixels
+
+    QTest::newRow("not scrolled") << true << QPoint(0, 0) << QPoint(40, 25);
+    // The toolbars keep the window wider than the picture: it scrolls down only.
+    QTest::newRow("scrolled") << true << QPoint(0, 60) << QPoint(300, 200);
+    QTest::newRow("nothing selected") << false << QPoint(0, 0) << QPoint(40, 25);
+}
+
+// A click on the picture moves the selected item's top-left corner there; the
+// mini toolbar sits below the item, scrolled or not.
+void TestItemEditing::pictureClick() {
+    QFETCH(bool, selected);
+    QFETCH(QPoint, scroll);
+    QFETCH(QPoint, click);
+    open();
+    if (!scroll.isNull()) {
+        window->resize(640, 480);
+        auto* box = part<ItemScrollBox>(*window, "MScrollBox");
+        QTRY_VERIFY(box->verticalScrollBar()->maximum() >= scroll.y());
+        box->verticalScrollBar()->setValue(scroll.y());
+        QCOMPARE(box->widget()->pos(), -scroll);
+    }
+    QWidget* item = control("YQR");
+    if (selected) {
+        clickItem("YQR");
+        QCOMPARE(part<QFrame>(*window, "pMinTool")->pos(), item->geometry().bottomLeft() + QPoint(0, 1));
+    }
+    const auto before = snapshot(*window);
+    const QRect geometry = item->geometry();
+
+    auto* picture = part<QLabel>(*window, "imgMod");
+    QTest::mouseMove(picture, click + QPoint(1, 1)); // the mouse may already be at the point
+    QTest::mouseMove(picture, click);
+    QTRY_COMPARE(picture->toolTip(), QStringLiteral("坐标X:%1 坐标Y:%2").arg(click.x()).arg(click.y()));
+    QTest::mouseClick(picture, Qt::LeftButton, {}, click);
+    if (selected) {
+        QCOMPARE(QPoint(record("YQR").x2, record("YQR").y2), click);
+        QCOMPARE(item->pos(), picture->pos() + click);
+        QCOMPARE(item->size(), geometry.size());
+    } else {
+        QVERIFY(snapshot(*window) == before);
+        QCOMPARE(item->geometry(), geometry);
+    }
+}
+
+void TestItemEditing::fontAndStyle_data() {
+    QTest::addColumn<QString>("change"); // the mini toolbar's control
+
+    QTest::newRow("bold") << "btnBold";
+    QTest::newRow("italic") << "btnXie";
+    QTest::newRow("underline") << "btnXHX";
+    QTest::newRow("font") << "btnFont";
+    QTest::newRow("size") << "btnFontSize";
+}
+
+// The mini toolbar's changes reach the record and the control.
+void TestItemEditing::fontAndStyle() {
+    QFETCH(QString, change);
+    open();
+    clickItem("YQR");
+    const TSaveMemo before = record("YQR");
+    QWidget* item = control("YQR");
+    TSaveMemo expected = before;
+    if (change.startsWith("btnFont")) {
+        auto* combo = part<QComboBox>(*window, change);
+        if (combo->count() < 2)
+            QSKIP("fewer than two font families installed");
+        // Picking an entry takes the focus from the item first.
+        combo->setFocus();
+        QVERIFY(combo->hasFocus());
+        const QString chosen =
+            change == "btnFont" ? combo->itemText(combo->currentIndex() == 0 ? 1 : 0) : QStringLiteral("20");
+        combo->setCurrentIndex(combo->findText(chosen));
+        if (change == "btnFont") {
+            expected.FontName = chosen;
+            QCOMPARE(item->font().family(), chosen);
+        } else {
+            expected.FontSize = 20;
+            QCOMPARE(item->font().pointSize(), 20);
+        }
+    } else {
+        auto* button = part<QToolButton>(*window, change);
+        QVERIFY(!button->autoRaise());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(button->autoRaise()); // flat while the style is on
+        const QFont font = item->font();
+        if (change == "btnBold") {
+            expected.FontBold = true;
+            QVERIFY(font.bold());
+        } else if (change == "btnXie") {
+            expected.FontItalic = true;
+            QVERIFY(font.italic());
+        } else {
+            expected.FontUnderLine = true;
+            QVERIFY(font.underline());
+        }
+    }
+    QVERIFY(record("YQR") == expected);
+}
+
+// The copyright item cannot be hidden: selecting it clears and disables "隐藏",
+// and ticking the box stores it shown.
+void TestItemEditing::copyRightCannotBeHidden() {
+    open(); // QTCopyRight is hidden: the first click gives it a control, the second selects it
+    clickNode("版权信息");
+    clickNode("版权信息");
+    QCOMPARE(part<QLabel>(*window, "lblName")->text(), QStringLiteral("版权信息"));
+    auto* hidden = part<QCheckBox>(*window, "chkVisible");
+    QVERIFY(!hidden->isChecked());
+    QVERIFY(!hidden->isEnabled());
+    QVERIFY(record("QTCopyRight").Hidden); // selecting writes nothing
+    hidden->setChecked(true);
+    QVERIFY(!hidden->isChecked());
+    QVERIFY(!record("QTCopyRight").Hidden);
+}
+
+void TestItemEditing::markersLockHiddenAndKeepMiniToolbar_data() {
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("itemFirst"); // an item selected before the marker
+
+    QTest::newRow("receiver, mini toolbar not yet shown") << "QTXZSJR"
+                                                          << "收件人标记" << false;
+    QTest::newRow("receiver after an item") << "QTXZSJR"
+                                            << "收件人标记" << true;
+    QTest::newRow("sender after an item") << "QTXZFJR"
+                                          << "发件人标记" << true;
+}
+
+// A marker clears and disables "隐藏" and leaves the mini toolbar where it was.
+void TestItemEditing::markersLockHiddenAndKeepMiniToolbar() {
+    QFETCH(QString, note);
+    QFETCH(QString, text);
+    QFETCH(bool, itemFirst);
+    execSql(
+        QStringLiteral("insert into ModItems (TabID, Note, Text, iContrlType, iType, x1, y1, x2, y2, Width, "
+                       "Height, hidden, FontName, FontSize, FontBold, FontItalic, FontUnderLine) values "
+                       "(1, '%1', '%2', 5, 0, 900, 900, 300, 300, 96, 40, 0, '宋体', 12, 0, 0, 0)")
+            .arg(note, text));
+    open();
+    auto* mini = part<QFrame>(*window, "pMinTool");
+    auto* hidden = part<QCheckBox>(*window, "chkVisible");
+    if (itemFirst) {
+        clickItem("YQR");
+        hidden->setFocus();
+        QTest::keyClick(hidden, Qt::Key_Space); // "隐藏" ticked for YQR
+        QVERIFY(record("YQR").Hidden);
+    }
+    const QPoint miniAt = mini->pos();
+    clickNode(text);
+    QCOMPARE(part<QLabel>(*window, "lblName")->text(), text);
+    QVERIFY(!hidden->isChecked());
+    QVERIFY(!hidden->isEnabled());
+    QCOMPARE(mini->isVisible(), itemFirst);
+    QCOMPARE(mini->pos(), miniAt);
+    auto* shape = qobject_cast<ShapeControl*>(control(note));
+    QVERIFY(shape);
+    QCOMPARE(shape->brushColor, colorFromWindows(0x00FFFF));
+}
+
+void TestItemEditing::f1ShowsHiddenItem_data() {
+    QTest::addColumn<bool>("selected");
+
+    QTest::newRow("hidden item selected") << true;
+    QTest::newRow("nothing selected") << false;
+}
+
+// F1 clears "隐藏" for the selected item, which shows it; with nothing selected
+// it does nothing.
+void TestItemEditing::f1ShowsHiddenItem() {
+    QFETCH(bool, selected);
+    open();
+    auto* hidden = part<QCheckBox>(*window, "chkVisible");
+    if (selected) {
+        // QT4 is hidden: the first click gives it a control, the second selects it.
+        clickNode("其他4");
+        clickNode("其他4");
+        QVERIFY(hidden->isChecked());
+        QVERIFY(control("QT4")->isHidden());
+    } else {
+        hidden->setChecked(true);
+    }
+    const auto before = snapshot(*window);
+    QTest::keyClick(part<QTreeWidget>(*window, "itemList"), Qt::Key_F1);
+    if (selected) {
+        QVERIFY(!hidden->isChecked());
+        QVERIFY(!record("QT4").Hidden);
+        QVERIFY(control("QT4")->isVisible());
+    } else {
+        QVERIFY(hidden->isChecked());
+        QVERIFY(snapshot(*window) == before);
+    }
+}
+
+// An item added from the library since the window opened has no record: with it
+// selected, no change reaches the record of the item selected before, or any other.
+void TestItemEditing::selectionWithoutRecordWritesNothing() {
+    open();
+    clickItem("YQR");
+    clickNode("其他2"); // adds the missing library items: controls, no records
+    clickNode("其他2"); // selects QT2
+    QCOMPARE(part<QLabel>(*window, "lblName")->text(), QStringLiteral("其他2"));
+    QCOMPARE(window->designSurface()->IndexOfItem("QT2"), -1);
+    QWidget* yqr = control("YQR");
+    QCOMPARE(yqr->palette().color(QPalette::Base), colorFromWindows(DesignerItemBackColor));
+    const auto before = snapshot(*window);
+    const QRect yqrGeometry = yqr->geometry();
+    const QRect qt2Geometry = control("QT2")->geometry();
+
+    type("edtItemWidth", "77");
+    type("edtItemLeft", "0");
+    QTest::mouseClick(part<QLabel>(*window, "lblItemDown"), Qt::LeftButton);
+    QTest::mouseClick(part<QToolButton>(*window, "btnBold"), Qt::LeftButton);
+    auto* size = part<QComboBox>(*window, "btnFontSize");
+    size->setFocus();
+    size->setCurrentIndex(size->findText("36"));
+    part<QCheckBox>(*window, "chkVisible")->setChecked(true);
+    QTest::keyClick(part<QTreeWidget>(*window, "itemList"), Qt::Key_F1);
+    QTest::mouseClick(part<QLabel>(*window, "imgMod"), Qt::LeftButton, {}, QPoint(40, 25));
+
+    QVERIFY(snapshot(*window) == before);
+    QCOMPARE(yqr->geometry(), yqrGeometry);
+    QCOMPARE(control("QT2")->geometry(), qt2Geometry);
+}
+
+QTEST_MAIN(TestItemEditing)
+#include "test_itemediting.moc"
