@@ -4,14 +4,12 @@
 
 #include "AppState.h"
 #include "BusyPanel.h"
-#include "JpegImage.h"
-#include "RegularFile.h"
 #include "TDM.h"
+#include "TemplateStore.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,24 +19,6 @@
 #include <stdexcept>
 
 namespace {
-
-// Scanned card pictures are a few megabytes; this is far above any of them.
-constexpr qint64 PictureFileLimit = 64 * 1024 * 1024;
-
-// The chosen file is no complete JPEG picture.
-class PictureError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Whether two paths name one file: the same path, or the same file reached another way.
-bool sameFile(const QString& a, const QString& b) {
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    if (first.absoluteFilePath() == second.absoluteFilePath())
-        return true;
-    return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
-}
 
 // The save's progress for its scope: the status in the overlay over the disabled
 // window, SavingTemplate raised. Whichever way the scope is left, the window is
@@ -74,19 +54,11 @@ private:
 } // namespace
 
 void TfrmModDesign::storePicture(const QString& chosen, const QString& name) const {
-    const QString folder = SystemInfomation.AppPath + QStringLiteral("Img/");
-    const QString target = folder + name;
     // Unchanged, or a picture already in the folder under that very name.
-    if (name.isEmpty() || sameFile(chosen, target))
+    if (name.isEmpty() || sameFile(chosen, pictureFolder() + name))
         return;
     // The file goes in as it is, byte for byte, once it is known to be a whole picture.
-    const QByteArray bytes = readRegularFile(chosen, PictureFileLimit);
-    const JpegLoadResult picture = decodeJpeg(bytes);
-    if (picture.status != JpegLoadStatus::Ok)
-        throw PictureError(QStringLiteral("%1: %2").arg(chosen, picture.detail).toStdString());
-    if (!QDir().mkpath(folder))
-        throw FileWriteError(QStringLiteral("%1: 无法创建文件夹").arg(folder).toStdString());
-    writeFileAtomically(target, bytes);
+    writeTemplatePicture(name, readTemplatePicture(chosen).bytes);
 }
 
 void TfrmModDesign::btnSaveClick() {

@@ -10,6 +10,7 @@
 #include "RegularFile.h"
 #include "Ruler.h"
 #include "TDM.h"
+#include "TemplateStore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -599,31 +600,8 @@ void TfrmModDesign::AddItemToTemplate(QTreeWidgetItem* Node) {
         return; // the root, or a node whose text is in no entry
     const TItem& e = *LibraryItems[std::size_t(k)];
     try {
-        Query row;
-        row.Open(QStringLiteral("select * from modItems where TabID=%1").arg(TemplateID));
-        row.Append();
-        row.SetField(QStringLiteral("iContrlType"), e.iContrlType);
-        row.SetField(QStringLiteral("TabID"), TemplateID);
-        row.SetField(QStringLiteral("note"), e.Note);
-        row.SetField(QStringLiteral("Text"), e.Text);
-        row.SetField(QStringLiteral("iType"), e.iType);
-        const int x = e.iType * 20 + 3;
-        row.SetField(QStringLiteral("x1"), x);
-        row.SetField(QStringLiteral("y1"), 3);
-        row.SetField(QStringLiteral("x2"), x);
-        row.SetField(QStringLiteral("y2"), 3);
-        const bool shape = e.iContrlType == 5;
-        const bool marker = e.Note == QLatin1String("QTXZSJR") || e.Note == QLatin1String("QTXZFJR");
-        row.SetField(QStringLiteral("hidden"), shape || marker ? 0 : 1);
-        row.SetField(QStringLiteral("Width"), shape ? 96 : 100);
-        row.SetField(QStringLiteral("Height"), shape ? 40 : 20);
-        row.SetField(QStringLiteral("FontName"), QStringLiteral("宋体"));
-        row.SetField(QStringLiteral("FontColor"), QString());
-        row.SetField(QStringLiteral("FontSize"), 12);
-        row.SetField(QStringLiteral("FontBold"), 0);
-        row.SetField(QStringLiteral("FontItalic"), 0);
-        row.SetField(QStringLiteral("FontUnderLine"), 0);
-        row.Post();
+        // A new item's print position starts equal to its picture position.
+        appendNewItemRow(TemplateID, e, newItemPicturePosition(e));
         CreateItemControl(e, true);
     } catch (const std::exception& error) {
         qWarning("library item %s not added to template %d: %s", qPrintable(e.Note), TemplateID,
@@ -633,10 +611,7 @@ void TfrmModDesign::AddItemToTemplate(QTreeWidgetItem* Node) {
 }
 
 void TfrmModDesign::edtPicButtonClick() {
-    // "description|pattern|..." pairs, as one filter of every pattern.
-    const QStringList parts = PictureFilter.split(u'|');
-    const QString filter = QStringLiteral("%1 (%2)").arg(parts.first(), QStringList(parts.mid(1)).join(u' '));
-    const QString chosen = Dialogs::openFileName(QStringLiteral("请选择背景图片"), filter);
+    const QString chosen = Dialogs::openFileName(QStringLiteral("请选择背景图片"), pictureDialogFilter());
     if (chosen.isEmpty())
         return;
     // The chosen picture shows at once; it is stored with the next save.

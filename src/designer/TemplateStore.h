@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <stdexcept>
+
+class TItem;
+
+// What a template keeps outside the designer's window, for the designer and for
+// the making of a new template alike: its background picture in the picture
+// folder, and the item rows a library item starts with.
+
+// A chosen file is no complete JPEG picture.
+class PictureError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A picture file as it was read: its bytes, and the picture they decode to.
+struct TemplatePicture {
+    QByteArray bytes;
+    QImage image;
+};
+
+// The picture folder of the program folder, ending in '/'.
+QString pictureFolder();
+
+// The file dialog's filter for background pictures, from the designer's
+// "description|pattern|pattern" form.
+QString pictureDialogFilter();
+
+// Whether two paths name one file: the same path, or the same file reached another way.
+bool sameFile(const QString& a, const QString& b);
+
+// Reads a chosen picture file and checks that it decodes whole. Throws FileReadError or PictureError.
+TemplatePicture readTemplatePicture(const QString& path);
+
+// Puts a picture's bytes, as they are, into the picture folder under name, replacing
+// the file there atomically. Throws FileWriteError.
+void writeTemplatePicture(const QString& name, const QByteArray& bytes);
+
+// Where a library item new to a template starts on the picture: its x2 and y2.
+QPoint newItemPicturePosition(const TItem& item);
+
+// Appends the ModItems row of a library item new to template TabID: at
+// newItemPicturePosition on the picture, at print position print, with the new
+// item's size, visibility and font. Throws DatabaseError.
+void appendNewItemRow(int TabID, const TItem& item, QPoint print);
