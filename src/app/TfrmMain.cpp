@@ -71,6 +71,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     connect(lblCalendar, &ClickableLabel::clicked, this, &TfrmMain::lblCalendarClick);
     connect(bsSkinButton2, &QPushButton::clicked, this, &TfrmMain::bsSkinButton2Click);
     connect(btnDesign, &QPushButton::clicked, this, &TfrmMain::btnDesignClick);
+    connect(btnNewTemplate, &QPushButton::clicked, this, &TfrmMain::btnNewTemplateClick);
     connect(bsSkinButton3, &QPushButton::clicked, this, &TfrmMain::bsSkinButton3Click);
     connect(bsSkinButton4, &QPushButton::clicked, this, &TfrmMain::bsSkinButton4Click);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmMain::btnAddClick);
@@ -189,10 +190,11 @@ void TfrmMain::buildLayout() {
     commands->addWidget(lblModList);
     commands->addWidget(edtModList, 1);
     btnDesign = makeButton(bottom, "btnDesign", QStringLiteral("设计该样式"));
+    btnNewTemplate = makeButton(bottom, "btnNewTemplate", QStringLiteral("新建样式"));
     bsSkinButton3 = makeButton(bottom, "bsSkinButton3", QStringLiteral("单张打印"));
     bsSkinButton4 = makeButton(bottom, "bsSkinButton4", QStringLiteral("批量打印"));
     bsSkinButton2 = makeButton(bottom, "bsSkinButton2", QStringLiteral("退出程序"));
-    for (QPushButton* button : {btnDesign, bsSkinButton3, bsSkinButton4, bsSkinButton2}) {
+    for (QPushButton* button : {btnDesign, btnNewTemplate, bsSkinButton3, bsSkinButton4, bsSkinButton2}) {
         button->setMinimumHeight(40);
         commands->addWidget(button);
     }

@@ -50,6 +50,7 @@ public:
     void lblCalendarClick();
     void bsSkinButton2Click();
     void btnDesignClick();
+    void btnNewTemplateClick();
     void FormClose();
     // The invitee list.
     void btnAddClick();
@@ -92,6 +93,25 @@ public:
     // %1 the cards that went out, %2 the guest the next batch starts with.
     static inline const QString BatchSentBeforeText =
         QStringLiteral("\r在此之前已送出 %1 张请柬，这些亲友已取消勾选，再次批量打印将从“%2”开始。");
+    // Making a new template ("新建样式").
+    static inline const QString NewTemplateTitle = QStringLiteral("新建请柬样式");
+    static inline const QString NewTemplateNamePrompt = QStringLiteral("输入新样式的名称：");
+    static inline const QString NewTemplateSizePrompt = QStringLiteral("请柬实际尺寸(单位:mm)，宽×高：");
+    static inline const QString NewTemplateSizeDefault = QStringLiteral("240×170");
+    static inline const QString NewTemplateNameEmptyText = QStringLiteral("对不起，样式名称不能为空！");
+    static inline const QString NewTemplateNameTooLongText =
+        QStringLiteral("对不起，样式名称不能超过30个字符！");
+    // %1 the name asked for.
+    static inline const QString NewTemplateNameTakenText =
+        QStringLiteral("对不起，已经有名为“%1”的样式了，请换一个名称！");
+    static inline const QString NewTemplateSizeText =
+        QStringLiteral("对不起，请柬尺寸应为宽×高两个10到999之间的整数(单位:mm)，如“240×170”！");
+    static inline const QString NewTemplatePictureNotStoredText =
+        QStringLiteral("对不起，背景图片保存失败，新样式没有建立!\r");
+    static inline const QString NewTemplateNotSavedText =
+        QStringLiteral("对不起，新样式保存失败，没有任何改动被保存!\r");
+    static inline const QString NewTemplatePictureLeftText =
+        QStringLiteral("\r复制到图片文件夹的背景图片也未能删除：");
     static inline const QString SettingsUnreadableText =
         QStringLiteral("对不起，设置文件无法读取，本次使用默认设置!\r");
     static inline const QString SettingsNotSavedText =
@@ -147,6 +167,7 @@ private:
     QLabel* lblModList;
     QComboBox* edtModList;
     QPushButton* btnDesign;
+    QPushButton* btnNewTemplate;
     QPushButton* bsSkinButton3;
     QPushButton* bsSkinButton4;
     QPushButton* bsSkinButton2;

@@ -60,19 +60,6 @@ QString pageText(const QString& pdf, int page) {
     return tool(QStringLiteral("pdftotext"), {"-f", number, "-l", number, "-layout", pdf, "-"});
 }
 
-// Where pdftotext finds a word on page 1: its left and top edges, in points.
-std::optional<QPointF> wordPosition(const QString& pdf, const QString& word) {
-    const QString html = tool(QStringLiteral("pdftotext"), {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
-    static const QRegularExpression pattern(QString::fromLatin1(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
-    for (auto it = pattern.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        if (match.captured(3) == word)
-            return QPointF(match.captured(1).toDouble(), match.captured(2).toDouble());
-    }
-    return std::nullopt;
-}
-
 // The position arithmetic of the card, in dots of a 1200 dpi page seen from a 96 dpi screen.
 int toDots(int units, double zoom) {
     const long double inner = std::nearbyint(units * 12.5L * 10000.0L / (25.4L + zoom));
@@ -178,7 +165,7 @@ void TestPrintCommand::textsStandWhereTheFormulaPutsThem() {
         int y1;
     } items[] = {{"王小明", 318, 939}, {"金茂大厦", 418, 1256}};
     for (const auto& item : items) {
-        const std::optional<QPointF> found = wordPosition(pdf, item.word);
+        const std::optional<QPointF> found = pdfWordPosition(pdf, item.word);
         QVERIFY2(found, qPrintable(item.word));
         const double x = (toDots(item.x1, 6.0) + 2 * W) * 72.0 / 1200.0;
         const double y = toDots(item.y1, 6.0) * 72.0 / 1200.0;

@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -260,4 +262,19 @@ void RecordingPrinter::TextOut(int x, int y, const QString& text) {
     if (failAtText == jobs.last().texts.size())
         throw PrintError("paper jam");
     jobs.last().texts.append({x, y, text, font});
+}
+
+std::optional<QPointF> pdfWordPosition(const QString& pdf, const QString& word) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    process.waitForFinished(60000);
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression pattern(QString::fromLatin1(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
+    for (auto it = pattern.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(3) == word)
+            return QPointF(match.captured(1).toDouble(), match.captured(2).toDouble());
+    }
+    return std::nullopt;
 }

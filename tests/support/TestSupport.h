@@ -5,9 +5,11 @@
 
 #include <QFile>
 #include <QList>
+#include <QPointF>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 // A program folder of one test's own: a temporary folder holding the sample
 // template database and pictures, made the program folder for the test's life.
@@ -57,6 +59,10 @@ public:
 private:
     DialogResponder* previous;
 };
+
+// Where pdftotext -bbox finds a word on page 1 of a PDF file: its left and top
+// edges, in points; nullopt when the word is not there.
+std::optional<QPointF> pdfWordPosition(const QString& pdf, const QString& word);
 
 // The data module for a test, connected to the database of a program folder.
 class TestDataModule {

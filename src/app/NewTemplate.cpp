@@ -1,0 +1,260 @@
+// "新建样式": a new template from a scanned card. The user names it, picks the
+// picture and gives the card's size; the picture goes into the picture folder,
+// the template row and one row per library item go into the database together,
+// and the new template opens on the card and in the designer.
+#include "AppState.h"
+#include "Dialogs.h"
+#include "Query.h"
+#include "RegularFile.h"
+#include "Schema.h"
+#include "TDM.h"
+#include "TItem.h"
+#include "TemplateStore.h"
+#include "TfrmMain.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QSize>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int TitleLimit = 30;
+constexpr int SmallestCardMm = 10;
+constexpr int LargestCardMm = 999;
+// A new template prints at the default zoom; one print unit on paper is then
+// 254 / (96 × (25.4 + 6)) mm, seen from a screen of 96 pixels per inch.
+constexpr int NewTemplateZoom = 6;
+constexpr double PrintUnitMm = 254.0 / (96.0 * (25.4 + NewTemplateZoom));
+
+// The card size typed as "240×170", "240x170", "240*170" or "240 170": whole
+// millimetres, each within the limits. nullopt for anything else.
+std::optional<QSize> parseCardSize(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*([0-9]{1,3})\\s*(?:[×xX*]|\\s)\\s*([0-9]{1,3})\\s*$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QSize size(match.captured(1).toInt(), match.captured(2).toInt());
+    for (const int mm : {size.width(), size.height()})
+        if (mm < SmallestCardMm || mm > LargestCardMm)
+            return std::nullopt;
+    return size;
+}
+
+// Whether a template of that title exists already, hidden ones included; letter
+// case and surrounding blanks ignored. Throws DatabaseError.
+bool titleTaken(const QString& title) {
+    Query titles;
+    titles.Open(QStringLiteral("select Title from ModList"));
+    for (titles.First(); !titles.Eof(); titles.Next())
+        if (titles.FieldByName(QStringLiteral("Title"))
+                .toString()
+                .trimmed()
+                .compare(title, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Where the picture goes in the picture folder: under the chosen file's name, or
+// when another picture has that name, under a free one such as "card-2.jpg".
+struct PicturePlace {
+    QString name;
+    bool alreadyThere = false; // the folder holds these very bytes under name
+};
+
+bool holdsBytes(const QString& path, const QByteArray& bytes) {
+    const QFileInfo file(path);
+    if (!file.isFile() || file.size() != bytes.size())
+        return false;
+    try {
+        return readRegularFile(path, bytes.size()) == bytes;
+    } catch (const FileReadError& error) {
+        qWarning("%s counts as another picture: %s", qPrintable(path), error.what());
+        return false;
+    }
+}
+
+PicturePlace placeFor(const QString& chosen, const QByteArray& bytes) {
+    const QFileInfo info(chosen);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    constexpr int Tries = 1000;
+    for (int n = 1; n <= Tries; ++n) {
+        const QString name =
+            n == 1 ? info.fileName() : QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix);
+        const QString target = pictureFolder() + name;
+        if (sameFile(chosen, target) || holdsBytes(target, bytes))
+            return {name, true};
+        const QFileInfo there(target);
+        if (!there.exists() && !there.isSymLink())
+            return {name, false};
+    }
+    throw FileWriteError(
+        QStringLiteral("%1: 没有可用的文件名").arg(pictureFolder() + info.fileName()).toStdString());
+}
+
+// A print position at the card's scale: a picture of pictureSize pixels shows a
+// card of cardMm millimetres. Rounded half to even.
+QPoint cardPrintPosition(QPoint picture, QSize pictureSize, QSize cardMm) {
+    const double mmAcross = double(cardMm.width()) / pictureSize.width();
+    const double mmDown = double(cardMm.height()) / pictureSize.height();
+    return {int(std::nearbyint(picture.x() * mmAcross / PrintUnitMm)),
+            int(std::nearbyint(picture.y() * mmDown / PrintUnitMm))};
+}
+
+// The items of the designer's library tree, each code once. Throws DatabaseError.
+std::vector<TItem> libraryItems() {
+    Query rows;
+    rows.Open(QStringLiteral("select * from ModItemLib where iType=0 order by sort,id"));
+    std::vector<TItem> items;
+    QStringList codes;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        TItem item;
+        item.Note = rows.FieldByName(QStringLiteral("Note")).toString();
+        item.Text = rows.FieldByName(QStringLiteral("Text")).toString();
+        item.Hint = rows.FieldByName(QStringLiteral("Hint")).toString();
+        item.iType = rows.FieldByName(QStringLiteral("iType")).toInt();
+        item.iContrlType = rows.FieldByName(QStringLiteral("iContrlType")).toInt();
+        if (codes.contains(item.Note, Qt::CaseInsensitive))
+            continue;
+        codes << item.Note;
+        items.push_back(item);
+    }
+    return items;
+}
+
+// The new template's row and its items, in the caller's transaction. Returns its TabID.
+// Throws DatabaseError.
+int insertTemplate(const QString& title, QSize cardMm, const QString& picName, QSize pictureSize) {
+    // Above every TabID in use, also one that items of a removed template still carry.
+    Query next;
+    next.Open(
+        QStringLiteral("select max(TabID) as Last from ModList union all select max(TabID) from ModItems"));
+    int TabID = 1;
+    for (next.First(); !next.Eof(); next.Next())
+        TabID = std::max(TabID, next.Field(0).toInt() + 1);
+    next.Open(QStringLiteral("select max(iSort) as Last from ModList"));
+    const int iSort = next.Eof() ? 1 : next.Field(0).toInt() + 1;
+
+    Query row;
+    row.Open(QStringLiteral("select * from ModList where TabID=%1").arg(TabID));
+    row.Append();
+    row.SetField(QStringLiteral("TabID"), TabID);
+    row.SetField(QStringLiteral("Title"), title);
+    row.SetField(QStringLiteral("Hide"), 0);
+    row.SetField(QStringLiteral("iSort"), iSort);
+    row.SetField(QStringLiteral("Width"), cardMm.width());
+    row.SetField(QStringLiteral("Height"), cardMm.height());
+    row.SetField(QStringLiteral("Left"), 0);
+    row.SetField(QStringLiteral("Top"), 0);
+    row.SetField(QStringLiteral("Zoom"), NewTemplateZoom);
+    row.SetField(QStringLiteral("sDefPrinter"), QString());
+    row.SetField(QStringLiteral("PicName"), picName);
+    row.SetField(QStringLiteral("HV"), cardMm.width() > cardMm.height() ? 1 : 0);
+    row.Post();
+
+    for (const TItem& item : libraryItems())
+        appendNewItemRow(TabID, item, cardPrintPosition(newItemPicturePosition(item), pictureSize, cardMm));
+    return TabID;
+}
+
+} // namespace
+
+void TfrmMain::btnNewTemplateClick() {
+    // 1. The name.
+    const std::optional<QString> typed =
+        Dialogs::inputText(NewTemplateTitle, NewTemplateNamePrompt, QString());
+    if (!typed)
+        return;
+    const QString title = typed->trimmed();
+    if (title.isEmpty()) {
+        DM->ShowMessageBox(NewTemplateNameEmptyText, 0);
+        return;
+    }
+    if (title.size() > TitleLimit) {
+        DM->ShowMessageBox(NewTemplateNameTooLongText, 0);
+        return;
+    }
+    try {
+        if (titleTaken(title)) {
+            DM->ShowMessageBox(NewTemplateNameTakenText.arg(title), 0);
+            return;
+        }
+    } catch (const DatabaseError& error) {
+        qWarning("new template not made, the titles cannot be read: %s", error.what());
+        DM->ShowMessageBox(NewTemplateNotSavedText + databaseProblem(error), 0);
+        return;
+    }
+
+    // 2. The scanned picture, read once: the bytes checked are the bytes stored.
+    const QString chosen = Dialogs::openFileName(NewTemplateTitle, pictureDialogFilter());
+    if (chosen.isEmpty())
+        return;
+    TemplatePicture picture;
+    try {
+        picture = readTemplatePicture(chosen);
+    } catch (const std::exception& error) {
+        qWarning("new template picture refused: %s", error.what());
+        DM->ShowMessageBox(PictureUnsupportedText + chosen, 0);
+        return;
+    }
+
+    // 3. The card's real size.
+    const std::optional<QString> sizeText =
+        Dialogs::inputText(NewTemplateTitle, NewTemplateSizePrompt, NewTemplateSizeDefault);
+    if (!sizeText)
+        return;
+    const std::optional<QSize> cardMm = parseCardSize(*sizeText);
+    if (!cardMm) {
+        DM->ShowMessageBox(NewTemplateSizeText, 0);
+        return;
+    }
+
+    // The picture first: the row that names it never exists without it.
+    PicturePlace place;
+    try {
+        place = placeFor(chosen, picture.bytes);
+        if (!place.alreadyThere)
+            writeTemplatePicture(place.name, picture.bytes);
+    } catch (const std::exception& error) {
+        qWarning("new template not made, the picture is not stored: %s", error.what());
+        DM->ShowMessageBox(NewTemplatePictureNotStoredText + QString::fromUtf8(error.what()), 0);
+        return;
+    }
+
+    int TabID = -1;
+    try {
+        Transaction transaction;
+        TabID = insertTemplate(title, *cardMm, place.name, picture.image.size());
+        transaction.commit();
+    } catch (const DatabaseError& error) {
+        qWarning("new template not made: %s", error.what());
+        QString text = NewTemplateNotSavedText + databaseProblem(error);
+        const QString copied = pictureFolder() + place.name;
+        if (!place.alreadyThere && !QFile::remove(copied)) {
+            qWarning("the copied picture %s cannot be removed", qPrintable(copied));
+            text += NewTemplatePictureLeftText + copied;
+        }
+        DM->ShowMessageBox(text, 0);
+        return;
+    }
+
+    // The new template in the list, on the card and in the designer.
+    LoadTemplateList();
+    const int p = int(TemplateIds.indexOf(TabID));
+    if (p < 0)
+        return;
+    {
+        const QSignalBlocker blocker(edtModList);
+        edtModList->setCurrentIndex(p);
+    }
+    if (openListedTemplate(p))
+        btnDesignClick();
+}

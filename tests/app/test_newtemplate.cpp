@@ -1,0 +1,456 @@
+// "新建样式": a new template from a scanned card, through the main window's button,
+// with the three questions answered in advance and the designer it opens closed.
+#include "AppState.h"
+#include "FontAliases.h"
+#include "MainWindowFixture.h"
+#include "Printer.h"
+#include "Query.h"
+#include "TfrmModDesign.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// One print unit on paper at zoom 6, seen from a 96-pixel screen, in millimetres.
+constexpr double PrintUnitMm = 254.0 / (96.0 * 31.4);
+constexpr double MmPerPoint = 25.4 / 72.0;
+
+QVariant value(const QString& sql) {
+    Query query;
+    query.Open(sql);
+    return query.Eof() ? QVariant() : query.Field(0);
+}
+
+int count(const QString& sql) {
+    return value(sql).toInt();
+}
+
+// A scanned card: a JPEG of the given pixel size.
+QByteArray scan(QSize pixels, QColor colour = QColor(0xF0, 0xD8, 0xC0)) {
+    QImage image(pixels, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPG"))
+        qFatal("cannot make a JPEG");
+    return bytes;
+}
+
+QStringList pictures(const TempProgramFolder& folder) {
+    return QDir(folder.file("Img")).entryList(QDir::Files, QDir::Name);
+}
+
+// What a refused or cancelled attempt must leave as it was.
+struct Snapshot {
+    int templates = 0;
+    int items = 0;
+    QStringList pictureFiles;
+    QStringList list;
+    int active = -1;
+
+    static Snapshot take(const TempProgramFolder& folder, const TfrmMain& main) {
+        Snapshot snapshot;
+        snapshot.templates = count("select count(*) from ModList");
+        snapshot.items = count("select count(*) from ModItems");
+        snapshot.pictureFiles = pictures(folder);
+        const auto* box = part<QComboBox>(main, "edtModList");
+        for (int i = 0; i < box->count(); ++i)
+            snapshot.list << box->itemText(i);
+        snapshot.active = ActiveTemplate.TabID;
+        return snapshot;
+    }
+    bool operator==(const Snapshot&) const = default;
+};
+
+// Presses "新建样式". The designer it opens is closed once it has loaded (or
+// after a few seconds whatever it did); returns the TabID the designer was
+// given, -1 when none opened.
+int pressNewTemplate(TfrmMain& main) {
+    int designed = -1;
+    int ticks = 0;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, &main, [&] {
+        auto* designer = qobject_cast<TfrmModDesign*>(QApplication::activeModalWidget());
+        if (!designer || (!designer->designSurface() && ++ticks < 250))
+            return;
+        driver.stop();
+        designed = designer->TemplateID;
+        designer->reject();
+    });
+    driver.start();
+    part<QPushButton>(main, "btnNewTemplate")->click();
+    return designed;
+}
+
+} // namespace
+
+class TestNewTemplate : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void makesTheTemplateAndOpensIt();
+    void cardSizes_data();
+    void cardSizes();
+    void refusedOrCancelled_data();
+    void refusedOrCancelled();
+    void pictureNames_data();
+    void pictureNames();
+    void failedSaveTakesThePictureBack_data();
+    void failedSaveTakesThePictureBack();
+    void printsWhereTheCardShowsIt_data();
+    void printsWhereTheCardShowsIt();
+
+private:
+    // A scan saved outside the program folder; returns its path.
+    QString saveScan(const QString& name, const QByteArray& bytes) const {
+        QDir().mkpath(folder->file("scans"));
+        folder->writeFile("scans/" + name, bytes);
+        return folder->file("scans/" + name);
+    }
+    // The messages shown, without the questions' prompts.
+    QStringList messages() const {
+        QStringList shown;
+        for (const ScriptedDialogs::Shown& item : std::as_const(dialogs->shown))
+            if (!item.text.isEmpty() && item.text != TfrmMain::NewTemplateNamePrompt &&
+                item.text != TfrmMain::NewTemplateSizePrompt)
+                shown << item.text;
+        return shown;
+    }
+
+    std::unique_ptr<MainWindowFixture> fixture;
+    TempProgramFolder* folder = nullptr;
+    ScriptedDialogs* dialogs = nullptr;
+};
+
+void TestNewTemplate::init() {
+    fixture = std::make_unique<MainWindowFixture>();
+    folder = &fixture->folder;
+    dialogs = &fixture->dialogs;
+}
+
+void TestNewTemplate::cleanup() {
+    fixture.reset();
+}
+
+// The whole road: the picture is copied byte for byte, the row and one row per
+// library item go in, the list shows the template selected and open, and the
+// designer opens on it.
+void TestNewTemplate::makesTheTemplateAndOpensIt() {
+    TfrmMain main;
+    MainWindowFixture::start(main);
+    const QByteArray bytes = scan({900, 600});
+    const QString chosen = saveScan("card.jpg", bytes);
+    // Thirty characters, with blanks around them.
+    const QString title = QStringLiteral("我的请柬样式").repeated(5);
+    dialogs->inputs = {"  " + title + " ", QStringLiteral("300x200")};
+    dialogs->files = {chosen};
+
+    const int designed = pressNewTemplate(main);
+
+    QCOMPARE(messages(), QStringList());
+    QCOMPARE(folder->readFile("Img/card.jpg"), bytes);
+    const int TabID = count("select TabID from ModList where Title='" + title + "'");
+    QCOMPARE(TabID, 4); // above the three sample templates
+    Query row;
+    row.Open(QStringLiteral("select * from ModList where TabID=%1").arg(TabID));
+    const QVariantList stored{
+        row.FieldByName("Width"),   row.FieldByName("Height"), row.FieldByName("Left"),
+        row.FieldByName("Top"),     row.FieldByName("Zoom"),   row.FieldByName("sDefPrinter"),
+        row.FieldByName("PicName"), row.FieldByName("HV"),     row.FieldByName("Hide")};
+    QCOMPARE(stored, (QVariantList{300, 200, 0, 0, 6, "", "card.jpg", 1, 0}));
+
+    // One row per library item, each as the designer adds one, its print position at the card's scale.
+    QCOMPARE(count(QStringLiteral("select count(*) from ModItems where TabID=%1").arg(TabID)),
+             count("select count(*) from ModItemLib"));
+    Query items;
+    items.Open(QStringLiteral("select i.*, l.iContrlType as LibKind, l.Text as LibText from ModItems i "
+                              "join ModItemLib l on l.Note=i.Note where i.TabID=%1")
+                   .arg(TabID));
+    QCOMPARE(items.RecordCount(), count("select count(*) from ModItemLib"));
+    const double mmPerPixel = 300.0 / 900.0; // and 200 / 600 down
+    for (items.First(); !items.Eof(); items.Next()) {
+        const QString note = items.FieldByName("Note").toString();
+        const bool shape = items.FieldByName("LibKind").toInt() == 5;
+        const int x2 = items.FieldByName("iType").toInt() * 20 + 3;
+        const int x1 = int(std::nearbyint(x2 * mmPerPixel / PrintUnitMm));
+        const int y1 = int(std::nearbyint(3 * mmPerPixel / PrintUnitMm));
+        const QVariantList got{items.FieldByName("iContrlType"), items.FieldByName("Text"),
+                               items.FieldByName("x2"),          items.FieldByName("y2"),
+                               items.FieldByName("x1"),          items.FieldByName("y1"),
+                               items.FieldByName("hidden"),      items.FieldByName("Width"),
+                               items.FieldByName("Height"),      items.FieldByName("FontName"),
+                               items.FieldByName("FontSize"),    items.FieldByName("FontBold"),
+                               items.FieldByName("FontItalic"),  items.FieldByName("FontUnderLine")};
+        const QVariantList expected{items.FieldByName("LibKind"),
+                                    items.FieldByName("LibText"),
+                                    x2,
+                                    3,
+                                    x1,
+                                    y1,
+                                    shape ? 0 : 1,
+                                    shape ? 96 : 100,
+                                    shape ? 40 : 20,
+                                    "宋体",
+                                    12,
+                                    0,
+                                    0,
+                                    0};
+        QVERIFY2(got == expected, qPrintable(note));
+    }
+
+    const auto* list = part<QComboBox>(main, "edtModList");
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->currentText(), title);
+    QCOMPARE(main.templateIds().at(list->currentIndex()), TabID);
+    QCOMPARE(ActiveTemplate.TabID, TabID);
+    QCOMPARE(part<QLabel>(main, "imgMod")->pixmap().size(), QSize(900, 600));
+    QCOMPARE(designed, TabID);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestNewTemplate::cardSizes_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("×") << "240×170" << QSize(240, 170);
+    QTest::newRow("x, upright card") << "170x240" << QSize(170, 240);
+    QTest::newRow("*") << "240*170" << QSize(240, 170);
+    QTest::newRow("blank, square card") << "200 200" << QSize(200, 200);
+    QTest::newRow("blanks around") << " 10 X 999 " << QSize(10, 999);
+}
+
+// Every way of typing the size gives the same row; the card lies across when it is wider than high.
+void TestNewTemplate::cardSizes() {
+    QFETCH(QString, typed);
+    QFETCH(QSize, size);
+    TfrmMain main;
+    MainWindowFixture::start(main);
+    dialogs->inputs = {QStringLiteral("新样式"), typed};
+    dialogs->files = {saveScan("card.jpg", scan({120, 80}))};
+    QCOMPARE(pressNewTemplate(main), 4);
+    QCOMPARE(messages(), QStringList());
+    Query row;
+    row.Open("select Width, Height, HV from ModList where TabID=4");
+    QCOMPARE(QSize(row.Field(0).toInt(), row.Field(1).toInt()), size);
+    QCOMPARE(row.Field(2).toBool(), size.width() > size.height());
+}
+
+void TestNewTemplate::refusedOrCancelled_data() {
+    QTest::addColumn<QString>("setupSql");
+    QTest::addColumn<QList<std::optional<QString>>>("inputs");
+    QTest::addColumn<QString>("picture"); // "jpeg", "png", "truncated" or "" (cancelled)
+    QTest::addColumn<QString>("message"); // %1: the chosen file's path
+    using Inputs = QList<std::optional<QString>>;
+    const std::optional<QString> cancel;
+    const QString name = QStringLiteral("新样式");
+    const QString size = QStringLiteral("240×170");
+    QTest::newRow("cancel the name") << "" << Inputs{cancel} << "jpeg"
+                                     << "";
+    QTest::newRow("blank name") << "" << Inputs{"   "} << "jpeg" << TfrmMain::NewTemplateNameEmptyText;
+    QTest::newRow("31 characters") << "" << Inputs{QString(31, u'喜')} << "jpeg"
+                                   << TfrmMain::NewTemplateNameTooLongText;
+    QTest::newRow("name taken") << "" << Inputs{" 竖式请柬 170×240 "} << "jpeg"
+                                << TfrmMain::NewTemplateNameTakenText.arg("竖式请柬 170×240");
+    QTest::newRow("name of a retired template") << "" << Inputs{"旧式请柬（停用）"} << "jpeg"
+                                                << TfrmMain::NewTemplateNameTakenText.arg("旧式请柬（停用）");
+    QTest::newRow("name taken in other letter case")
+        << "update ModList set Title='Red Card' where TabID=2" << Inputs{"red CARD"} << "jpeg"
+        << TfrmMain::NewTemplateNameTakenText.arg("red CARD");
+    QTest::newRow("cancel the picture") << "" << Inputs{name, size} << ""
+                                        << "";
+    QTest::newRow("PNG named .jpg") << "" << Inputs{name, size} << "png"
+                                    << TfrmMain::PictureUnsupportedText + "%1";
+    QTest::newRow("truncated JPEG") << "" << Inputs{name, size} << "truncated"
+                                    << TfrmMain::PictureUnsupportedText + "%1";
+    QTest::newRow("cancel the size") << "" << Inputs{name, cancel} << "jpeg"
+                                     << "";
+    for (const char* typed :
+         {"240", "240×", "9×170", "240×1000", "240.5×170", "240×170×3", "-240x170", "宽240高170"})
+        QTest::newRow(typed) << "" << Inputs{name, QString::fromUtf8(typed)} << "jpeg"
+                             << TfrmMain::NewTemplateSizeText;
+}
+
+// A refused answer tells why; a refused or cancelled step changes nothing at all.
+void TestNewTemplate::refusedOrCancelled() {
+    QFETCH(QString, setupSql);
+    QFETCH(QList<std::optional<QString>>, inputs);
+    QFETCH(QString, picture);
+    QFETCH(QString, message);
+    TfrmMain main;
+    MainWindowFixture::start(main);
+    if (!setupSql.isEmpty())
+        execSql(setupSql);
+    const QByteArray jpeg = scan({120, 80});
+    QString chosen;
+    if (picture == "jpeg")
+        chosen = saveScan("card.jpg", jpeg);
+    else if (picture == "truncated")
+        chosen = saveScan("card.jpg", jpeg.left(jpeg.size() / 2));
+    else if (picture == "png") {
+        QImage image(120, 80, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        chosen = saveScan("card.jpg", QByteArray());
+        QVERIFY(image.save(chosen, "PNG"));
+    }
+    dialogs->inputs = inputs;
+    dialogs->files = {picture.isEmpty() ? QString() : chosen};
+    const Snapshot before = Snapshot::take(*folder, main);
+
+    QCOMPARE(pressNewTemplate(main), -1);
+
+    QCOMPARE(messages(), message.isEmpty() ? QStringList() : QStringList{message.arg(chosen)});
+    for (const ScriptedDialogs::Shown& shown : std::as_const(dialogs->shown))
+        QCOMPARE(shown.kind, MessageKind::Information);
+    QVERIFY(Snapshot::take(*folder, main) == before);
+}
+
+void TestNewTemplate::pictureNames_data() {
+    QTest::addColumn<QString>("occupant"); // what Img/card.jpg holds before: "other", "same", "" (nothing)
+    QTest::addColumn<bool>("secondTaken"); // Img/card-2.jpg holds another picture too
+    QTest::addColumn<bool>("fromFolder");  // the scan is picked inside the picture folder
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("name free") << "" << false << false << "card.jpg";
+    QTest::newRow("another picture has the name") << "other" << false << false << "card-2.jpg";
+    QTest::newRow("and the next name too") << "other" << true << false << "card-3.jpg";
+    QTest::newRow("the same picture is there") << "same" << false << false << "card.jpg";
+    QTest::newRow("picked in the picture folder") << "same" << false << true << "card.jpg";
+}
+
+// The stored name always names the file that holds the scan; no other picture is replaced.
+void TestNewTemplate::pictureNames() {
+    QFETCH(QString, occupant);
+    QFETCH(bool, secondTaken);
+    QFETCH(bool, fromFolder);
+    QFETCH(QString, stored);
+    const QByteArray bytes = scan({120, 80});
+    const QByteArray other = scan({120, 80}, Qt::darkRed);
+    if (!occupant.isEmpty())
+        folder->writeFile("Img/card.jpg", occupant == "same" ? bytes : other);
+    if (secondTaken)
+        folder->writeFile("Img/card-2.jpg", other);
+    const QString chosen = fromFolder ? folder->file("Img/card.jpg") : saveScan("card.jpg", bytes);
+    TfrmMain main;
+    MainWindowFixture::start(main);
+    dialogs->inputs = {QStringLiteral("新样式"), QStringLiteral("240×170")};
+    dialogs->files = {chosen};
+
+    QCOMPARE(pressNewTemplate(main), 4);
+
+    QCOMPARE(messages(), QStringList());
+    QCOMPARE(value("select PicName from ModList where TabID=4").toString(), stored);
+    QCOMPARE(folder->readFile("Img/" + stored), bytes);
+    if (occupant == "other")
+        QCOMPARE(folder->readFile("Img/card.jpg"), other);
+    if (secondTaken)
+        QCOMPARE(folder->readFile("Img/card-2.jpg"), other);
+}
+
+void TestNewTemplate::failedSaveTakesThePictureBack_data() {
+    QTest::addColumn<bool>("alreadyThere");
+    QTest::newRow("copied") << false;
+    QTest::newRow("already in the picture folder") << true;
+}
+
+// The items fail half-way: the template row goes too, and a picture copied for it
+// is removed again; one that was there before stays.
+void TestNewTemplate::failedSaveTakesThePictureBack() {
+    QFETCH(bool, alreadyThere);
+    TfrmMain main;
+    MainWindowFixture::start(main);
+    execSql("create trigger refuse before insert on ModItems when new.Note='XN' "
+            "begin select raise(abort, 'no new items'); end");
+    const QByteArray bytes = scan({120, 80});
+    if (alreadyThere)
+        folder->writeFile("Img/card.jpg", bytes);
+    dialogs->inputs = {QStringLiteral("新样式"), QStringLiteral("240×170")};
+    dialogs->files = {alreadyThere ? folder->file("Img/card.jpg") : saveScan("card.jpg", bytes)};
+    const Snapshot before = Snapshot::take(*folder, main);
+
+    QCOMPARE(pressNewTemplate(main), -1);
+
+    QCOMPARE(messages().size(), 1);
+    QVERIFY2(messages().first().startsWith(TfrmMain::NewTemplateNotSavedText),
+             qPrintable(messages().first()));
+    QVERIFY(Snapshot::take(*folder, main) == before);
+    QCOMPARE(QFile::exists(folder->file("Img/card.jpg")), alreadyThere);
+}
+
+void TestNewTemplate::printsWhereTheCardShowsIt_data() {
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QSize>("cardMm");
+    // A coarse scan puts the new items' spot, 3 pixels in, well inside the card.
+    QTest::newRow("4 mm a pixel, across") << QSize(60, 40) << QSize(240, 160);
+    QTest::newRow("3 mm across, 3.54 mm down") << QSize(80, 48) << QSize(240, 170);
+    QTest::newRow("upright card") << QSize(34, 60) << QSize(170, 240);
+    QTest::newRow("fine scan") << QSize(768, 544) << QSize(240, 170);
+}
+
+// A text put into the new template's guest item prints on the item's spot of the
+// card: 3 pixels in, each pixel W/PW mm across and H/PH mm down, the text starting
+// two average character widths of 宋体 14 pt to the right, as on every template.
+void TestNewTemplate::printsWhereTheCardShowsIt() {
+    QFETCH(QSize, pixels);
+    QFETCH(QSize, cardMm);
+    TfrmMain main;
+    MainWindowFixture::start(main);
+    dialogs->inputs = {QStringLiteral("新样式"),
+                       QStringLiteral("%1×%2").arg(cardMm.width()).arg(cardMm.height())};
+    dialogs->files = {saveScan("card.jpg", scan(pixels))};
+    QCOMPARE(pressNewTemplate(main), 4);
+
+    // New items start hidden; the user shows the guest item in the designer.
+    execSql("update ModItems set hidden=0 where TabID=4 and Note='YQR'");
+    main.OpenTemplate(4);
+    auto* guest = qobject_cast<QComboBox*>(main.item("YQR"));
+    QVERIFY(guest && guest->isVisibleTo(&main));
+    guest->setEditText(QStringLiteral("张三先生"));
+
+    const QString pdf = folder->file("card.pdf");
+    auto owned = std::make_unique<PdfFilePrinter>(pdf, QSizeF(cardMm));
+    PdfFilePrinter* printer = owned.get();
+    {
+        ScopedPrinter installed(std::move(owned));
+        main.mainSurface()->PrintSheet(ActiveTemplate.HV ? QPageLayout::Landscape : QPageLayout::Portrait);
+        printer->Finish();
+    }
+
+    // 2W: the average width of 宋体 14 pt, measured on a PDF page as the printer does.
+    QPdfWriter probe(folder->file("probe.pdf"));
+    probe.setResolution(1200);
+    QPainter painter(&probe);
+    QFont song(QStringLiteral("宋体"));
+    song.setPointSize(14);
+    painter.setFont(song);
+    const double twoW = 2 * painter.fontMetrics().averageCharWidth() * 25.4 / 1200;
+    painter.end();
+
+    const std::optional<QPointF> found = pdfWordPosition(pdf, QStringLiteral("张三先生"));
+    QVERIFY(found);
+    const double x = 3.0 * cardMm.width() / pixels.width() + twoW;
+    const double y = 3.0 * cardMm.height() / pixels.height();
+    QVERIFY2(std::abs(found->x() * MmPerPoint - x) < 0.3 && std::abs(found->y() * MmPerPoint - y) < 0.3,
+             qPrintable(QStringLiteral("printed at %1,%2 mm, the card shows %3,%4 mm")
+                            .arg(found->x() * MmPerPoint)
+                            .arg(found->y() * MmPerPoint)
+                            .arg(x)
+                            .arg(y)));
+}
+
+int main(int argc, char** argv) {
+    // Measure fonts the way the program does: with its aliases for Windows names.
+    installFontAliases(QStringLiteral(QJ_FONTS_DIR "/fonts.conf"));
+    QApplication app(argc, argv);
+    TestNewTemplate test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_newtemplate.moc"
