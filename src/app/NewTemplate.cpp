@@ -109,6 +109,14 @@ QPoint cardPrintPosition(QPoint picture, QSize pictureSize, QSize cardMm) {
             int(std::nearbyint(picture.y() * mmDown / PrintUnitMm))};
 }
 
+// Where a new template's item starts on its picture: the middle, a library group's
+// width to the right per group. The designer moves an item at its own scale, x1/x2
+// and y1/y2, so the start is far from the picture's corner, where the rounding of
+// the print position would make that scale a percent or more off.
+QPoint startPicturePosition(const TItem& item, QSize pictureSize) {
+    return {pictureSize.width() / 2 + item.iType * 20, pictureSize.height() / 2};
+}
+
 // The items of the designer's library tree, each code once. Throws DatabaseError.
 std::vector<TItem> libraryItems() {
     Query rows;
@@ -160,8 +168,10 @@ int insertTemplate(const QString& title, QSize cardMm, const QString& picName, Q
     row.SetField(QStringLiteral("HV"), cardMm.width() > cardMm.height() ? 1 : 0);
     row.Post();
 
-    for (const TItem& item : libraryItems())
-        appendNewItemRow(TabID, item, cardPrintPosition(newItemPicturePosition(item), pictureSize, cardMm));
+    for (const TItem& item : libraryItems()) {
+        const QPoint picture = startPicturePosition(item, pictureSize);
+        appendNewItemRow(TabID, item, picture, cardPrintPosition(picture, pictureSize, cardMm));
+    }
     return TabID;
 }
 

@@ -56,7 +56,7 @@ QPoint newItemPicturePosition(const TItem& item) {
     return {item.iType * 20 + 3, 3};
 }
 
-void appendNewItemRow(int TabID, const TItem& item, QPoint print) {
+void appendNewItemRow(int TabID, const TItem& item, QPoint picture, QPoint print) {
     Query row;
     row.Open(QStringLiteral("select * from modItems where TabID=%1").arg(TabID));
     row.Append();
@@ -65,7 +65,6 @@ void appendNewItemRow(int TabID, const TItem& item, QPoint print) {
     row.SetField(QStringLiteral("note"), item.Note);
     row.SetField(QStringLiteral("Text"), item.Text);
     row.SetField(QStringLiteral("iType"), item.iType);
-    const QPoint picture = newItemPicturePosition(item);
     row.SetField(QStringLiteral("x1"), print.x());
     row.SetField(QStringLiteral("y1"), print.y());
     row.SetField(QStringLiteral("x2"), picture.x());

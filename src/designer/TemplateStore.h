@@ -44,7 +44,7 @@ void writeTemplatePicture(const QString& name, const QByteArray& bytes);
 // Where a library item new to a template starts on the picture: its x2 and y2.
 QPoint newItemPicturePosition(const TItem& item);
 
-// Appends the ModItems row of a library item new to template TabID: at
-// newItemPicturePosition on the picture, at print position print, with the new
-// item's size, visibility and font. Throws DatabaseError.
-void appendNewItemRow(int TabID, const TItem& item, QPoint print);
+// Appends the ModItems row of a library item new to template TabID: at picture
+// position picture (x2, y2), at print position print (x1, y1), with the new item's
+// size, visibility and font. Throws DatabaseError.
+void appendNewItemRow(int TabID, const TItem& item, QPoint picture, QPoint print);

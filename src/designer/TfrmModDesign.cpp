@@ -601,7 +601,7 @@ void TfrmModDesign::AddItemToTemplate(QTreeWidgetItem* Node) {
     const TItem& e = *LibraryItems[std::size_t(k)];
     try {
         // A new item's print position starts equal to its picture position.
-        appendNewItemRow(TemplateID, e, newItemPicturePosition(e));
+        appendNewItemRow(TemplateID, e, newItemPicturePosition(e), newItemPicturePosition(e));
         CreateItemControl(e, true);
     } catch (const std::exception& error) {
         qWarning("library item %s not added to template %d: %s", qPrintable(e.Note), TemplateID,

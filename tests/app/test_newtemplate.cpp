@@ -182,9 +182,10 @@ void TestNewTemplate::makesTheTemplateAndOpensIt() {
     for (items.First(); !items.Eof(); items.Next()) {
         const QString note = items.FieldByName("Note").toString();
         const bool shape = items.FieldByName("LibKind").toInt() == 5;
-        const int x2 = items.FieldByName("iType").toInt() * 20 + 3;
+        // The middle of the 900 x 600 picture, where the scale x1/x2 is exact to 0.03 %.
+        const int x2 = 450 + items.FieldByName("iType").toInt() * 20;
         const int x1 = int(std::nearbyint(x2 * mmPerPixel / PrintUnitMm));
-        const int y1 = int(std::nearbyint(3 * mmPerPixel / PrintUnitMm));
+        const int y1 = int(std::nearbyint(300 * mmPerPixel / PrintUnitMm));
         const QVariantList got{items.FieldByName("iContrlType"), items.FieldByName("Text"),
                                items.FieldByName("x2"),          items.FieldByName("y2"),
                                items.FieldByName("x1"),          items.FieldByName("y1"),
@@ -195,7 +196,7 @@ void TestNewTemplate::makesTheTemplateAndOpensIt() {
         const QVariantList expected{items.FieldByName("LibKind"),
                                     items.FieldByName("LibText"),
                                     x2,
-                                    3,
+                                    300,
                                     x1,
                                     y1,
                                     shape ? 0 : 1,
@@ -396,7 +397,7 @@ void TestNewTemplate::printsWhereTheCardShowsIt_data() {
 }
 
 // A text put into the new template's guest item prints on the item's spot of the
-// card: 3 pixels in, each pixel W/PW mm across and H/PH mm down, the text starting
+// card: where it stands on the picture, each pixel W/PW mm across and H/PH mm down, the text starting
 // two average character widths of 宋体 14 pt to the right, as on every template.
 void TestNewTemplate::printsWhereTheCardShowsIt() {
     QFETCH(QSize, pixels);
@@ -436,8 +437,10 @@ void TestNewTemplate::printsWhereTheCardShowsIt() {
 
     const std::optional<QPointF> found = pdfWordPosition(pdf, QStringLiteral("张三先生"));
     QVERIFY(found);
-    const double x = 3.0 * cardMm.width() / pixels.width() + twoW;
-    const double y = 3.0 * cardMm.height() / pixels.height();
+    Query spot;
+    spot.Open(QStringLiteral("select x2, y2 from ModItems where TabID=4 and Note='YQR'"));
+    const double x = spot.Field(0).toInt() * double(cardMm.width()) / pixels.width() + twoW;
+    const double y = spot.Field(1).toInt() * double(cardMm.height()) / pixels.height();
     QVERIFY2(std::abs(found->x() * MmPerPoint - x) < 0.3 && std::abs(found->y() * MmPerPoint - y) < 0.3,
              qPrintable(QStringLiteral("printed at %1,%2 mm, the card shows %3,%4 mm")
                             .arg(found->x() * MmPerPoint)
