@@ -115,6 +115,12 @@ void TfrmModDesign::connectItemEditing() {
     connect(btnFont, &QComboBox::currentTextChanged, this, &TfrmModDesign::btnFontChange);
     connect(btnFontSize, &QComboBox::currentTextChanged, this, &TfrmModDesign::btnFontSizeChange);
 
+    // The template's own properties, as the user edits them.
+    connect(edtModName, &QLineEdit::textEdited, this, &TfrmModDesign::markUnsaved);
+    for (QSpinBox* box : {edtWidth, edtHeight, edtLeft, edtTop})
+        connect(box, &QSpinBox::valueChanged, this, &TfrmModDesign::markUnsaved);
+    connect(edtPrinter, &QComboBox::activated, this, &TfrmModDesign::markUnsaved);
+
     // The picture reports the mouse position as it moves, and takes clicks.
     imgMod->setMouseTracking(true);
     imgMod->installEventFilter(this);
@@ -166,9 +172,22 @@ bool TfrmModDesign::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusOut:
         ItemExit(control);
         break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool gripped = type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton;
+        GripControl = gripped ? control : nullptr;
+        GripPoint = mouse->position().toPoint();
+        break;
+    }
     case QEvent::MouseMove: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint at = mouse->position().toPoint();
+        // A drag starts where the button went down, not where the first movement
+        // was reported, so the control follows the mouse's whole way.
+        const bool held = control == GripControl && (mouse->buttons() & Qt::LeftButton);
+        const QPoint at = held ? GripPoint : mouse->position().toPoint();
+        if (held)
+            GripControl = nullptr;
         const bool selected = control == SelectedControl;
         CtrlMouseMove(control, mouse->buttons(), mouse->modifiers(), at.x(), at.y());
         // The selected control's movements belong to the move and size, not to
@@ -233,6 +252,12 @@ void TfrmModDesign::SelectItemControl(QWidget* Control, bool Entering) {
 void TfrmModDesign::fillToolbars(const TSaveMemo& record) {
     const FlagScope filling(FillingToolbar);
     lblName->setText(record.Text);
+    // A font the lists lack (one of another computer) is listed, so that the lists
+    // show the item's own font and a change of style keeps it.
+    if (!record.FontName.isEmpty() && edtFont->findText(record.FontName) < 0) {
+        edtFont->addItem(record.FontName);
+        btnFont->addItem(record.FontName);
+    }
     edtPX->setValue(record.x1);
     edtPY->setValue(record.y1);
     SelectComboItem(edtFont, record.FontName);
@@ -269,6 +294,7 @@ void TfrmModDesign::ApplyItemToolbar() {
     // Without a record the toolbar holds another item's values: they stay off this control.
     if (!SelectedControl || !CurrentItem)
         return;
+    markUnsaved();
     const QRect geometry(pictureToCanvas(edtItemLeft->value(), edtItemTop->value()),
                          QSize(edtItemWidth->value(), edtItemHeight->value()));
     if (controlKind(SelectedControl) != ControlKind::Shape) {
@@ -325,6 +351,7 @@ void TfrmModDesign::edtItemWidthChange() {
     if (edtItemWidth->cleanText().isEmpty() || !CurrentItem || FillingToolbar)
         return;
     CurrentItem->Width = edtItemWidth->value();
+    markUnsaved();
     if (!ItemEntered)
         ApplyItemToolbar();
 }
@@ -333,6 +360,7 @@ void TfrmModDesign::edtItemHeightChange() {
     if (edtItemHeight->cleanText().isEmpty() || !CurrentItem || FillingToolbar)
         return;
     CurrentItem->Height = edtItemHeight->value();
+    markUnsaved();
     if (!ItemEntered)
         ApplyItemToolbar();
 }
@@ -355,6 +383,7 @@ void TfrmModDesign::positionChange(QSpinBox* box, int limit, int TSaveMemo::*pic
     }
     TSaveMemo& item = *CurrentItem;
     item.*picture = value;
+    markUnsaved();
     // The item's own scale, print units per picture pixel, from the other axis. A
     // record with 0 there has no scale: its print coordinate stays as it is.
     if (item.*otherPicture != 0)
@@ -377,13 +406,19 @@ void TfrmModDesign::edtItemTopChange() {
 }
 
 void TfrmModDesign::edtPXChange() {
-    if (!edtPX->cleanText().isEmpty() && CurrentItem)
-        CurrentItem->x1 = edtPX->value();
+    if (edtPX->cleanText().isEmpty() || !CurrentItem)
+        return;
+    CurrentItem->x1 = edtPX->value();
+    if (!FillingToolbar)
+        markUnsaved();
 }
 
 void TfrmModDesign::edtPYChange() {
-    if (!edtPY->cleanText().isEmpty() && CurrentItem)
-        CurrentItem->y1 = edtPY->value();
+    if (edtPY->cleanText().isEmpty() || !CurrentItem)
+        return;
+    CurrentItem->y1 = edtPY->value();
+    if (!FillingToolbar)
+        markUnsaved();
 }
 
 // Typed values move the control at once.

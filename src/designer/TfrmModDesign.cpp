@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -34,6 +35,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,10 +62,18 @@ QSpinBox* integerBox(QWidget* owner, const char* name, int minimum, int maximum,
     return box;
 }
 
-QStringList sortedFontFamilies() {
+// The fonts an item can take: first the Windows names that cards are designed
+// with (the program's font aliases map them onto installed fonts), then the
+// installed families.
+QStringList designFontFamilies() {
     QStringList families = QFontDatabase::families();
     families.sort();
-    return families;
+    QStringList names = {QStringLiteral("宋体"), QStringLiteral("新宋体"), QStringLiteral("黑体"),
+                         QStringLiteral("楷体"), QStringLiteral("仿宋"),   QStringLiteral("微软雅黑")};
+    for (const QString& family : families)
+        if (!names.contains(family))
+            names.append(family);
+    return names;
 }
 
 bool isMarkerShapeName(const QString& name) {
@@ -237,7 +248,7 @@ QWidget* TfrmModDesign::buildItemToolbar(QWidget* owner) {
 
     // The selected item's font state, never shown: the mini toolbar sets it.
     edtFont = named(new QComboBox(pTool), "edtFont");
-    edtFont->addItems(sortedFontFamilies());
+    edtFont->addItems(designFontFamilies());
     edtFontSize = named(new QComboBox(pTool), "edtFontSize");
     edtFontSize->addItems(FontSizes);
     chkBold = named(new QCheckBox(QStringLiteral("加粗"), pTool), "chkBold");
@@ -274,7 +285,7 @@ void TfrmModDesign::buildMiniToolbar() {
     btnXie = styleButton("btnXie", QStringLiteral("I"), &QFont::setItalic);
     btnXHX = styleButton("btnXHX", QStringLiteral("U"), &QFont::setUnderline);
     btnFont = named(new QComboBox(pMinTool), "btnFont");
-    btnFont->addItems(sortedFontFamilies());
+    btnFont->addItems(designFontFamilies());
     btnFont->setMaximumWidth(140);
     row->addWidget(btnFont);
     btnFontSize = named(new QComboBox(pMinTool), "btnFontSize");
@@ -388,6 +399,31 @@ void TfrmModDesign::TimInitTimer() {
 void TfrmModDesign::showPicture(const QImage& picture) {
     imgMod->setPixmap(QPixmap::fromImage(picture));
     imgMod->resize(picture.size());
+    growToShowPicture(picture.size());
+}
+
+void TfrmModDesign::growToShowPicture(QSize picture) {
+    if (!isVisible() || isMaximized() || isFullScreen() || !screen())
+        return;
+    const QSize viewport = MScrollBox->viewport()->size();
+    const QSize content(imgMod->x() + picture.width() + 2, imgMod->y() + picture.height() + 2);
+    const QSize grow(std::max(0, content.width() - viewport.width()),
+                     std::max(0, content.height() - viewport.height()));
+    if (grow.width() == 0 && grow.height() == 0)
+        return;
+    const QRect available = screen()->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize wanted = (size() + grow).boundedTo(available.size() - frame);
+    if (wanted == size())
+        return;
+    resize(wanted);
+    // Keep the grown window on the screen.
+    QRect placed(frameGeometry().topLeft(), wanted + frame);
+    placed.moveRight(std::min(placed.right(), available.right()));
+    placed.moveBottom(std::min(placed.bottom(), available.bottom()));
+    placed.moveLeft(std::max(placed.left(), available.left()));
+    placed.moveTop(std::max(placed.top(), available.top()));
+    move(placed.topLeft());
 }
 
 void TfrmModDesign::showDefaultPicture() {
@@ -621,6 +657,7 @@ void TfrmModDesign::edtPicButtonClick() {
         return;
     }
     edtPic->setText(chosen);
+    markUnsaved();
     showPicture(picture.image);
     PictureWidth = imgMod->width();
     PictureHeight = imgMod->height();

@@ -124,7 +124,7 @@ public:
     int TemplateID = -1;
     // At least one save stored the item records.
     bool templateSaved() const { return TemplateSaved; }
-    // Saved, and no other item selected since.
+    // Saved, and since then no other item selected and nothing edited.
     bool saveUpToDate() const { return SaveUpToDate; }
     // The loaded template's surface; nullptr when none was loaded.
     TEmbedPrintEdit* designSurface() const { return DesignSurface.get(); }
@@ -162,7 +162,11 @@ private:
     void nudge(QSpinBox* box, int delta);
     // One of the style buttons: toggles its hidden check box.
     void toggleStyle(QToolButton* button, QCheckBox* box);
+    // An item record or a template property was edited: closing asks again.
+    void markUnsaved() { SaveUpToDate = false; }
     void setStatusText(const QString& text);
+    // Grows the window, within the screen, until the whole picture shows.
+    void growToShowPicture(QSize picture);
     void showDefaultPicture();
     void showPicture(const QImage& picture);
     // Puts the chosen picture into the picture folder under name, unless it is that
@@ -182,6 +186,10 @@ private:
     TSaveMemo* CurrentItem = nullptr;
     bool FillingToolbar = false;
     bool ItemEntered = false;
+    // Where the left button went down on an item control: a drag moves the
+    // control by the whole way from there.
+    QWidget* GripControl = nullptr;
+    QPoint GripPoint;
     // Saving.
     bool SaveUpToDate = false;
     bool TemplateSaved = false;

@@ -500,7 +500,7 @@ void TestDesigner::rowFailures() {
     QVERIFY(!window->saveUpToDate());
 }
 
-enum class BeforeClose { Nothing, Save, SaveThenSelect };
+enum class BeforeClose { Nothing, Save, SaveThenSelect, SaveThenEditItem, SaveThenEditTemplate };
 
 void TestDesigner::closeQuestion_data() {
     QTest::addColumn<int>("tabId");
@@ -517,6 +517,10 @@ void TestDesigner::closeQuestion_data() {
     QTest::newRow("saved") << 1 << BeforeClose::Save << false << QList<bool>() << false << true;
     QTest::newRow("saved, then another item selected")
         << 1 << BeforeClose::SaveThenSelect << false << QList<bool>{false} << true << true;
+    QTest::newRow("saved, then the item nudged")
+        << 1 << BeforeClose::SaveThenEditItem << false << QList<bool>{false} << true << true;
+    QTest::newRow("saved, then the card's width typed")
+        << 1 << BeforeClose::SaveThenEditTemplate << false << QList<bool>{false} << true << true;
     QTest::newRow("no template") << -1 << BeforeClose::Nothing << false << QList<bool>() << false << false;
 }
 
@@ -531,6 +535,8 @@ void TestDesigner::closeQuestion() {
     QFETCH(bool, saved);
     auto window = open(tabId);
     part<QLineEdit>(*window, "edtModName")->setText("改过的名字");
+    if (before == BeforeClose::SaveThenEditItem)
+        clickNode(*window, "受邀人");
     if (before != BeforeClose::Nothing) {
         window->btnSaveClick();
         // What the main window would show is changed again; only a second save stores it.
@@ -538,6 +544,13 @@ void TestDesigner::closeQuestion() {
     }
     if (before == BeforeClose::SaveThenSelect)
         clickNode(*window, "酒店名称");
+    if (before == BeforeClose::SaveThenEditItem)
+        QTest::mouseClick(part<QLabel>(*window, "lblItemRight"), Qt::LeftButton);
+    if (before == BeforeClose::SaveThenEditTemplate) {
+        auto* width = part<QSpinBox>(*window, "edtWidth");
+        width->selectAll();
+        QTest::keyClicks(width, "250");
+    }
     dialogs->shown.clear();
     dialogs->answers = answers;
 

@@ -266,18 +266,27 @@ void TestItemEditing::drags_data() {
     QTest::addColumn<Qt::KeyboardModifiers>("keys");
     QTest::addColumn<QRect>("geometry"); // of the control and in the record, picture pixels
     QTest::addColumn<Place>("expected");
+    // Non-zero: the button goes down at the grip and the first movement is only
+    // reported this far from it; the control must still follow the whole way.
+    QTest::addColumn<QPoint>("late");
 
     // YQR: 130 × 26 at (70, 115), printed at the same scale 3 on both axes.
     const Place start{210, 345, 70, 115};
-    QTest::newRow("bottom-right corner by 10")
-        << "corner" << QPoint(10, 10) << Qt::KeyboardModifiers() << QRect(70, 115, 140, 36) << start;
+    QTest::newRow("bottom-right corner by 10") << "corner" << QPoint(10, 10) << Qt::KeyboardModifiers()
+                                               << QRect(70, 115, 140, 36) << start << QPoint();
     QTest::newRow("inside moves") << "inside" << QPoint(10, 10) << Qt::KeyboardModifiers()
-                                  << QRect(80, 125, 130, 26) << Place{240, 375, 80, 125};
+                                  << QRect(80, 125, 130, 26) << Place{240, 375, 80, 125} << QPoint();
+    QTest::newRow("inside, first movement reported late")
+        << "inside" << QPoint(10, 10) << Qt::KeyboardModifiers() << QRect(80, 125, 130, 26)
+        << Place{240, 375, 80, 125} << QPoint(4, 3);
+    QTest::newRow("left edge, first movement reported late")
+        << "left" << QPoint(10, 0) << Qt::KeyboardModifiers() << QRect(80, 115, 120, 26)
+        << Place{240, 345, 80, 115} << QPoint(6, 0);
     QTest::newRow("left edge") << "left" << QPoint(10, 0) << Qt::KeyboardModifiers()
-                               << QRect(80, 115, 120, 26) << Place{240, 345, 80, 115};
+                               << QRect(80, 115, 120, 26) << Place{240, 345, 80, 115} << QPoint();
     QTest::newRow("Ctrl held: nothing moves")
         << "corner" << QPoint(10, 10) << Qt::KeyboardModifiers(Qt::ControlModifier) << QRect(70, 115, 130, 26)
-        << start;
+        << start << QPoint();
 }
 
 // A drag on the focused item moves or sizes it; the toolbar, the record and the
@@ -288,6 +297,7 @@ void TestItemEditing::drags() {
     QFETCH(Qt::KeyboardModifiers, keys);
     QFETCH(QRect, geometry);
     QFETCH(Place, expected);
+    QFETCH(QPoint, late);
     storePlace("YQR", {210, 345, 70, 115});
     open();
     clickItem("YQR");
@@ -301,8 +311,14 @@ void TestItemEditing::drags() {
     const QPoint global = edit->mapToGlobal(at);
     postMouse(edit, QEvent::MouseMove, global + offset, Qt::NoButton, Qt::LeftButton);
     postMouse(edit, QEvent::MouseButtonRelease, global + offset, Qt::LeftButton, Qt::NoButton);
-    QMouseEvent press(QEvent::MouseMove, QPointF(at), QPointF(at), QPointF(global), Qt::NoButton,
-                      Qt::LeftButton, keys);
+    if (!late.isNull()) {
+        QMouseEvent down(QEvent::MouseButtonPress, QPointF(at), QPointF(at), QPointF(global), Qt::LeftButton,
+                         Qt::LeftButton, keys);
+        QApplication::sendEvent(edit, &down);
+    }
+    const QPoint first = at + late;
+    QMouseEvent press(QEvent::MouseMove, QPointF(first), QPointF(first), QPointF(edit->mapToGlobal(first)),
+                      Qt::NoButton, Qt::LeftButton, keys);
     watchdog.start();
     QApplication::sendEvent(edit, &press);
     watchdog.stop();
@@ -418,20 +434,34 @@ void TestItemEditing::pictureClick() {
 
 void TestItemEditing::fontAndStyle_data() {
     QTest::addColumn<QString>("change"); // the mini toolbar's control
+    QTest::addColumn<QString>("font");   // the item's stored font
 
-    QTest::newRow("bold") << "btnBold";
-    QTest::newRow("italic") << "btnXie";
-    QTest::newRow("underline") << "btnXHX";
-    QTest::newRow("font") << "btnFont";
-    QTest::newRow("size") << "btnFontSize";
+    QTest::newRow("bold") << "btnBold"
+                          << "宋体";
+    QTest::newRow("italic") << "btnXie"
+                            << "宋体";
+    QTest::newRow("underline") << "btnXHX"
+                               << "宋体";
+    QTest::newRow("font") << "btnFont"
+                          << "宋体";
+    QTest::newRow("size") << "btnFontSize"
+                          << "宋体";
+    QTest::newRow("bold, a font this computer lacks") << "btnBold"
+                                                      << "方正舒体";
 }
 
-// The mini toolbar's changes reach the record and the control.
+// The mini toolbar's changes reach the record and the control; both font lists
+// show the item's own font, and a change of style keeps it.
 void TestItemEditing::fontAndStyle() {
     QFETCH(QString, change);
+    QFETCH(QString, font);
+    execSql(QStringLiteral("update ModItems set FontName='%1' where TabID=1 and Note='YQR'").arg(font));
     open();
     clickItem("YQR");
     const TSaveMemo before = record("YQR");
+    QCOMPARE(before.FontName, font);
+    QCOMPARE(part<QComboBox>(*window, "btnFont")->currentText(), font);
+    QCOMPARE(part<QComboBox>(*window, "edtFont")->currentText(), font);
     QWidget* item = control("YQR");
     TSaveMemo expected = before;
     if (change.startsWith("btnFont")) {
@@ -456,16 +486,17 @@ void TestItemEditing::fontAndStyle() {
         QVERIFY(!button->autoRaise());
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(button->autoRaise()); // flat while the style is on
-        const QFont font = item->font();
+        const QFont shown = item->font();
+        QCOMPARE(shown.family(), font);
         if (change == "btnBold") {
             expected.FontBold = true;
-            QVERIFY(font.bold());
+            QVERIFY(shown.bold());
         } else if (change == "btnXie") {
             expected.FontItalic = true;
-            QVERIFY(font.italic());
+            QVERIFY(shown.italic());
         } else {
             expected.FontUnderLine = true;
-            QVERIFY(font.underline());
+            QVERIFY(shown.underline());
         }
     }
     QVERIFY(record("YQR") == expected);
