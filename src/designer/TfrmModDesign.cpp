@@ -40,6 +40,8 @@
 
 namespace {
 
+constexpr int ItemPanelWidth = 190;
+
 // The tree node's data: the entry of LibraryItems it stands for, and its image index.
 constexpr int LibraryEntryRole = Qt::UserRole;
 constexpr int ImageIndexRole = Qt::UserRole + 1;
@@ -140,7 +142,7 @@ void TfrmModDesign::buildLayout() {
     top->addWidget(buildCentre(pMain), 1);
 
     pItems = named(new QGroupBox(QStringLiteral("模板项目列表"), pMain), "pItems");
-    pItems->setFixedWidth(190);
+    pItems->setFixedWidth(ItemPanelWidth);
     auto* items = new QVBoxLayout(pItems);
     items->setContentsMargins(2, 2, 2, 2);
     itemList = named(new QTreeWidget(pItems), "itemList");
@@ -152,6 +154,16 @@ void TfrmModDesign::buildLayout() {
     itemList->setAllColumnsShowFocus(true);
     itemList->setIndentation(19);
     items->addWidget(itemList);
+    // The panel rolls up to its caption, leaving the room to the picture.
+    pItems->setCheckable(true);
+    pItems->setChecked(true);
+    pItems->setToolTip(QStringLiteral("勾选框：展开或收起模板项目列表"));
+    connect(pItems, &QGroupBox::toggled, this, [this, top](bool unrolled) {
+        itemList->setVisible(unrolled);
+        top->setAlignment(pItems, unrolled ? Qt::Alignment() : Qt::AlignTop);
+        pItems->setFixedWidth(unrolled ? ItemPanelWidth : pItems->minimumSizeHint().width());
+        pItems->setMaximumHeight(unrolled ? QWIDGETSIZE_MAX : pItems->minimumSizeHint().height());
+    });
     top->addWidget(pItems);
     main->addLayout(top, 1);
     main->addWidget(buildPropertiesPanel(pMain));

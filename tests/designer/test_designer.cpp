@@ -101,6 +101,7 @@ private slots:
     void libraryClickAddsMissingItems_data();
     void libraryClickAddsMissingItems();
     void sameLibraryTextResolvesToTheFirstEntry();
+    void itemPanelRollsUp();
     void save_data();
     void save();
     void pictureFailuresLeaveTheWindowUsable_data();
@@ -328,6 +329,30 @@ void TestDesigner::sameLibraryTextResolvesToTheFirstEntry() {
     // The missing QT1B is found by its text, so the first row of that text is what gets added.
     QCOMPARE(value("select count(*) from ModItems where TabID=1 and Note='QT1B'").toInt(), 0);
     QCOMPARE(value("select count(*) from ModItems where TabID=1 and Note='QT1'").toInt(), 2);
+}
+
+// The item panel rolls up to its caption, giving its room to the picture, and
+// unrolls with the library as it was.
+void TestDesigner::itemPanelRollsUp() {
+    auto window = open(1);
+    auto* panel = part<QGroupBox>(*window, "pItems");
+    auto* tree = part<QTreeWidget>(*window, "itemList");
+    auto* scroll = part<QWidget>(*window, "MScrollBox");
+    const int nodes = tree->topLevelItem(0)->childCount();
+    const int pictureRoom = scroll->width();
+
+    panel->setChecked(false);
+    QApplication::processEvents();
+    QVERIFY(tree->isHidden());
+    QVERIFY(panel->width() < 190);
+    QVERIFY(scroll->width() > pictureRoom);
+
+    panel->setChecked(true);
+    QApplication::processEvents();
+    QVERIFY(tree->isVisible());
+    QCOMPARE(panel->width(), 190);
+    QCOMPARE(scroll->width(), pictureRoom);
+    QCOMPARE(tree->topLevelItem(0)->childCount(), nodes);
 }
 
 void TestDesigner::save_data() {
