@@ -169,6 +169,7 @@ void TfrmCalendar::showSelection() {
                         .arg(selected.month())
                         .arg(selected.day())
                         .arg(weekdayName(selected), lunarDateText(selected)));
+    grdDays->setAccessibleName(lblDay->text());
     grdDays->showDays(selected, today);
 }
 
