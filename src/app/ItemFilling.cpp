@@ -167,6 +167,25 @@ void TfrmMain::FillItemDefaults() {
     }
 }
 
+void TfrmMain::SetWeddingDate(const QDate& date) {
+    if (LunarDateCode(date) == 0) {
+        qWarning("no wedding date outside the lunar calendar's years: %s",
+                 qPrintable(date.toString(Qt::ISODate)));
+        return;
+    }
+    // The Gregorian parts as their lists spell them, so they follow the date switch; the lunar parts by their
+    // names, as the fill writes them, which keep a leap month; the weekday as always in upper case.
+    const QString year = DatePartText(QString::number(date.year()));
+    for (const auto& [code, text] :
+         {std::pair{QStringLiteral("YEAR"), year}, std::pair{QStringLiteral("YEAR1"), year},
+          std::pair{QStringLiteral("GMOON"), DatePartText(QString::number(date.month()))},
+          std::pair{QStringLiteral("GDAY"), DatePartText(QString::number(date.day()))},
+          std::pair{QStringLiteral("NMOON"), LunarMonthText(date)},
+          std::pair{QStringLiteral("NDAY"), LunarDayText(date)},
+          std::pair{QStringLiteral("XQ"), weekdayText(date)}})
+        setText(item(code), text);
+}
+
 void TfrmMain::StoreItemTexts() {
     for (const WordingItem& wording : WordingItems) {
         if (wording.key.isEmpty())

@@ -11,6 +11,7 @@
 #include "TComponesInfoFile.h"
 #include "TDM.h"
 #include "TItem.h"
+#include "TfrmCalendar.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -436,7 +437,17 @@ void TfrmMain::lblCalendarClick() {
     const QString path = SystemInfomation.AppPath + QStringLiteral("Calendar.exe");
     const QFileInfo info(path);
     if (!info.exists()) {
-        DM->ShowMessageBox(CalendarMissingText + path, 0);
+        // Without an outside calendar program, the program's own calendar; one at a time.
+        auto* calendar = findChild<TfrmCalendar*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!calendar) {
+            calendar = new TfrmCalendar(this);
+            calendar->setAttribute(Qt::WA_DeleteOnClose);
+            calendar->setWindowModality(Qt::WindowModal);
+            connect(calendar, &TfrmCalendar::weddingDateChosen, this, &TfrmMain::SetWeddingDate);
+        }
+        calendar->show();
+        calendar->raise();
+        calendar->activateWindow();
         return;
     }
     // A program we can run directly is started; anything else goes to the desktop.

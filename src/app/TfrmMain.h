@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "TEmbedPrintEdit.h"
 
+#include <QDate>
 #include <QVector>
 #include <QWidget>
 #include <memory>
@@ -40,6 +41,9 @@ public:
     void StoreItemTexts();
     // A number text as the date switch wants it: as it is, or in upper-case numerals.
     QString DatePartText(const QString& number) const;
+    // Writes one day into the date items at once: the year (YEAR, YEAR1), Gregorian month and day, lunar
+    // month and day, and weekday, each as the filling writes it. Items the template lacks are skipped.
+    void SetWeddingDate(const QDate& date);
 
     // Handlers.
     void FormShow();
@@ -75,7 +79,6 @@ public:
     static inline const QString PictureMissingText = QStringLiteral("对不起，背景图片不存在!\r");
     static inline const QString PictureUnsupportedText =
         QStringLiteral("对不起，背景图片不支持，请将模版背景图片格式化为jpg格式!\r");
-    static inline const QString CalendarMissingText = QStringLiteral("对不起，万年历工具程序不存在!!\r");
     static inline const QString TemplateOpenFailedText = QStringLiteral("对不起，请柬模板打开失败!\r");
     static inline const QString AddInviteeTitle = QStringLiteral("添加发帖亲友");
     static inline const QString AddInviteePrompt = QStringLiteral("输入亲友名号：");

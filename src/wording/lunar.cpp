@@ -66,8 +66,6 @@ const std::array<QString, 12> LunarMonthNames = {
 
 namespace {
 
-constexpr int kFirstYear = 1901;
-constexpr int kLastYear = 2050;
 constexpr int kMonthsPerRecord = 16;
 
 const std::array<QString, 30> kDayNames = {
@@ -101,10 +99,10 @@ int DayNumberInYear(const QDate& date) {
 
 int LunarDateCode(const QDate& date) {
     const int year = date.year();
-    if (year < kFirstYear || year > kLastYear) {
+    if (year < LunarFirstYear || year > LunarLastYear) {
         return 0;
     }
-    const std::uint32_t record = LunarYearTable[static_cast<std::size_t>(year - kFirstYear)];
+    const std::uint32_t record = LunarYearTable[static_cast<std::size_t>(year - LunarFirstYear)];
     const int byte0 = static_cast<int>((record >> 24) & 0xFFu);
     const int mask = static_cast<int>((record >> 8) & 0xFFFFu);
     const int leap = static_cast<int>(record & 0xFFu);
@@ -137,7 +135,7 @@ int LunarDateCode(const QDate& date) {
         month = number[0];
         // The record does not say whether the month in progress on 1 January is a leap month; the end of the
         // previous year does.
-        if (year > kFirstYear && LunarDateCode(QDate(year - 1, 12, 31)) < 0) {
+        if (year > LunarFirstYear && LunarDateCode(QDate(year - 1, 12, 31)) < 0) {
             month = -month;
         }
     } else {
@@ -171,4 +169,36 @@ QString LunarDayText(const QDate& date) {
         return {};
     }
     return kDayNames[static_cast<std::size_t>(std::abs(code) % 100 - 1)];
+}
+
+int LunarYear(const QDate& date) {
+    const int month = std::abs(LunarDateCode(date)) / 100;
+    if (month == 0) {
+        return 0;
+    }
+    // January and February still belong to the previous lunar year while its months 冬 and 蜡 last; the
+    // eleventh month always holds the winter solstice, so no other month reaches back across 1 January.
+    return date.month() <= 2 && month >= 11 ? date.year() - 1 : date.year();
+}
+
+namespace {
+
+// Years of the sixty-year cycle are counted from 4 CE, a 甲子 year.
+constexpr int kCycleStart = 4;
+
+int CyclePosition(int lunarYear, int length) {
+    return ((lunarYear - kCycleStart) % length + length) % length;
+}
+
+} // namespace
+
+QString StemBranchName(int lunarYear) {
+    static const QString stems = QStringLiteral("甲乙丙丁戊己庚辛壬癸");
+    static const QString branches = QStringLiteral("子丑寅卯辰巳午未申酉戌亥");
+    return QString(stems.at(CyclePosition(lunarYear, 10))) + branches.at(CyclePosition(lunarYear, 12));
+}
+
+QString ZodiacAnimal(int lunarYear) {
+    static const QString animals = QStringLiteral("鼠牛虎兔龙蛇马羊猴鸡狗猪");
+    return animals.at(CyclePosition(lunarYear, 12));
 }

@@ -8,6 +8,10 @@
 
 // The Chinese lunar calendar for the Gregorian years 1901..2050, read from a table of one record per year.
 
+// The Gregorian years the table covers.
+inline constexpr int LunarFirstYear = 1901;
+inline constexpr int LunarLastYear = 2050;
+
 // Record of year Y at index Y - 1901; byte 0 is the most significant byte.
 extern const std::array<std::uint32_t, 150> LunarYearTable;
 
@@ -26,3 +30,13 @@ QString LunarMonthText(const QDate& date);
 
 // 初一 .. 三十; empty outside 1901..2050.
 QString LunarDayText(const QDate& date);
+
+// The lunar year of a date, named by the Gregorian year in which its new year (一月初一) falls: 2022 for
+// 2023-01-21, the eve of the new year of 2023; 0 outside 1901..2050.
+int LunarYear(const QDate& date);
+
+// The stem-branch (干支) name of a lunar year: 甲子 for 1984, 丁未 for 2027.
+QString StemBranchName(int lunarYear);
+
+// The zodiac animal of a lunar year: 鼠 for 1984, 羊 for 2027.
+QString ZodiacAnimal(int lunarYear);

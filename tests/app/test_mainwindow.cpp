@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 #include "Program.h"
 #include "Settings.h"
+#include "TfrmCalendar.h"
 #include "TfrmMain.h"
 
 #include <QBuffer>
@@ -52,7 +53,7 @@ private slots:
     void unknownControlKindGetsNoControl();
     void closeRemembersTemplate();
     void connectionFailureEndsStartUp();
-    void missingCalendarProgram();
+    void calendarProgramOrOwnCalendar();
     void serverConfigurationFallsBackToTheFile();
     void aTemplateThatCannotBeOpenedLeavesTheOneInUse();
     void secondWindowOnOneFolder();
@@ -252,11 +253,28 @@ void TestMainWindow::connectionFailureEndsStartUp() {
     QVERIFY(!QFile::exists(folder->file(SettingFileName)));
 }
 
-void TestMainWindow::missingCalendarProgram() {
+// An outside "Calendar.exe" beside the program is started; without one the program's own calendar opens,
+// once, and no message is shown.
+void TestMainWindow::calendarProgramOrOwnCalendar() {
     TfrmMain window;
     start(window);
+    QTest::mouseClick(part<QLabel>(window, "lblCalendar"), Qt::LeftButton);
+    auto* calendar = window.findChild<TfrmCalendar*>();
+    QVERIFY(calendar && calendar->isVisible());
+    QCOMPARE(calendar->windowTitle(), QString("万年历"));
+    QVERIFY(calendar->isModal());
     window.lblCalendarClick();
-    QCOMPARE(dialogs->texts(), QStringList({TfrmMain::CalendarMissingText + folder->file("Calendar.exe")}));
+    QCOMPARE(window.findChildren<TfrmCalendar*>().size(), 1);
+    QVERIFY(dialogs->shown.isEmpty());
+    part<QPushButton>(*calendar, "btnClose")->click();
+    QTRY_VERIFY(!window.findChild<TfrmCalendar*>());
+
+    folder->writeFile("Calendar.exe", "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
+    QVERIFY(QFile::setPermissions(folder->file("Calendar.exe"), QFile::ReadOwner | QFile::ExeOwner));
+    window.lblCalendarClick();
+    QTRY_VERIFY(QFile::exists(folder->file("started")));
+    QVERIFY(!window.findChild<TfrmCalendar*>());
+    QVERIFY(dialogs->shown.isEmpty());
 }
 
 // A product configuration that asks for SQL Server is told that only the file works.

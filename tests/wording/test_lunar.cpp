@@ -13,6 +13,9 @@ private slots:
     void knownDates_data();
     void knownDates();
     void everyDayFollowsThePreviousOne();
+    void lunarYears_data();
+    void lunarYears();
+    void lunarYearTurnsAtEveryNewYear();
 };
 
 void TestLunar::dayNumberInYear_data() {
@@ -114,6 +117,55 @@ void TestLunar::everyDayFollowsThePreviousOne() {
             QVERIFY2(next || leap, where("month does not follow the previous one").constData());
         }
         previousCode = code;
+    }
+}
+
+void TestLunar::lunarYears_data() {
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("animal");
+
+    QTest::newRow("before the first new year") << QDate(1901, 1, 1) << 1900 << "庚子"
+                                               << "鼠";
+    QTest::newRow("eve of 1901") << QDate(1901, 2, 18) << 1900 << "庚子"
+                                 << "鼠";
+    QTest::newRow("new year 1901") << QDate(1901, 2, 19) << 1901 << "辛丑"
+                                   << "牛";
+    QTest::newRow("start of a cycle") << QDate(1984, 2, 2) << 1984 << "甲子"
+                                      << "鼠";
+    QTest::newRow("eve of 2023") << QDate(2023, 1, 21) << 2022 << "壬寅"
+                                 << "虎";
+    QTest::newRow("new year 2023") << QDate(2023, 1, 22) << 2023 << "癸卯"
+                                   << "兔";
+    QTest::newRow("national day 2027") << QDate(2027, 10, 1) << 2027 << "丁未"
+                                       << "羊";
+    QTest::newRow("leap month across new year") << QDate(2034, 1, 1) << 2033 << "癸丑"
+                                                << "牛";
+    QTest::newRow("last day of the table") << QDate(2050, 12, 31) << 2050 << "庚午"
+                                           << "马";
+}
+
+void TestLunar::lunarYears() {
+    QFETCH(QDate, date);
+    QFETCH(int, year);
+    QFETCH(QString, name);
+    QFETCH(QString, animal);
+    QCOMPARE(LunarYear(date), year);
+    QCOMPARE(StemBranchName(year), name);
+    QCOMPARE(ZodiacAnimal(year), animal);
+}
+
+// The lunar year moves on by one exactly on 一月初一, never on another day, and not at all outside the table.
+void TestLunar::lunarYearTurnsAtEveryNewYear() {
+    QCOMPARE(LunarYear(QDate(1900, 12, 31)), 0);
+    QCOMPARE(LunarYear(QDate(2051, 1, 1)), 0);
+    int previous = LunarYear(QDate(1901, 1, 1));
+    for (QDate date(1901, 1, 2); date <= QDate(2050, 12, 31); date = date.addDays(1)) {
+        const int year = LunarYear(date);
+        const int expected = LunarDateCode(date) == 101 ? previous + 1 : previous;
+        QVERIFY2(year == expected, qPrintable(date.toString(Qt::ISODate)));
+        previous = year;
     }
 }
 
