@@ -222,11 +222,11 @@ void RecordingPrinter::BeginDoc() {
     if (printing)
         throw PrintError("a job is already under way");
     if (failAtJob == jobs.size()) {
-        jobs.append({title, orientation, paper, {}, false, true});
+        jobs.append({title, orientation, paper, {}, false, true, {}});
         throw PrintError("the printer refused the job");
     }
     printing = true;
-    jobs.append({title, orientation, paper, {}, false, false});
+    jobs.append({title, orientation, paper, {}, false, false, {}});
 }
 
 void RecordingPrinter::CheckReady() {
@@ -262,6 +262,12 @@ void RecordingPrinter::TextOut(int x, int y, const QString& text) {
     if (failAtText == jobs.last().texts.size())
         throw PrintError("paper jam");
     jobs.last().texts.append({x, y, text, font});
+}
+
+void RecordingPrinter::DrawPicture(const QRect& rect, const QImage& picture) {
+    if (!printing)
+        throw PrintError("no job under way");
+    jobs.last().pictures.append({rect, picture.size(), int(jobs.last().texts.size())});
 }
 
 std::optional<QPointF> pdfWordPosition(const QString& pdf, const QString& word) {

@@ -129,6 +129,11 @@ public:
         QString text;
         PrintFont font;
     };
+    struct Picture {
+        QRect rect;
+        QSize size;      // of the picture, in pixels
+        int textsBefore; // texts drawn before it in the job
+    };
     struct Job {
         QString title;
         QPageLayout::Orientation orientation;
@@ -136,12 +141,14 @@ public:
         QList<Text> texts;
         bool ended = false;
         bool aborted = false;
+        QList<Picture> pictures;
     };
 
     int dpiX = 600;
     int dpiY = 600;
     int offsetY = 0;          // in portrait
     int offsetYLandscape = 0; // in landscape
+    int offsetX = 0;          // in either orientation
     int averageWidth = 29;
     int failAtText = -1; // throw PrintError on this TextOut of a job (0-based)
     int failAtJob = -1;  // throw PrintError when this job begins (0-based, counted over all jobs)
@@ -158,6 +165,7 @@ public:
     int PhysicalOffsetY() const override {
         return orientation == QPageLayout::Landscape ? offsetYLandscape : offsetY;
     }
+    int PhysicalOffsetX() const override { return offsetX; }
     QPageLayout::Orientation Orientation() const override { return orientation; }
     void SetOrientation(QPageLayout::Orientation value) override { orientation = value; }
     QString Title() const override { return title; }
@@ -172,6 +180,7 @@ public:
     void SetFont(const PrintFont& value) override { font = value; }
     int AverageCharWidth() override;
     void TextOut(int x, int y, const QString& text) override;
+    void DrawPicture(const QRect& rect, const QImage& picture) override;
 
 private:
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
