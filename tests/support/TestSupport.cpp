@@ -270,17 +270,25 @@ void RecordingPrinter::DrawPicture(const QRect& rect, const QImage& picture) {
     jobs.last().pictures.append({rect, picture.size(), int(jobs.last().texts.size())});
 }
 
-std::optional<QPointF> pdfWordPosition(const QString& pdf, const QString& word) {
+QList<PdfWord> pdfWords(const QString& pdf) {
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
     process.waitForFinished(60000);
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
     static const QRegularExpression pattern(QString::fromLatin1(
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
+    QList<PdfWord> words;
     for (auto it = pattern.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        if (match.captured(3) == word)
-            return QPointF(match.captured(1).toDouble(), match.captured(2).toDouble());
+        words.append(
+            {match.captured(3), QPointF(match.captured(1).toDouble(), match.captured(2).toDouble())});
     }
+    return words;
+}
+
+std::optional<QPointF> pdfWordPosition(const QString& pdf, const QString& word) {
+    for (const PdfWord& found : pdfWords(pdf))
+        if (found.text == word)
+            return found.position;
     return std::nullopt;
 }

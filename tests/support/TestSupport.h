@@ -64,6 +64,13 @@ private:
 // edges, in points; nullopt when the word is not there.
 std::optional<QPointF> pdfWordPosition(const QString& pdf, const QString& word);
 
+// Every word pdftotext -bbox finds on page 1, in its order, with its left and top edges in points.
+struct PdfWord {
+    QString text;
+    QPointF position;
+};
+QList<PdfWord> pdfWords(const QString& pdf);
+
 // The data module for a test, connected to the database of a program folder.
 class TestDataModule {
 public:
