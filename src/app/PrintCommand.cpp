@@ -1,6 +1,7 @@
 #include "PrintCommand.h"
 
 #include "AppState.h"
+#include "CardPicture.h"
 #include "Controls.h"
 #include "CupsPrinter.h"
 #include "Dialogs.h"
@@ -117,6 +118,32 @@ void checkOutputPath(const QString& output, const QString& guestsFile) {
         throw UsageError{QStringLiteral("--pdf %1: that is in the card pictures' folder").arg(output)};
 }
 
+// One card with its picture under the texts, as a job of its own: never a batch.
+int printProof(const TEmbedPrintEdit& surface, QComboBox* guestItem, const QString& name,
+               QPageLayout::Orientation orientation, PdfFilePrinter* pdf) {
+    const CardPicture picture = loadCardPicture(templatePicName(ActiveTemplate.TabID));
+    const QString problem = cardPictureProblem(picture, QStringLiteral("the card picture does not exist: "),
+                                               QStringLiteral("the card picture is not a readable JPEG: "));
+    if (!problem.isEmpty()) {
+        say(stderr, QStringLiteral("no proof printed: ") + problem);
+        return 1;
+    }
+    if (guestItem)
+        guestItem->setEditText(name);
+    try {
+        PrintDevice& printer = Printer();
+        printer.CheckReady();
+        PrintPlan(surface).PrintSheet(printer, orientation, CardPlacement::Active(), picture.image);
+        if (pdf)
+            pdf->Finish();
+    } catch (const std::exception& error) {
+        say(stderr, QStringLiteral("no proof printed: ") + QString::fromUtf8(error.what()));
+        return 1;
+    }
+    say(stdout, QStringLiteral("printed a proof"));
+    return 0;
+}
+
 struct PrintJob {
     QStringList guests;
     QList<std::function<void()>> settings;
@@ -129,13 +156,15 @@ struct PrintJob {
 QString printCommandUsage() {
     return QStringLiteral(
         "qingjian print [--home DIR] [--template TITLE] [--guest NAME]... [--guests FILE]\n"
-        "               [--set CODE=TEXT]... (--pdf FILE | --printer NAME)\n"
+        "               [--set CODE=TEXT]... [--proof] (--pdf FILE | --printer NAME)\n"
         "  Prints cards without a window. The program starts as usual (settings, database, the remembered\n"
         "  template or TITLE, today's date and the remembered wording), then each --set puts TEXT into the\n"
         "  item CODE, and one card is printed per guest, the guest's name going into the item YQR.\n"
         "  Without a guest one card is printed. --guests reads one name per line (GBK or UTF-8; blank\n"
         "  lines are skipped); --guest names come first. --pdf writes every card as one page of FILE, at\n"
         "  the template's card size; --printer prints each card as a job on that print queue.\n"
+        "  --proof prints one card for plain paper instead: the card picture at the card's size with the\n"
+        "  texts over it, for at most one guest; held over a real card, it shows where the texts land.\n"
         "  Exit status: 0 when every card was printed, 1 when printing failed, 2 when the command was\n"
         "  wrong (unknown template, printer or item code, unreadable guests file): nothing is printed then.");
 }
@@ -150,7 +179,8 @@ int runPrintCommand(const QStringList& arguments) {
     const QCommandLineOption set(QStringLiteral("set"), QString(), QStringLiteral("CODE=TEXT"));
     const QCommandLineOption pdf(QStringLiteral("pdf"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption printerOption(QStringLiteral("printer"), QString(), QStringLiteral("NAME"));
-    parser.addOptions({home, templateOption, guest, guests, set, pdf, printerOption});
+    const QCommandLineOption proof(QStringLiteral("proof"));
+    parser.addOptions({home, templateOption, guest, guests, set, pdf, printerOption, proof});
 
     StderrResponder responder;
     DialogResponder* previousResponder = Dialogs::responder();
@@ -224,6 +254,8 @@ int runPrintCommand(const QStringList& arguments) {
         job.guests = parser.values(guest);
         if (parser.isSet(guests))
             job.guests += readGuests(parser.value(guests));
+        if (parser.isSet(proof) && job.guests.size() > 1)
+            throw UsageError{QStringLiteral("--proof prints one card; give at most one guest")};
 
         // A guest's name goes into the card's guest item; a card without it would
         // be printed for nobody.
@@ -260,6 +292,9 @@ int runPrintCommand(const QStringList& arguments) {
 
         const QPageLayout::Orientation orientation =
             ActiveTemplate.HV ? QPageLayout::Landscape : QPageLayout::Portrait;
+        if (parser.isSet(proof))
+            return printProof(*surface, job.guests.isEmpty() ? nullptr : guestItem, job.guests.value(0),
+                              orientation, job.pdf);
         // Without guests, one card for nobody in particular.
         const QStringList names = job.guests.isEmpty() ? QStringList{QString()} : job.guests;
         int cards = 0;

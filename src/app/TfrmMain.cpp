@@ -74,6 +74,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     connect(btnDesign, &QPushButton::clicked, this, &TfrmMain::btnDesignClick);
     connect(btnNewTemplate, &QPushButton::clicked, this, &TfrmMain::btnNewTemplateClick);
     connect(bsSkinButton3, &QPushButton::clicked, this, &TfrmMain::bsSkinButton3Click);
+    connect(btnPreview, &QPushButton::clicked, this, &TfrmMain::btnPreviewClick);
     connect(bsSkinButton4, &QPushButton::clicked, this, &TfrmMain::bsSkinButton4Click);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmMain::btnAddClick);
     connect(btnImport, &QPushButton::clicked, this, &TfrmMain::btnImportClick);
@@ -187,15 +188,17 @@ void TfrmMain::buildLayout() {
     // The entries of the open list look like the closed box.
     edtModList->view()->setFont(edtModList->font());
     paintRed(edtModList->view());
-    edtModList->setMinimumWidth(260);
+    edtModList->setMinimumWidth(180);
     commands->addWidget(lblModList);
     commands->addWidget(edtModList, 1);
     btnDesign = makeButton(bottom, "btnDesign", QStringLiteral("设计该样式"));
     btnNewTemplate = makeButton(bottom, "btnNewTemplate", QStringLiteral("新建样式"));
+    btnPreview = makeButton(bottom, "btnPreview", QStringLiteral("打印预览"));
     bsSkinButton3 = makeButton(bottom, "bsSkinButton3", QStringLiteral("单张打印"));
     bsSkinButton4 = makeButton(bottom, "bsSkinButton4", QStringLiteral("批量打印"));
     bsSkinButton2 = makeButton(bottom, "bsSkinButton2", QStringLiteral("退出程序"));
-    for (QPushButton* button : {btnDesign, btnNewTemplate, bsSkinButton3, bsSkinButton4, bsSkinButton2}) {
+    for (QPushButton* button :
+         {btnDesign, btnNewTemplate, btnPreview, bsSkinButton3, bsSkinButton4, bsSkinButton2}) {
         button->setMinimumHeight(40);
         commands->addWidget(button);
     }

@@ -66,6 +66,8 @@ public:
     // Printing: one card, and one card per checked guest.
     void bsSkinButton3Click();
     void bsSkinButton4Click();
+    // "打印预览": the card as a single print would print it now.
+    void btnPreviewClick();
 
     // Entry i of edtModList is template templateIds()[i].
     const QVector<int>& templateIds() const { return TemplateIds; }
@@ -171,6 +173,7 @@ private:
     QComboBox* edtModList;
     QPushButton* btnDesign;
     QPushButton* btnNewTemplate;
+    QPushButton* btnPreview;
     QPushButton* bsSkinButton3;
     QPushButton* bsSkinButton4;
     QPushButton* bsSkinButton2;

@@ -288,6 +288,13 @@ int CupsPrinter::PhysicalOffsetY() const {
     return orientation == QPageLayout::Landscape ? dots(paper.left, dpiX) : dots(paper.top, dpiY);
 }
 
+int CupsPrinter::PhysicalOffsetX() const {
+    const Paper& paper = paperFor(cardSizeMm);
+    // Turned, the card's left side runs along the paper's bottom edge; the page is
+    // drawn at the horizontal resolution throughout.
+    return dots(orientation == QPageLayout::Landscape ? paper.bottom : paper.left, dpiX);
+}
+
 void CupsPrinter::BeginDoc() {
     if (painter.isActive())
         throw PrintError("a print job is already under way");

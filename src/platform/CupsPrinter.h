@@ -30,6 +30,7 @@ public:
     int ResolutionX() const override;
     int ResolutionY() const override;
     int PhysicalOffsetY() const override;
+    int PhysicalOffsetX() const override;
     QPageLayout::Orientation Orientation() const override { return orientation; }
     void SetOrientation(QPageLayout::Orientation value) override { orientation = value; }
     QString Title() const override { return title; }

@@ -98,9 +98,22 @@ int PainterPrintDevice::AverageCharWidth() {
 void PainterPrintDevice::TextOut(int x, int y, const QString& text) {
     if (!painter.isActive())
         throw PrintError("no print job under way");
-    // The painter places text on its baseline; the cell's top is an ascent above.
     const PreparedFont* font = currentFont();
-    painter.drawText(QPoint(x, y + (font ? font->ascent : painter.fontMetrics().ascent())), text);
+    drawText(QPoint(x, y), font ? font->ascent : painter.fontMetrics().ascent(), text);
+}
+
+void PainterPrintDevice::drawText(const QPoint& topLeft, int ascent, const QString& text) {
+    // The painter places text on its baseline; the cell's top is an ascent above.
+    painter.drawText(QPoint(topLeft.x(), topLeft.y() + ascent), text);
+}
+
+void PainterPrintDevice::DrawPicture(const QRect& rect, const QImage& picture) {
+    if (!painter.isActive())
+        throw PrintError("no print job under way");
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(rect, picture);
+    painter.restore();
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QPageLayout>
 #include <QPainter>
 #include <QStringList>
@@ -57,6 +58,8 @@ public:
     virtual int ResolutionY() const = 0;
     // Dots from the paper's top edge to the printable area, in the current orientation.
     virtual int PhysicalOffsetY() const = 0;
+    // Dots from the paper's left edge to the printable area, in the current orientation.
+    virtual int PhysicalOffsetX() const = 0;
     virtual QPageLayout::Orientation Orientation() const = 0;
     virtual void SetOrientation(QPageLayout::Orientation orientation) = 0;
     virtual QString Title() const = 0;
@@ -85,6 +88,8 @@ public:
     virtual int AverageCharWidth() = 0;
     // Draws text with the top-left corner of its cell at (x, y), in dots.
     virtual void TextOut(int x, int y, const QString& text) = 0;
+    // Draws a picture stretched over rect, in dots. Needs a job under way.
+    virtual void DrawPicture(const QRect& rect, const QImage& picture) = 0;
 };
 
 // The program's current printer. Until one is set it is the system's: a CUPS queue.
@@ -103,8 +108,13 @@ public:
     void SetFont(const PrintFont& font) override;
     int AverageCharWidth() override;
     void TextOut(int x, int y, const QString& text) override;
+    void DrawPicture(const QRect& rect, const QImage& picture) override;
 
 protected:
+    // Draws text whose cell's top-left corner is topLeft, its baseline an ascent
+    // below, with the painter's font and pen.
+    virtual void drawText(const QPoint& topLeft, int ascent, const QString& text);
+
     QPainter painter;
 
 private:
@@ -142,6 +152,7 @@ public:
     int ResolutionX() const override { return resolution; }
     int ResolutionY() const override { return resolution; }
     int PhysicalOffsetY() const override { return 0; }
+    int PhysicalOffsetX() const override { return 0; }
     QPageLayout::Orientation Orientation() const override { return orientation; }
     void SetOrientation(QPageLayout::Orientation newOrientation) override { orientation = newOrientation; }
     QString Title() const override { return title; }

@@ -1,6 +1,7 @@
 #include "TfrmDZPrint.h"
 
 #include "AppState.h"
+#include "CardPreview.h"
 #include "Controls.h"
 #include "PrintValues.h"
 #include "Printer.h"
@@ -150,10 +151,14 @@ void TfrmDZPrint::buildLayout() {
 
     btnPrint = new QPushButton(QStringLiteral("打印(F5)"));
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
+    btnProof = new QPushButton(QStringLiteral("试打（普通纸，含底图）"));
+    btnProof->setObjectName(QStringLiteral("btnProof"));
+    btnProof->setToolTip(
+        QStringLiteral("在与请柬同样大小的普通纸上打印一张带底图的请柬，对着光覆在请柬上查看文字位置"));
     btnClose = new QPushButton(QStringLiteral("退出(Esc)"));
     btnClose->setObjectName(QStringLiteral("btnClose"));
     // Enter in a field must not print a card.
-    for (QPushButton* button : {btnPrint, btnClose}) {
+    for (QPushButton* button : {btnPrint, btnProof, btnClose}) {
         button->setAutoDefault(false);
         button->setDefault(false);
         button->setMinimumWidth(96);
@@ -232,17 +237,33 @@ void TfrmDZPrint::buildLayout() {
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
+    buttons->addWidget(btnProof);
     buttons->addWidget(btnPrint);
     buttons->addWidget(btnClose);
 
-    auto* main = new QVBoxLayout(this);
-    main->addLayout(head);
-    main->addWidget(pControl);
-    main->addLayout(buttons);
+    // Beside the parameters, the card as the values on screen print it.
+    pPreview = new CardPreview;
+    pPreview->setObjectName(QStringLiteral("pPreview"));
+    pPreview->setFixedSize(460, 360);
+
+    auto* parameters = new QVBoxLayout;
+    parameters->addLayout(head);
+    parameters->addWidget(pControl);
+    parameters->addLayout(buttons);
+    auto* main = new QHBoxLayout(this);
+    main->addLayout(parameters);
+    main->addWidget(pPreview);
     // A dialog of fixed size.
     main->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnPrint, &QPushButton::clicked, this, &TfrmDZPrint::btnPrintClick);
+    connect(btnProof, &QPushButton::clicked, this, &TfrmDZPrint::btnProofClick);
+    // The preview follows every value it depends on as it is changed.
+    for (QSpinBox* edit : {edtLeft, edtTop, edtWidth, edtHeight})
+        connect(edit, &QSpinBox::valueChanged, this, &TfrmDZPrint::RefreshPreview);
+    connect(edtZoom, &QLineEdit::textChanged, this, &TfrmDZPrint::RefreshPreview);
+    connect(chkHPrint, &QRadioButton::toggled, this, &TfrmDZPrint::RefreshPreview);
+    connect(edtPrinter, &QComboBox::currentIndexChanged, this, &TfrmDZPrint::RefreshPreview);
     connect(btnClose, &QPushButton::clicked, this, &TfrmDZPrint::btnCloseClick);
     connect(bsSkinStdLabel6, &ClickableLabel::clicked, this, &TfrmDZPrint::bsSkinStdLabel6Click);
     connect(bsSkinStdLabel8, &ClickableLabel::clicked, this, &TfrmDZPrint::bsSkinStdLabel8Click);
@@ -339,6 +360,10 @@ void TfrmDZPrint::btnPrintClick() {
         accept();
 }
 
+void TfrmDZPrint::btnProofClick() {
+    PrintProof();
+}
+
 void TfrmDZPrint::btnCloseClick() {
     reject();
 }
@@ -392,7 +417,19 @@ void TfrmDZPrint::bsSkinStdLabel9Click() {
 }
 
 void TfrmDZPrint::LoadPrintParameters() {
+    // The preview is drawn once, when every value is in place.
+    struct Loading {
+        TfrmDZPrint* wizard;
+        explicit Loading(TfrmDZPrint* w) : wizard(w) { wizard->loading = true; }
+        ~Loading() {
+            wizard->loading = false;
+            wizard->RefreshPreview();
+        }
+    } loadingScope(this);
+
     rowLoaded = false;
+    picName.clear();
+    cardPicture = CardPicture{};
     qryMod.Close();
     QString errorText;
     DM->OpenQuery(QStringLiteral("select * from ModList where TabID=%1").arg(TemplateID), qryMod, errorText);
@@ -401,6 +438,8 @@ void TfrmDZPrint::LoadPrintParameters() {
         DM->ShowMessageBox(TemplateNotFoundText + QString::number(TemplateID) + reason, 0);
         return;
     }
+    picName = qryMod.FieldByName(QStringLiteral("PicName")).toString();
+    cardPicture = loadCardPicture(picName);
     edtModName->setText(qryMod.FieldByName(QStringLiteral("Title")).toString());
     edtWidth->setValue(roundedWhole(qryMod.FieldByName(QStringLiteral("Width"))));
     edtHeight->setValue(roundedWhole(qryMod.FieldByName(QStringLiteral("Height"))));
@@ -421,6 +460,80 @@ void TfrmDZPrint::LoadPrintParameters() {
 
 double TfrmDZPrint::zoomValue() const {
     return zoomFromText(edtModName->text(), edtZoom->text());
+}
+
+CardPlacement TfrmDZPrint::placementOnScreen() const {
+    const double zoom = zoomValue();
+    checkPrintPosition(edtModName->text(), edtLeft->value(), edtTop->value(), zoom);
+    return {edtLeft->value(), edtTop->value(), zoom, QSizeF(edtWidth->value(), edtHeight->value())};
+}
+
+QPageLayout::Orientation TfrmDZPrint::orientationOnScreen() const {
+    return chkHPrint->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+template <typename Work> void TfrmDZPrint::withChosenPrinter(Work work) {
+    PrintDevice& printer = Printer();
+    struct Restore {
+        PrintDevice& printer;
+        const int previous;
+        ~Restore() {
+            if (previous < 0 || printer.PrinterIndex() == previous)
+                return;
+            try {
+                printer.SetPrinterIndex(previous);
+            } catch (const std::exception& error) {
+                qWarning("cannot make printer %d the current one again: %s", previous, error.what());
+            }
+        }
+    } restore{printer, printer.PrinterIndex()};
+    // Not installed: the current printer.
+    SelectPrinterByName(edtPrinter->currentText());
+    work(printer);
+}
+
+void TfrmDZPrint::RefreshPreview() {
+    if (loading)
+        return;
+    CardPlacement placement;
+    try {
+        placement = placementOnScreen();
+    } catch (const PrintValueError& error) {
+        // While a value is being typed, the last card stays.
+        pPreview->setNotice(QString::fromUtf8(error.what()));
+        return;
+    }
+    try {
+        withChosenPrinter([&](const PrintDevice& printer) {
+            pPreview->showCard(surface, printer, orientationOnScreen(), placement, cardPicture);
+        });
+    } catch (const std::exception& error) {
+        pPreview->setNotice(CardPreview::CannotPreviewText + QString::fromUtf8(error.what()));
+    }
+}
+
+bool TfrmDZPrint::PrintProof() {
+    CardPlacement placement;
+    try {
+        placement = placementOnScreen();
+    } catch (const PrintValueError& error) {
+        DM->ShowMessageBox(QString::fromUtf8(error.what()), 0);
+        return false;
+    }
+    if (!surface)
+        throw PrintError("没有打开的请柬模板，无法打印");
+    // Read again: the file may have changed since the wizard opened.
+    const CardPicture proofPicture = loadCardPicture(picName);
+    const QString problem =
+        cardPictureProblem(proofPicture, ProofPictureMissingText, ProofPictureUnsupportedText);
+    if (!problem.isEmpty()) {
+        DM->ShowMessageBox(problem, 0);
+        return false;
+    }
+    withChosenPrinter([&](PrintDevice& printer) {
+        PrintPlan(*surface).PrintSheet(printer, orientationOnScreen(), placement, proofPicture.image);
+    });
+    return true;
 }
 
 void TfrmDZPrint::SavePrintParameters() {
@@ -452,8 +565,7 @@ void TfrmDZPrint::SavePrintParameters() {
 bool TfrmDZPrint::PrintFromWizard() {
     double zoom = 0;
     try {
-        zoom = zoomValue();
-        checkPrintPosition(edtModName->text(), edtLeft->value(), edtTop->value(), zoom);
+        zoom = placementOnScreen().Zoom;
     } catch (const PrintValueError& error) {
         DM->ShowMessageBox(QString::fromUtf8(error.what()), 0);
         return false;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "CardPicture.h"
 #include "Query.h"
 
 #include <QDialog>
+#include <QPageLayout>
 #include <QString>
 
+class CardPreview;
 class ClickableLabel;
 class QComboBox;
 class QFrame;
@@ -15,6 +18,7 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class TEmbedPrintEdit;
+struct CardPlacement;
 
 // The single-print wizard: shows the print parameters of a template (card size,
 // offsets, zoom, printer, orientation), lets the user adjust them, stores them in
@@ -42,12 +46,21 @@ public:
     // printed with: the user is told and nothing is stored, set or printed. A
     // printer error is passed on.
     bool PrintFromWizard();
+    // Prints one card with its picture on plain paper of the card's size, with the
+    // values on screen, on the printer chosen here: a proof to hold over a real
+    // card. Nothing is stored and ActiveTemplate is not changed. False when the
+    // values or the picture cannot be used: the user is told and nothing is
+    // printed. A printer error is passed on.
+    bool PrintProof();
+    // Draws the preview again with the values on screen, before they are stored.
+    void RefreshPreview();
 
     // Handlers.
     void FormShow();
     // F5 prints, Esc closes; true when the key was one of them.
     bool FormKeyDown(const QKeyEvent* event);
     void btnPrintClick();
+    void btnProofClick();
     void btnCloseClick();
     void Image1Click();
     void Image2Click();
@@ -74,11 +87,22 @@ private:
     void showHelp(bool landscape);
     // The zoom on screen; throws PrintValueError when it is no number.
     double zoomValue() const;
+    // The offsets, zoom and card size on screen, checked; throws PrintValueError.
+    CardPlacement placementOnScreen() const;
+    QPageLayout::Orientation orientationOnScreen() const;
+    // Runs work with the printer chosen here as the current one (when it is
+    // installed), and puts the current one back afterwards.
+    template <typename Work> void withChosenPrinter(Work work);
 
     TEmbedPrintEdit* const surface;
     Query qryMod;
     // LoadPrintParameters found the template's row.
     bool rowLoaded = false;
+    // The row's card picture, read once when the parameters are loaded.
+    QString picName;
+    CardPicture cardPicture;
+    // While LoadPrintParameters fills the controls, the preview waits.
+    bool loading = false;
 
     QLineEdit* edtModName;
     QLineEdit* edtZoom;
@@ -97,7 +121,9 @@ private:
     QRadioButton* chkVPrint;
     QComboBox* edtPrinter;
     QPushButton* btnPrint;
+    QPushButton* btnProof;
     QPushButton* btnClose;
+    CardPreview* pPreview;
     QFrame* pImgHelp;
     ClickableLabel* imgHX;
     ClickableLabel* imgZX;

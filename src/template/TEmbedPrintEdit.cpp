@@ -147,6 +147,10 @@ int toDots(long double units, long double ratio, long double zoom) {
 
 } // namespace
 
+CardPlacement CardPlacement::Active() {
+    return {ActiveTemplate.Left, ActiveTemplate.Top, ActiveTemplate.Zoom, ActiveTemplate.CardSizeMm};
+}
+
 void TEmbedPrintEdit::PrintSheet(QPageLayout::Orientation Orientation) {
     PrintPlan(*this).PrintSheet(Orientation);
 }
@@ -194,37 +198,52 @@ void PrintPlan::Build() {
     }
 }
 
-void PrintPlan::Place(long double RX, long double RY) {
+void PrintPlan::Place(long double RX, long double RY, const CardPlacement& placement) {
     for (Step& step : steps) {
-        step.x = toDots(step.x1 + ActiveTemplate.Left, RX, ActiveTemplate.Zoom);
-        step.y = toDots(step.y1 + ActiveTemplate.Top, RY, ActiveTemplate.Zoom);
+        step.x = toDots(step.x1 + placement.Left, RX, placement.Zoom);
+        step.y = toDots(step.y1 + placement.Top, RY, placement.Zoom);
     }
     placed = true;
     placedRX = RX;
     placedRY = RY;
-    placedLeft = ActiveTemplate.Left;
-    placedTop = ActiveTemplate.Top;
-    placedZoom = ActiveTemplate.Zoom;
+    placedLeft = placement.Left;
+    placedTop = placement.Top;
+    placedZoom = placement.Zoom;
 }
 
 void PrintPlan::PrintSheet(QPageLayout::Orientation Orientation) {
+    PrintSheet(Printer(), Orientation, CardPlacement::Active());
+}
+
+void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orientation,
+                           const CardPlacement& placement, const QImage& picture) {
+    if (!picture.isNull() && placement.CardSizeMm.isEmpty())
+        throw PrintError("the card has no size, so its picture cannot be drawn");
     if (surface.HostBox->generation() != generation || SavingTemplate != saving)
         Build();
 
-    PrintDevice& printer = Printer();
     const int screenDpi = ScreenLogicalDpi();
     const long double RX = static_cast<long double>(printer.ResolutionX()) / screenDpi;
     const long double RY = static_cast<long double>(printer.ResolutionY()) / screenDpi;
     const int OY = printer.PhysicalOffsetY();
-    if (!placed || RX != placedRX || RY != placedRY || ActiveTemplate.Left != placedLeft ||
-        ActiveTemplate.Top != placedTop || ActiveTemplate.Zoom != placedZoom)
-        Place(RX, RY);
+    if (!placed || RX != placedRX || RY != placedRY || placement.Left != placedLeft ||
+        placement.Top != placedTop || placement.Zoom != placedZoom)
+        Place(RX, RY, placement);
 
     try {
         printer.SetOrientation(Orientation);
-        printer.SetPaperSize(ActiveTemplate.CardSizeMm);
+        printer.SetPaperSize(placement.CardSizeMm);
         printer.SetTitle(TEmbedPrintEdit::JobTitlePrefix + Clock::nowText(QStringLiteral("yyyyMMddHHmmss")));
         printer.BeginDoc();
+        if (!picture.isNull()) {
+            // The whole card, from the paper's corner: the job's own margins, now
+            // that its orientation and paper are set.
+            const QSizeF& card = placement.CardSizeMm;
+            printer.DrawPicture(QRect(-printer.PhysicalOffsetX(), -printer.PhysicalOffsetY(),
+                                      qRound(card.width() * printer.ResolutionX() / 25.4),
+                                      qRound(card.height() * printer.ResolutionY() / 25.4)),
+                                picture);
+        }
         printer.SetFont({QStringLiteral("宋体"), 14});
         const int W = printer.AverageCharWidth();
 

@@ -4,10 +4,25 @@
 #include "TSaveMemo.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPageLayout>
+#include <QSizeF>
 #include <memory>
 
 class ItemScrollBox;
+class PrintDevice;
+
+// Where a card's texts go and on what: the whole-print offsets (print units), the
+// zoom, and the card's size in millimetres as it is seen (width × height).
+struct CardPlacement {
+    int Left = 0;
+    int Top = 0;
+    double Zoom = 0.0;
+    QSizeF CardSizeMm;
+
+    // ActiveTemplate's: what a card prints with.
+    static CardPlacement Active();
+};
 
 // Base of the template surfaces: knows the scroll box whose controls are the items.
 class TComponeMove {
@@ -63,20 +78,28 @@ private:
 // is for one batch: the records are read when it is made, and it is made again
 // before a card when a control was adopted, renamed, destroyed, shown, hidden or
 // tagged since (the scroll box's generation), or when SavingTemplate changed. The
-// printer's measurements, the clock and the template's offsets and zoom are read
+// printer's measurements, the clock and the placement (offsets and zoom) are read
 // for every card. The surface must outlive the plan.
 class PrintPlan {
 public:
     explicit PrintPlan(const TEmbedPrintEdit& surface);
     ~PrintPlan();
 
+    // On the current printer, with ActiveTemplate's placement.
     void PrintSheet(QPageLayout::Orientation Orientation);
+    // The same job on a printer of the caller's with a placement of its own. A
+    // picture that is not null is drawn first, stretched over the whole card (from
+    // the paper's corner, not the printable area's), the texts over it: a proof on
+    // plain paper, or a preview. Throws PrintError without a job when there is a
+    // picture and no card size.
+    void PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orientation,
+                    const CardPlacement& placement, const QImage& picture = QImage());
 
 private:
     struct Step;
 
     void Build();
-    void Place(long double RX, long double RY);
+    void Place(long double RX, long double RY, const CardPlacement& placement);
 
     const TEmbedPrintEdit& surface;
     std::vector<Step> steps;

@@ -112,6 +112,10 @@ private slots:
     void readOnlyProgramFolder();
     void printsToARealQueue_data();
     void printsToARealQueue();
+    void proof_data();
+    void proof();
+    void proofWithoutItsPicture();
+    void proofOnARealQueue();
 };
 
 void TestPrintCommand::batchOfThreeGuests() {
@@ -214,6 +218,8 @@ void TestPrintCommand::wrongCommands_data() {
     QTest::newRow("no output") << QStringList{} << false;
     QTest::newRow("two outputs") << QStringList{"--printer", "p"} << true;
     QTest::newRow("stray argument") << QStringList{"extra"} << true;
+    QTest::newRow("a proof for two guests")
+        << QStringList{"--proof", "--guest", "张三", "--guest", "李四"} << true;
 }
 
 // A wrong command says so in one line, exits with 2 and prints nothing.
@@ -515,6 +521,122 @@ void TestPrintCommand::printsToARealQueue() {
         QVERIFY2(qAbs(page->mm(page->width) - 170) < 0.5 && qAbs(page->mm(page->height) - 240) < 0.5,
                  qPrintable(file));
     }
+}
+
+// Page 1 of a PDF as a picture at 20 dots per inch.
+QImage renderPage(const QString& pdf) {
+    const QString base = pdf + QStringLiteral("-page");
+    tool(QStringLiteral("pdftoppm"), {"-r", "20", "-f", "1", "-l", "1", "-singlefile", pdf, base});
+    return QImage(base + QStringLiteral(".ppm"));
+}
+
+void TestPrintCommand::proof_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("pageSize");
+    // As pdfimages lists the picture: its pixels, and its pixels per inch on the page:
+    // 768 pixels over 240 mm are 81 per inch, the picture spanning the card.
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("landscape card") << "横式请柬 240×170"
+                                    << "680 x 482 pts"
+                                    << "768 544 81 81";
+    QTest::newRow("portrait card") << "竖式请柬 170×240"
+                                   << "482 x 680 pts"
+                                   << "544 768 81 81";
+}
+
+// A proof is one page of the card's size holding the card picture over the whole
+// page, with the texts where the card prints them.
+void TestPrintCommand::proof() {
+    QFETCH(QString, title);
+    QFETCH(QString, pageSize);
+    QFETCH(QString, picture);
+    TempProgramFolder folder;
+    const QStringList wording{"--template", title,       "--guest", "张三先生",
+                              "--set",      "XL=王小明", "--set",   "xn=李小红"};
+    const QString card = folder.file("card.pdf");
+    const QString proof = folder.file("proof.pdf");
+    const Result printed = run(wording + QStringList{"--pdf", card}, folder.path());
+    QVERIFY2(printed.exitCode == 0, qPrintable(printed.err));
+
+    const Result proved = run(wording + QStringList{"--proof", "--pdf", proof}, folder.path());
+
+    QVERIFY2(proved.exitCode == 0, qPrintable(proved.err));
+    QCOMPARE(proved.out.trimmed(), QStringLiteral("printed a proof"));
+    const QString info = tool("pdfinfo", {proof});
+    QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\\n")) && info.contains(pageSize),
+             qPrintable(info));
+    const QStringList images = tool("pdfimages", {"-list", proof}).split('\n', Qt::SkipEmptyParts).mid(2);
+    QCOMPARE(images.size(), 1);
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+    const QStringList columns = images[0].simplified().split(' ');
+    QVERIFY2(columns.size() > 13 && columns[2] == "image", qPrintable(images[0]));
+    QCOMPARE(QStringList({columns[3], columns[4], columns[12], columns[13]}).join(' '), picture);
+    QVERIFY(tool("pdfimages", {"-list", card}).split('\n', Qt::SkipEmptyParts).mid(2).isEmpty());
+
+    // The picture reaches the page's corners: the card's red frame, where the card
+    // print leaves the paper white.
+    const QImage proofPage = renderPage(proof);
+    const QImage cardPage = renderPage(card);
+    QCOMPARE(proofPage.size(), cardPage.size());
+    for (const QPoint& corner : {QPoint(1, 1), QPoint(proofPage.width() - 2, proofPage.height() - 2)}) {
+        const QColor shown = proofPage.pixelColor(corner);
+        QVERIFY2(shown.red() > 110 && shown.green() < 90 && shown.blue() < 90, qPrintable(shown.name()));
+        QCOMPARE(cardPage.pixelColor(corner), QColor(Qt::white));
+    }
+
+    // The same words at the same places.
+    const QList<PdfWord> cardWords = pdfWords(card);
+    QList<PdfWord> proofWords = pdfWords(proof);
+    QVERIFY(cardWords.size() > 4);
+    QCOMPARE(proofWords.size(), cardWords.size());
+    for (const PdfWord& word : cardWords) {
+        const auto found = std::find_if(proofWords.begin(), proofWords.end(), [&](const PdfWord& other) {
+            return other.text == word.text && (other.position - word.position).manhattanLength() < 0.01;
+        });
+        QVERIFY2(found != proofWords.end(), qPrintable(word.text));
+        proofWords.erase(found);
+    }
+}
+
+// Without its picture there is no proof: the command fails and writes nothing.
+void TestPrintCommand::proofWithoutItsPicture() {
+    TempProgramFolder folder;
+    QVERIFY(QFile::remove(folder.file("Img/card_landscape.jpg")));
+    const QString pdf = folder.file("proof.pdf");
+    const Result result = run({"--proof", "--pdf", pdf}, folder.path());
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains("no proof printed: the card picture does not exist: " +
+                                 folder.file("Img/card_landscape.jpg")),
+             qPrintable(result.err));
+    QVERIFY(result.out.isEmpty());
+    QVERIFY(!QFile::exists(pdf));
+}
+
+// A proof on the real queue is one job on paper of the card's size, inked almost all over.
+void TestPrintCommand::proofOnARealQueue() {
+    std::optional<CupsTestQueue> queue = CupsTestQueue::fromEnvironment();
+    if (!queue)
+        QSKIP(CupsTestQueue::SkipReason);
+    TempProgramFolder folder;
+    const QStringList before = queue->arrived();
+    const Result result =
+        run({"--template", "横式请柬 240×170", "--guest", "张三", "--proof", "--printer", queue->name()},
+            folder.path());
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(result.out.trimmed(), QStringLiteral("printed a proof"));
+    const QStringList files = queue->waitForNew(before, 1);
+    QCOMPARE(files.size(), 1);
+    const std::optional<RasterPage> page = readRasterFile(files[0]);
+    QVERIFY2(page, qPrintable(files[0]));
+    QVERIFY2(qAbs(page->mm(page->width) - 170) < 0.5 && qAbs(page->mm(page->height) - 240) < 0.5,
+             qPrintable(files[0]));
+    // The picture's frame runs along the edges of the printable area.
+    QVERIFY2(page->ink.width() > page->width * 0.9 && page->ink.height() > page->height * 0.9,
+             qPrintable(QStringLiteral("%1x%2 inked of %3x%4")
+                            .arg(page->ink.width())
+                            .arg(page->ink.height())
+                            .arg(page->width)
+                            .arg(page->height)));
 }
 
 int main(int argc, char** argv) {

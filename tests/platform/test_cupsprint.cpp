@@ -51,6 +51,8 @@ private slots:
     void printsPageThatArrivesAtPrinter();
     void cardsArriveInOrderOnTheirPaper_data();
     void cardsArriveInOrderOnTheirPaper();
+    void pictureFromThePapersCorner_data();
+    void pictureFromThePapersCorner();
     void aQueueThatCannotTakeJobs_data();
     void aQueueThatCannotTakeJobs();
     void rejectsUnknownPrinterIndex_data();
@@ -92,6 +94,60 @@ void TestCupsPrint::printsPageThatArrivesAtPrinter() {
     QVERIFY2(top >= 29.5 && top <= 32, qPrintable(where));
     QVERIFY2(page->mm(page->ink.height()) >= 3 && page->mm(page->ink.height()) <= 6, qPrintable(where));
     QVERIFY2(page->mm(page->ink.width()) >= 60 && page->mm(page->ink.width()) <= 72, qPrintable(where));
+}
+
+void TestCupsPrint::pictureFromThePapersCorner_data() {
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<QSizeF>("card");
+    QTest::addColumn<QRectF>("ink"); // on the paper as it arrives, in millimetres
+    // The card's top-left quarter: turned a quarter to the left, the card's top-left
+    // corner is the paper's bottom-left one.
+    QTest::newRow("landscape 240 x 170") << true << QSizeF(240, 170) << QRectF(0, 120, 85, 120);
+    QTest::newRow("portrait 170 x 240") << false << QSizeF(170, 240) << QRectF(0, 0, 85, 120);
+}
+
+// A picture drawn over the card from the paper's corner (the printable area's
+// origin less the job's margins, none on the test printer) arrives at the card's
+// size and turned with it: its top-left quarter is the card's.
+void TestCupsPrint::pictureFromThePapersCorner() {
+    QFETCH(bool, landscape);
+    QFETCH(QSizeF, card);
+    QFETCH(QRectF, ink);
+    std::optional<CupsTestQueue> queue = CupsTestQueue::fromEnvironment();
+    if (!queue)
+        QSKIP(CupsTestQueue::SkipReason);
+    CupsPrinter printer;
+    selectQueue(printer, queue->name());
+    printer.SetTitle(uniqueTitle());
+    printer.SetOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.SetPaperSize(card);
+    QImage picture(400, 400, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            picture.setPixelColor(x, y, Qt::black);
+    const QStringList before = queue->arrived();
+    try {
+        printer.BeginDoc();
+        printer.DrawPicture(QRect(-printer.PhysicalOffsetX(), -printer.PhysicalOffsetY(),
+                                  qRound(card.width() / 25.4 * printer.ResolutionX()),
+                                  qRound(card.height() / 25.4 * printer.ResolutionY())),
+                            picture);
+        printer.EndDoc();
+    } catch (const PrintError& error) {
+        QFAIL(error.what());
+    }
+    const QStringList files = queue->waitForNew(before, 1);
+    QCOMPARE(files.size(), 1);
+    const std::optional<RasterPage> page = readRasterFile(files.first());
+    QVERIFY2(page, "the arrived job is not an Apple raster page");
+    const QString where = describe(*page);
+    const QRectF inked(page->mm(page->ink.left()), page->mm(page->ink.top()), page->mm(page->ink.width()),
+                       page->mm(page->ink.height()));
+    for (const auto& [got, wanted] :
+         {std::pair{inked.left(), ink.left()}, std::pair{inked.top(), ink.top()},
+          std::pair{inked.width(), ink.width()}, std::pair{inked.height(), ink.height()}})
+        QVERIFY2(qAbs(got - wanted) < 1, qPrintable(where));
 }
 
 void TestCupsPrint::cardsArriveInOrderOnTheirPaper_data() {

@@ -1,6 +1,8 @@
 // The single-print wizard: what it shows, stores, sets up and prints, on a
 // recording printer, with the wizard shown but never run as a modal loop.
 #include "AppState.h"
+#include "CardPicture.h"
+#include "CardPreview.h"
 #include "Controls.h"
 #include "FakeCupsQueues.h"
 #include "ItemScrollBox.h"
@@ -102,6 +104,11 @@ private slots:
     void refusedValues();
     void illustrations_data();
     void illustrations();
+    void previewFollowsTheValuesOnScreen_data();
+    void previewFollowsTheValuesOnScreen();
+    void proofPrintsTheCardOverItsPicture();
+    void proofWithoutItsPicture_data();
+    void proofWithoutItsPicture();
 
 private:
     // A wizard for template tabId, shown as the main window shows it.
@@ -122,6 +129,8 @@ private:
         QTest::keyClicks(zoom, text);
     }
     void clickPrint() { QTest::mouseClick(control<QPushButton>("btnPrint"), Qt::LeftButton); }
+    // The card in the wizard's preview.
+    const PreviewPage& previewPage() { return control<CardPreview>("pPreview")->page(); }
 
     std::unique_ptr<TempProgramFolder> folder;
     std::unique_ptr<TestDataModule> module;
@@ -529,6 +538,118 @@ void TestPrintWizard::illustrations() {
     QWidget* closing = closer == "pImgHelp" ? panel : control<QWidget>(closer);
     QTest::mouseClick(closing, Qt::LeftButton, {}, closer == "pImgHelp" ? QPoint(3, 3) : QPoint());
     QVERIFY(!panel->isVisible());
+}
+
+void TestPrintWizard::previewFollowsTheValuesOnScreen_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("value"); // empty: the control is clicked
+    QTest::addColumn<QPoint>("moved");  // dots on the preview page, at 600 dpi
+    QTest::addColumn<QSizeF>("card");
+    const QSizeF card(240, 170);
+    // (300 + 1) × 6.25 × 10000 / 31.4 → 599, one dot past 597 and rounded up.
+    QTest::newRow("nudged right") << "bsSkinStdLabel8" << QString() << QPoint(2, 0) << card;
+    QTest::newRow("nudged down") << "bsSkinStdLabel9" << QString() << QPoint(0, 2) << card;
+    QTest::newRow("left typed") << "edtLeft"
+                                << "100" << QPoint(796 - 597, 0) << card;
+    QTest::newRow("zoom 5.6, finer") << "edtZoom"
+                                     << "5.6" << QPoint(8, 8) << card;
+    QTest::newRow("card size") << "edtWidth"
+                               << "200" << QPoint(0, 0) << QSizeF(200, 170);
+}
+
+// The preview draws the card with the values on screen as they change, before
+// anything is stored or printed.
+void TestPrintWizard::previewFollowsTheValuesOnScreen() {
+    QFETCH(QString, control);
+    QFETCH(QString, value);
+    QFETCH(QPoint, moved);
+    QFETCH(QSizeF, card);
+    const QStringList rows = allRows();
+    const QString active = activeTemplateText();
+    openWizard();
+    QCOMPARE(previewPage().texts.size(), 1);
+    const QPoint before = previewPage().texts[0].topLeft;
+    QCOMPARE(before.y(), 597);
+    QCOMPARE(previewPage().texts[0].text, QString("张三"));
+
+    if (value.isEmpty())
+        QTest::mouseClick(this->control<ClickableLabel>(control), Qt::LeftButton);
+    else if (control == "edtZoom")
+        typeZoom(value);
+    else
+        this->control<QSpinBox>(control)->setValue(value.toInt());
+
+    QCOMPARE(previewPage().texts.size(), 1);
+    QCOMPARE(previewPage().texts[0].topLeft - before, moved);
+    QCOMPARE(previewPage().cardMm, card);
+    QCOMPARE(previewPage().texts[0].color, CardPreview::Ink);
+    QVERIFY(recorder->jobs.isEmpty());
+    QCOMPARE(allRows(), rows);
+    QCOMPARE(activeTemplateText(), active);
+}
+
+// 试打 prints one card over its picture with the values on screen, stores nothing
+// and leaves the wizard open for the next nudge.
+void TestPrintWizard::proofPrintsTheCardOverItsPicture() {
+    execSql(QStringLiteral("update ModList set PicName = 'card_landscape.jpg' where TabID = %1").arg(Tab));
+    recorder->offsetX = 40;
+    const QStringList rows = allRows();
+    const QString active = activeTemplateText();
+    openWizard();
+    QVERIFY(control<CardPreview>("pPreview")->notice().isEmpty());
+    QCOMPARE(previewPage().pictures.size(), 1);
+    auto* proof = control<QPushButton>("btnProof");
+    QCOMPARE(proof->text(), QString("试打（普通纸，含底图）"));
+    QTest::mouseClick(control<ClickableLabel>("bsSkinStdLabel8"), Qt::LeftButton);
+
+    QTest::mouseClick(proof, Qt::LeftButton);
+
+    QVERIFY(wizard->isVisible());
+    QCOMPARE(recorder->jobs.size(), 1);
+    const RecordingPrinter::Job& job = recorder->jobs[0];
+    QVERIFY(job.ended);
+    QCOMPARE(job.orientation, QPageLayout::Landscape);
+    QCOMPARE(job.paperMm, QSizeF(240, 170));
+    QCOMPARE(job.pictures.size(), 1);
+    // 240 × 170 mm at 600 dpi, from the paper's corner; the picture is the card's.
+    QCOMPARE(job.pictures[0].rect, QRect(-40, 0, 5669, 4016));
+    QCOMPARE(job.pictures[0].size, QSize(768, 544));
+    QCOMPARE(job.texts.size(), 1);
+    QCOMPARE(job.texts[0].x, 599 + 58); // nudged, not stored
+    QCOMPARE(job.texts[0].font.color, QColor(Qt::black));
+    QCOMPARE(allRows(), rows);
+    QCOMPARE(activeTemplateText(), active);
+    QVERIFY(dialogs->shown.isEmpty());
+}
+
+void TestPrintWizard::proofWithoutItsPicture_data() {
+    QTest::addColumn<QString>("picName");
+    QTest::addColumn<QByteArray>("content"); // written as the picture file when not empty
+    QTest::addColumn<QString>("says");
+    QTest::newRow("no picture named") << QString() << QByteArray() << ProofPictureMissingText;
+    QTest::newRow("no picture file") << "gone.jpg" << QByteArray() << ProofPictureMissingText;
+    QTest::newRow("not a JPEG") << "bad.jpg" << QByteArray("GIF89a, not a card")
+                                << ProofPictureUnsupportedText;
+}
+
+// A proof without its picture would show nothing to hold over a card: the user is
+// told and nothing is printed.
+void TestPrintWizard::proofWithoutItsPicture() {
+    QFETCH(QString, picName);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, says);
+    if (!content.isEmpty())
+        folder->writeFile("Img/" + picName, content);
+    execSql(QStringLiteral("update ModList set PicName = '%1' where TabID = %2").arg(picName).arg(Tab));
+    openWizard();
+    QVERIFY(control<CardPreview>("pPreview")->notice().endsWith(folder->file("Img/" + picName)));
+    QCOMPARE(previewPage().texts.size(), 1); // the texts alone
+
+    QTest::mouseClick(control<QPushButton>("btnProof"), Qt::LeftButton);
+
+    QVERIFY(recorder->jobs.isEmpty());
+    QCOMPARE(dialogs->texts(), QStringList{says + folder->file("Img/" + picName)});
+    QVERIFY(wizard->isVisible());
 }
 
 QTEST_MAIN(TestPrintWizard)

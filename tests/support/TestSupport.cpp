@@ -222,11 +222,11 @@ void RecordingPrinter::BeginDoc() {
     if (printing)
         throw PrintError("a job is already under way");
     if (failAtJob == jobs.size()) {
-        jobs.append({title, orientation, paper, {}, false, true});
+        jobs.append({title, orientation, paper, {}, false, true, {}});
         throw PrintError("the printer refused the job");
     }
     printing = true;
-    jobs.append({title, orientation, paper, {}, false, false});
+    jobs.append({title, orientation, paper, {}, false, false, {}});
 }
 
 void RecordingPrinter::CheckReady() {
@@ -264,17 +264,31 @@ void RecordingPrinter::TextOut(int x, int y, const QString& text) {
     jobs.last().texts.append({x, y, text, font});
 }
 
-std::optional<QPointF> pdfWordPosition(const QString& pdf, const QString& word) {
+void RecordingPrinter::DrawPicture(const QRect& rect, const QImage& picture) {
+    if (!printing)
+        throw PrintError("no job under way");
+    jobs.last().pictures.append({rect, picture.size(), int(jobs.last().texts.size())});
+}
+
+QList<PdfWord> pdfWords(const QString& pdf) {
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
     process.waitForFinished(60000);
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
     static const QRegularExpression pattern(QString::fromLatin1(
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
+    QList<PdfWord> words;
     for (auto it = pattern.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        if (match.captured(3) == word)
-            return QPointF(match.captured(1).toDouble(), match.captured(2).toDouble());
+        words.append(
+            {match.captured(3), QPointF(match.captured(1).toDouble(), match.captured(2).toDouble())});
     }
+    return words;
+}
+
+std::optional<QPointF> pdfWordPosition(const QString& pdf, const QString& word) {
+    for (const PdfWord& found : pdfWords(pdf))
+        if (found.text == word)
+            return found.position;
     return std::nullopt;
 }

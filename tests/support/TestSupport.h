@@ -64,6 +64,13 @@ private:
 // edges, in points; nullopt when the word is not there.
 std::optional<QPointF> pdfWordPosition(const QString& pdf, const QString& word);
 
+// Every word pdftotext -bbox finds on page 1, in its order, with its left and top edges in points.
+struct PdfWord {
+    QString text;
+    QPointF position;
+};
+QList<PdfWord> pdfWords(const QString& pdf);
+
 // The data module for a test, connected to the database of a program folder.
 class TestDataModule {
 public:
@@ -129,6 +136,11 @@ public:
         QString text;
         PrintFont font;
     };
+    struct Picture {
+        QRect rect;
+        QSize size;      // of the picture, in pixels
+        int textsBefore; // texts drawn before it in the job
+    };
     struct Job {
         QString title;
         QPageLayout::Orientation orientation;
@@ -136,12 +148,14 @@ public:
         QList<Text> texts;
         bool ended = false;
         bool aborted = false;
+        QList<Picture> pictures;
     };
 
     int dpiX = 600;
     int dpiY = 600;
     int offsetY = 0;          // in portrait
     int offsetYLandscape = 0; // in landscape
+    int offsetX = 0;          // in either orientation
     int averageWidth = 29;
     int failAtText = -1; // throw PrintError on this TextOut of a job (0-based)
     int failAtJob = -1;  // throw PrintError when this job begins (0-based, counted over all jobs)
@@ -158,6 +172,7 @@ public:
     int PhysicalOffsetY() const override {
         return orientation == QPageLayout::Landscape ? offsetYLandscape : offsetY;
     }
+    int PhysicalOffsetX() const override { return offsetX; }
     QPageLayout::Orientation Orientation() const override { return orientation; }
     void SetOrientation(QPageLayout::Orientation value) override { orientation = value; }
     QString Title() const override { return title; }
@@ -172,6 +187,7 @@ public:
     void SetFont(const PrintFont& value) override { font = value; }
     int AverageCharWidth() override;
     void TextOut(int x, int y, const QString& text) override;
+    void DrawPicture(const QRect& rect, const QImage& picture) override;
 
 private:
     QPageLayout::Orientation orientation = QPageLayout::Portrait;

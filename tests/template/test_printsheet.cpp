@@ -50,6 +50,9 @@ private slots:
     void planPrintsWhatPrintSheetPrints();
     void planFollowsChangedControls_data();
     void planFollowsChangedControls();
+    void pictureUnderTheTexts_data();
+    void pictureUnderTheTexts();
+    void pictureNeedsACardSize();
 
 private:
     template <typename T> T* addControl(const QString& name) {
@@ -403,6 +406,86 @@ void TestPrintSheet::planFollowsChangedControls() {
         printed << text.text;
     QCOMPARE(printed, texts);
     QCOMPARE(printer().jobs[0].texts.size(), 3); // the first card, before the change
+}
+
+void TestPrintSheet::pictureUnderTheTexts_data() {
+    QTest::addColumn<QPageLayout::Orientation>("orientation");
+    QTest::addColumn<int>("dpiX");
+    QTest::addColumn<int>("dpiY");
+    QTest::addColumn<QSizeF>("card");
+    QTest::addColumn<QRect>("rect");
+    // The printer has 50 dots of left margin, 60 of top margin in portrait and 20 in
+    // landscape, and is in portrait before the job. 170 mm at 600 dpi: 4015.7 dots.
+    QTest::newRow("portrait") << QPageLayout::Portrait << 600 << 600 << QSizeF(170, 240)
+                              << QRect(-50, -60, 4016, 5669);
+    // The picture takes the job's own margin (20), the texts the one measured before (60).
+    QTest::newRow("landscape, two resolutions")
+        << QPageLayout::Landscape << 1200 << 600 << QSizeF(240, 170) << QRect(-50, -20, 11339, 4016);
+    QTest::newRow("a screen's resolution")
+        << QPageLayout::Portrait << 96 << 96 << QSizeF(240, 170) << QRect(-50, -60, 907, 643);
+}
+
+// The picture is drawn once, first, over the whole card from the paper's corner; the
+// texts are those of the same card without it, at the caller's placement and on the
+// caller's printer: the current one prints nothing.
+void TestPrintSheet::pictureUnderTheTexts() {
+    QFETCH(QPageLayout::Orientation, orientation);
+    QFETCH(int, dpiX);
+    QFETCH(int, dpiY);
+    QFETCH(QSizeF, card);
+    QFETCH(QRect, rect);
+    addRow("YQR", 250, 300);
+    addRow("MEMO", 40, 700);
+    addControl<QLineEdit>("YQR")->setText("张三");
+    addControl<QPlainTextEdit>("MEMO")->setPlainText("一\n二");
+    TEmbedPrintEdit surface(box.get(), Tab);
+    RecordingPrinter proofPrinter;
+    for (RecordingPrinter* each : {&proofPrinter, recorder}) {
+        each->dpiX = dpiX;
+        each->dpiY = dpiY;
+        each->offsetX = 50;
+        each->offsetY = 60;
+        each->offsetYLandscape = 20;
+    }
+    const CardPlacement placement{13, -7, 3.7, card};
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+
+    PrintPlan(surface).PrintSheet(proofPrinter, orientation, placement, picture);
+
+    QVERIFY(printer().jobs.isEmpty());
+    QCOMPARE(proofPrinter.jobs.size(), 1);
+    const RecordingPrinter::Job& proof = proofPrinter.jobs.first();
+    QVERIFY(proof.ended && !proof.aborted);
+    QCOMPARE(proof.paperMm, card);
+    QCOMPARE(proof.pictures.size(), 1);
+    QCOMPARE(proof.pictures[0].rect, rect);
+    QCOMPARE(proof.pictures[0].size, picture.size());
+    QCOMPARE(proof.pictures[0].textsBefore, 0);
+
+    // The same card printed as usual, with the placement made the template's.
+    ActiveTemplate.Left = placement.Left;
+    ActiveTemplate.Top = placement.Top;
+    ActiveTemplate.Zoom = placement.Zoom;
+    ActiveTemplate.CardSizeMm = card;
+    surface.PrintSheet(orientation);
+    QCOMPARE(printer().jobs.size(), 1);
+    QVERIFY(printer().jobs[0].pictures.isEmpty());
+    QCOMPARE(describe({proof}).mid(1), describe(printer().jobs).mid(1)); // all but the titles
+    QCOMPARE(proof.texts.size(), 3);
+}
+
+// Without a card size there is nothing to stretch the picture over: no job is begun.
+void TestPrintSheet::pictureNeedsACardSize() {
+    addRow("YQR", 250, 300);
+    addControl<QLineEdit>("YQR")->setText("张三");
+    TEmbedPrintEdit surface(box.get(), Tab);
+    QImage picture(8, 8, QImage::Format_RGB32);
+    QVERIFY_THROWS_EXCEPTION(PrintError,
+                             PrintPlan(surface).PrintSheet(printer(), QPageLayout::Portrait,
+                                                           CardPlacement{0, 0, 6, QSizeF()}, picture));
+    QVERIFY(printer().jobs.isEmpty());
+    QVERIFY(!printer().Printing());
 }
 
 QTEST_MAIN(TestPrintSheet)

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "JpegImage.h"
+
+#include <QImage>
+#include <QString>
+
+// A template's card picture, "Img/" + PicName in the program folder, for the preview
+// and the proof: the scanned blank card that the texts are drawn over.
+struct CardPicture {
+    JpegLoadStatus status = JpegLoadStatus::Missing;
+    QImage image; // null unless status is Ok
+    QString path;
+};
+
+// Reads the picture of a template row's PicName. Never throws; an empty name is a
+// missing picture.
+CardPicture loadCardPicture(const QString& picName);
+
+// The PicName of template TabID; empty when the template has no row. Throws
+// DatabaseError when the row cannot be read.
+QString templatePicName(int TabID);
+
+// What is told when a card picture cannot be used, the picture's path following
+// after a carriage return: for a proof, nothing is printed.
+inline const QString ProofPictureMissingText = QStringLiteral("对不起，背景图片不存在，无法试打!\r");
+inline const QString ProofPictureUnsupportedText =
+    QStringLiteral("对不起，背景图片不支持，无法试打，请将模版背景图片格式化为jpg格式!\r");
+// The preview then shows the texts alone, with a notice.
+inline const QString PreviewPictureMissingText = QStringLiteral("背景图片不存在，预览中只有文字：");
+inline const QString PreviewPictureUnsupportedText =
+    QStringLiteral("背景图片不支持(请将模版背景图片格式化为jpg格式)，预览中只有文字：");
+
+// The message for a picture that cannot be used, or empty when it can; the texts
+// are one of the pairs above.
+QString cardPictureProblem(const CardPicture& picture, const QString& missingText,
+                           const QString& unsupportedText);
