@@ -186,8 +186,9 @@ void TestData::connectFailures_data() {
     QTest::newRow("no FontUnderLine")
         << Damage::Sql << QByteArray("alter table ModItems drop column FontUnderLine")
         << "数据表 ModItems 缺少字段 FontUnderLine";
-    QTest::newRow("newer schema") << Damage::Sql << QByteArray("pragma user_version = 99")
-                                  << "数据库版本 99 高于本程序支持的版本 2";
+    QTest::newRow("newer schema")
+        << Damage::Sql << QByteArray("pragma user_version = 99")
+        << QString("数据库版本 99 高于本程序支持的版本 %1").arg(CurrentSchemaVersion);
 }
 
 // Every failure gives the one notice, with the file and the reason after it, asks
@@ -310,7 +311,7 @@ void TestData::readOnlyDatabaseStillReads() {
     QCOMPARE(OtherConnection(path).value("pragma user_version").toInt(), version);
 }
 
-// A database of schema 1 is brought to schema 2 with every row, id, index, id
+// A database of schema 1 is brought to the current schema with every row, id, index, id
 // counter and column of its own as it was; its texts then compare without regard
 // to letter case.
 void TestData::migratesVersion1Database() {
@@ -341,7 +342,9 @@ void TestData::migratesVersion1Database() {
 
     Query query;
     query.Open("pragma user_version");
-    QCOMPARE(query.Field(0).toInt(), 2);
+    QCOMPARE(query.Field(0).toInt(), CurrentSchemaVersion);
+    query.Open("select count(*) from ModPictures");
+    QCOMPARE(query.Field(0).toInt(), 0);
     query.Open("select * from CSB where csName='abc'");
     QCOMPARE(query.FieldByName("csText").toString(), QString("大写"));
     query.Open("select * from ModItems where note='MIXED' and TabID=9");
