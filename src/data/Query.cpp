@@ -28,7 +28,18 @@ DatabaseError::DatabaseError(const QSqlError& error, const QString& sql, Engine 
     // QSQLITE reports SQLite's (possibly extended) result code as the native code;
     // the server's is an SQLSTATE, which is no such code.
     : DatabaseError(withStatement(error.text(), sql),
-                    engine == Engine::File ? error.nativeErrorCode().toInt() & 0xff : 0) {}
+                    engine == Engine::File ? error.nativeErrorCode().toInt() & 0xff : 0) {
+    if (engine == Engine::File) {
+        lockedOut = sqliteCode == SQLITE_BUSY || sqliteCode == SQLITE_LOCKED;
+    } else {
+        // lock_not_available, deadlock_detected, serialization_failure
+        static const QStringList lockStates{QStringLiteral("55P03"), QStringLiteral("40P01"),
+                                            QStringLiteral("40001")};
+        lockedOut = lockStates.contains(error.nativeErrorCode());
+        if (lockedOut)
+            sqliteCode = SQLITE_BUSY; // told to the user as a lock
+    }
+}
 
 DatabaseError::DatabaseError(const QString& message, const QString& sql, int code)
     : DatabaseError(withStatement(message, sql), code) {}

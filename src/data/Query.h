@@ -25,9 +25,14 @@ public:
 
     // SQLite's primary result code (SQLITE_BUSY, SQLITE_CORRUPT, ...); 0 when unknown.
     int code() const { return sqliteCode; }
+    // Another program holds what the statement needed (a lock not given in time,
+    // a deadlock): the same statement may work later, and nothing after it should
+    // be written without it.
+    bool locked() const { return lockedOut; }
 
 private:
     int sqliteCode;
+    bool lockedOut = false;
 };
 
 // Runs a statement that returns no rows on db. Throws DatabaseError, naming it.

@@ -218,6 +218,13 @@ QString openServerConnection(const QString& connectionName, const ServerSettings
         const QString reason = error.databaseText().trimmed();
         return reason.isEmpty() ? error.text().trimmed() : reason;
     }
+    // The server's notices (a table to drop that is not there) are no news.
+    // A row another computer holds is waited for a bounded time, then the
+    // statement fails as locked.
+    QSqlQuery session(db);
+    if (!session.exec(QStringLiteral("SET client_min_messages = warning")) ||
+        !session.exec(QStringLiteral("SET lock_timeout = '%1s'").arg(LockTimeoutSeconds)))
+        qWarning("server session settings not made: %s", qPrintable(session.lastError().text()));
     return QString();
 }
 

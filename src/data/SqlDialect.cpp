@@ -159,7 +159,9 @@ pg_conn* serverHandle(const QSqlDatabase& db) {
     if (!db.isOpen() || !db.driver())
         return nullptr;
     const QVariant handle = db.driver()->handle();
-    return handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0
+    // Qt 6 names the type after the structure, not after libpq's typedef.
+    return handle.isValid() &&
+                   (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0)
                ? *static_cast<pg_conn* const*>(handle.data())
                : nullptr;
 }

@@ -102,8 +102,9 @@ void TComponesInfoFile::WriteToDatabase(const TSaveMemoList& List, const Transac
             }
         } catch (const DatabaseError& error) {
             DM->qryTemp.Cancel();
-            // Without the transaction the rest would be written piecemeal: stop.
-            if (!transaction.active())
+            // Without the transaction the rest would be written piecemeal, and a row
+            // another program holds would be missing from the save: stop.
+            if (!transaction.active() || error.locked())
                 throw;
             // This record is skipped; the others are still written.
             qWarning("item %s of template %d not saved: %s", qPrintable(record->Note), TabID, error.what());
