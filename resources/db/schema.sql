@@ -1,4 +1,4 @@
--- Template database, schema version 2.
+-- Template database, schema version 3.
 -- The program reads every table with "select *" and addresses columns by name,
 -- so the column names below are the contract; their letter case does not matter.
 -- The texts the program compares (Title, Note, csName) ignore letter case, as Jet's did.
@@ -60,4 +60,11 @@ CREATE TABLE CSB (
 );
 CREATE INDEX CSB_Tag_Name ON CSB (csTag, csName);
 
-PRAGMA user_version = 2;
+-- The templates' background pictures, for the template server; the file's program
+-- folder keeps them in "Img/".
+CREATE TABLE ModPictures (
+    PicName TEXT PRIMARY KEY,
+    Picture BLOB NOT NULL
+) WITHOUT ROWID;
+
+PRAGMA user_version = 3;

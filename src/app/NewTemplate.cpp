@@ -4,6 +4,7 @@
 // and the new template opens on the card and in the designer.
 #include "AppState.h"
 #include "Dialogs.h"
+#include "PictureStore.h"
 #include "Query.h"
 #include "RegularFile.h"
 #include "Schema.h"
@@ -243,6 +244,9 @@ void TfrmMain::btnNewTemplateClick() {
     try {
         Transaction transaction;
         TabID = insertTemplate(title, *cardMm, place.name, picture.image.size());
+        // On the template server the picture goes into the database with the template.
+        if (databaseKeepsPictures())
+            savePictureToDatabase(place.name, picture.bytes);
         transaction.commit();
     } catch (const DatabaseError& error) {
         qWarning("new template not made: %s", error.what());

@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "AppState.h"
+#include "DatabaseCommand.h"
 #include "Dialogs.h"
 #include "FontAliases.h"
 #include "PrintCommand.h"
@@ -55,11 +56,12 @@ bool lockProgramFolder(QLockFile& lock) {
 
 int qingjianMain(int argc, char** argv) {
     const bool printCommand = argc > 1 && std::strcmp(argv[1], "print") == 0;
+    const bool databaseCommand = argc > 1 && std::strcmp(argv[1], "db") == 0;
     bool helpOnly = false;
     for (int i = 1; i < argc; ++i)
         helpOnly = helpOnly || std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
-    // Printing and help need no display: without one, draw off screen.
-    if ((printCommand || helpOnly) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+    // Printing, the database command and help need no display: without one, draw off screen.
+    if ((printCommand || databaseCommand || helpOnly) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
         qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     setProgramFolderOverride(homeFromArguments(argc, argv));
@@ -72,6 +74,11 @@ int qingjianMain(int argc, char** argv) {
     // No display name: the platform would append it to every dialog's title.
     QApplication::setApplicationName(QStringLiteral("qingjian"));
 
+    if (databaseCommand) {
+        QStringList arguments = QCoreApplication::arguments();
+        arguments.removeAt(1);
+        return runDatabaseCommand(arguments);
+    }
     if (printCommand) {
         if (fontsBroken) {
             std::fprintf(stderr, "qingjian print: the font aliases %s cannot be loaded\n",
@@ -87,7 +94,7 @@ int qingjianMain(int argc, char** argv) {
     parser.setApplicationDescription(ApplicationTitle +
                                      QStringLiteral("\n\nqingjian [--home DIR]\n"
                                                     "  Starts the program.\n\n") +
-                                     printCommandUsage());
+                                     printCommandUsage() + QStringLiteral("\n\n") + databaseCommandUsage());
     parser.addHelpOption();
     parser.addOption({QStringLiteral("home"),
                       QStringLiteral("Use DIR as the program folder (database, pictures, settings). "

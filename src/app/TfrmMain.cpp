@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "ItemScrollBox.h"
 #include "JpegImage.h"
+#include "PictureStore.h"
 #include "ProductConfig.h"
 #include "Schema.h"
 #include "SettingKeys.h"
@@ -248,22 +249,17 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::FormShow() {
+    // The product configuration is read before connecting: it decides whether the
+    // templates are on the template server or in the database file, and
+    // SqlServerMode is set before the first statement runs.
     const ProductConfig config = ProductConfig::load(SystemInfomation.AppPath + ProductConfigFileName);
-    if (!DM->ConnectDatabase(QStringLiteral("."), QStringLiteral("sa"), config.databasePassword,
-                             TDM::DatabaseFileName))
+    if (!DM->ConnectConfigured(config))
         return;
     timDataInit->start();
 }
 
 void TfrmMain::timDataInitTimer() {
     timDataInit->stop();
-
-    // Only the database file is supported: a configuration that asks for SQL
-    // Server is told so, and the file stays in use.
-    const ProductConfig config = ProductConfig::load(SystemInfomation.AppPath + ProductConfigFileName);
-    SqlServerMode = false;
-    if (config.asksForSqlServer())
-        DM->ShowMessageBox(TDM::ServerNotSupportedText, 0);
 
     // Settings that cannot be read leave every remembered value at its default: say so once.
     // The file is then left alone too: this run neither reads nor writes it.
@@ -358,8 +354,15 @@ void TfrmMain::OpenTemplate(int TabID) {
     TSaveMemoList records = TComponesInfoFile(TabID).LoadFromDatabase();
 
     ActiveTemplate = opened;
-    if (showsCard)
+    if (showsCard) {
+        // On the template server a picture this computer lacks comes from the database.
+        try {
+            fetchMissingPicture(picName);
+        } catch (const std::exception& error) {
+            qWarning("picture %s not fetched from the database: %s", qPrintable(picName), error.what());
+        }
         loadPicture(picName);
+    }
     for (const TItem& item : std::as_const(items))
         CreateInputControl(item, false);
 

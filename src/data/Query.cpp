@@ -6,7 +6,9 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlIndex>
 #include <QSqlQuery>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace {
@@ -20,17 +22,24 @@ QSqlDatabase connectionOf(const QString& name) {
     return QSqlDatabase::database(name.isEmpty() ? TDM::ConnectionName : name, false);
 }
 
-QString quoteIdentifier(const QString& name) {
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 } // namespace
 
-DatabaseError::DatabaseError(const QSqlError& error, const QString& sql)
-    // QSQLITE reports SQLite's (possibly extended) result code as the native code.
-    : DatabaseError(withStatement(error.text(), sql), error.nativeErrorCode().toInt() & 0xff) {}
+DatabaseError::DatabaseError(const QSqlError& error, const QString& sql, Engine engine)
+    // QSQLITE reports SQLite's (possibly extended) result code as the native code;
+    // the server's is an SQLSTATE, which is no such code.
+    : DatabaseError(withStatement(error.text(), sql),
+                    engine == Engine::File ? error.nativeErrorCode().toInt() & 0xff : 0) {
+    if (engine == Engine::File) {
+        lockedOut = sqliteCode == SQLITE_BUSY || sqliteCode == SQLITE_LOCKED;
+    } else {
+        // lock_not_available, deadlock_detected, serialization_failure
+        static const QStringList lockStates{QStringLiteral("55P03"), QStringLiteral("40P01"),
+                                            QStringLiteral("40001")};
+        lockedOut = lockStates.contains(error.nativeErrorCode());
+        if (lockedOut)
+            sqliteCode = SQLITE_BUSY; // told to the user as a lock
+    }
+}
 
 DatabaseError::DatabaseError(const QString& message, const QString& sql, int code)
     : DatabaseError(withStatement(message, sql), code) {}
@@ -40,12 +49,41 @@ void executeStatement(const QSqlDatabase& db, const QString& sql) {
         throw DatabaseError(QStringLiteral("the database is not connected"), sql);
     QSqlQuery query(db);
     if (!query.exec(sql))
-        throw DatabaseError(query.lastError(), sql);
+        throw DatabaseError(query.lastError(), sql, engineOf(db));
+}
+
+void executeStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    if (!db.isOpen())
+        throw DatabaseError(QStringLiteral("the database is not connected"), sql);
+    const Engine engine = engineOf(db);
+    QSqlQuery query(db);
+    if (!query.prepare(toEngineSql(sql, engine)))
+        throw DatabaseError(query.lastError(), sql, engine);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw DatabaseError(query.lastError(), sql, engine);
 }
 
 Transaction::Transaction(QString connectionName) : connection(std::move(connectionName)) {
-    const QString begin = QStringLiteral("BEGIN IMMEDIATE");
     const QSqlDatabase db = connectionOf(connection);
+    if (engineOf(db) == Engine::Server) {
+        const QString begin = QStringLiteral("BEGIN");
+        executeStatement(db, begin);
+        // A read-only session begins and fails only at the first write; a write
+        // transaction must fail here.
+        QSqlQuery readOnly(db);
+        if (!readOnly.exec(QStringLiteral("SHOW transaction_read_only")) || !readOnly.next() ||
+            readOnly.value(0).toString() != QLatin1String("off")) {
+            const QSqlError why = readOnly.lastError();
+            readOnly.finish();
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            throw why.isValid() ? DatabaseError(why, begin, Engine::Server)
+                                : DatabaseError(QStringLiteral("the database is read-only"), begin);
+        }
+        return;
+    }
+    const QString begin = QStringLiteral("BEGIN IMMEDIATE");
     // SQLite begins a write transaction on a read-only database and fails only at
     // the first write; a write transaction must fail here.
     sqlite3* handle = sqliteHandle(db);
@@ -65,13 +103,45 @@ Transaction::~Transaction() {
 }
 
 bool Transaction::active() const {
-    sqlite3* handle = sqliteHandle(connectionOf(connection));
-    return !committed && handle && sqlite3_get_autocommit(handle) == 0;
+    if (committed)
+        return false;
+    const QSqlDatabase db = connectionOf(connection);
+    if (pg_conn* server = serverHandle(db))
+        return PQtransactionStatus(server) == PQTRANS_INTRANS;
+    sqlite3* handle = sqliteHandle(db);
+    return handle && sqlite3_get_autocommit(handle) == 0;
 }
 
 void Transaction::commit() {
-    executeStatement(connectionOf(connection), QStringLiteral("COMMIT"));
+    const QString statement = QStringLiteral("COMMIT");
+    // The server answers COMMIT to a failed transaction by rolling it back, without an error.
+    if (!active())
+        throw DatabaseError(QStringLiteral("the transaction was given up by the database"), statement);
+    executeStatement(connectionOf(connection), statement);
     committed = true;
+}
+
+Savepoint::Savepoint(QString connectionName) : connection(std::move(connectionName)) {
+    static quint64 count = 0;
+    name = QStringLiteral("qj_step_%1").arg(++count);
+    executeStatement(connectionOf(connection), QStringLiteral("SAVEPOINT ") + name);
+}
+
+Savepoint::~Savepoint() {
+    if (released)
+        return;
+    try {
+        const QSqlDatabase db = connectionOf(connection);
+        executeStatement(db, QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+        executeStatement(db, QStringLiteral("RELEASE SAVEPOINT ") + name);
+    } catch (const DatabaseError& error) {
+        qWarning("cannot roll back to the savepoint: %s", error.what());
+    }
+}
+
+void Savepoint::release() {
+    executeStatement(connectionOf(connection), QStringLiteral("RELEASE SAVEPOINT ") + name);
+    released = true;
 }
 
 Query::Query(QString connectionName)
@@ -83,14 +153,15 @@ void Query::Open(const QString& statement, const QVariantList& values) {
     const QSqlDatabase db = QSqlDatabase::database(connection, false);
     if (!db.isOpen())
         throw DatabaseError(QStringLiteral("the database is not connected"), statement);
+    const Engine engine = engineOf(db);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(toEngineSql(statement)))
-        throw DatabaseError(query.lastError(), statement);
+    if (!query.prepare(toEngineSql(statement, engine)))
+        throw DatabaseError(query.lastError(), statement, engine);
     for (const QVariant& value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throw DatabaseError(query.lastError(), statement);
+        throw DatabaseError(query.lastError(), statement, engine);
     columns = query.record();
     const int count = columns.count();
     while (query.next()) {
@@ -99,7 +170,7 @@ void Query::Open(const QString& statement, const QVariantList& values) {
         ++rowCount;
     }
     if (query.lastError().isValid()) {
-        const DatabaseError error(query.lastError(), statement);
+        const DatabaseError error(query.lastError(), statement, engine);
         Close();
         throw error;
     }
@@ -185,19 +256,15 @@ void Query::Post() {
     if (state == State::Browse)
         return;
     QSqlDatabase db = QSqlDatabase::database(connection, false);
+    const Engine engine = engineOf(db);
     const QString table = sourceTable();
+    const auto quoted = [engine](const QString& name) { return quoteIdentifier(name, engine); };
     QSqlQuery query(db);
 
     if (state == State::Edit) {
-        // The row is found again by its integer primary key.
-        QSqlQuery info(db);
-        QString key;
-        if (info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table)))) {
-            while (info.next()) {
-                if (info.value(5).toInt() == 1)
-                    key = info.value(1).toString();
-            }
-        }
+        // The row is found again by its primary key, a single column.
+        const QSqlIndex primary = db.primaryIndex(engine == Engine::Server ? table.toLower() : table);
+        const QString key = primary.count() == 1 ? primary.fieldName(0) : QString();
         const std::span<const QVariant> original = current();
         const int keyIndex = key.isEmpty() ? -1 : columns.indexOf(key);
         if (keyIndex < 0)
@@ -208,20 +275,19 @@ void Query::Post() {
             const QVariant& before = original[std::size_t(i)];
             if (pending.at(i) == before && pending.at(i).isNull() == before.isNull())
                 continue;
-            assignments << quoteIdentifier(columns.fieldName(i)) + QStringLiteral("=?");
+            assignments << quoted(columns.fieldName(i)) + QStringLiteral("=?");
             values << pending.at(i);
         }
         if (!assignments.isEmpty()) {
-            const QString update =
-                QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
-                    .arg(quoteIdentifier(table), assignments.join(QLatin1Char(',')), quoteIdentifier(key));
+            const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                                       .arg(quoted(table), assignments.join(QLatin1Char(',')), quoted(key));
             if (!query.prepare(update))
-                throw DatabaseError(query.lastError(), update);
+                throw DatabaseError(query.lastError(), update, engine);
             for (const QVariant& value : values)
                 query.addBindValue(value);
             query.addBindValue(original[std::size_t(keyIndex)]);
             if (!query.exec())
-                throw DatabaseError(query.lastError(), update);
+                throw DatabaseError(query.lastError(), update, engine);
         }
         std::copy(pending.cbegin(), pending.cend(), cells.begin() + cursor * columns.count());
     } else {
@@ -231,21 +297,21 @@ void Query::Post() {
         for (int i = 0; i < pending.size(); ++i) {
             if (pending.at(i).isNull())
                 continue;
-            names << quoteIdentifier(columns.fieldName(i));
+            names << quoted(columns.fieldName(i));
             marks << QStringLiteral("?");
             values << pending.at(i);
         }
         const QString insert =
-            names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table))
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(quoteIdentifier(table), names.join(QLatin1Char(',')),
-                                       marks.join(QLatin1Char(',')));
+            names.isEmpty()
+                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(table))
+                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoted(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         if (!query.prepare(insert))
-            throw DatabaseError(query.lastError(), insert);
+            throw DatabaseError(query.lastError(), insert, engine);
         for (const QVariant& value : values)
             query.addBindValue(value);
         if (!query.exec())
-            throw DatabaseError(query.lastError(), insert);
+            throw DatabaseError(query.lastError(), insert, engine);
         cells.append(pending);
         cursor = rowCount++;
     }

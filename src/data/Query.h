@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlDialect.h"
+
 #include <QHash>
 #include <QSqlRecord>
 #include <QString>
@@ -17,23 +19,34 @@ class DatabaseError : public std::runtime_error {
 public:
     explicit DatabaseError(const std::string& message, int code = 0)
         : std::runtime_error(message), sqliteCode(code) {}
-    DatabaseError(const QSqlError& error, const QString& sql);
+    // The SQLite result code is taken from the error only on the file engine.
+    DatabaseError(const QSqlError& error, const QString& sql, Engine engine = Engine::File);
     DatabaseError(const QString& message, const QString& sql, int code = 0);
 
     // SQLite's primary result code (SQLITE_BUSY, SQLITE_CORRUPT, ...); 0 when unknown.
     int code() const { return sqliteCode; }
+    // Another program holds what the statement needed (a lock not given in time,
+    // a deadlock): the same statement may work later, and nothing after it should
+    // be written without it.
+    bool locked() const { return lockedOut; }
 
 private:
     int sqliteCode;
+    bool lockedOut = false;
 };
 
 // Runs a statement that returns no rows on db. Throws DatabaseError, naming it.
 void executeStatement(const QSqlDatabase& db, const QString& sql);
+// The same in the program's dialect (see toEngineSql), with values bound to its
+// '?' placeholders in order.
+void executeStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
 
-// Runs the changes of a scope as one write transaction (BEGIN IMMEDIATE, so a
-// locked or read-only database fails at the start, not half-way). The constructor
-// throws DatabaseError when the transaction cannot begin, commit() when it cannot
-// be committed; a scope left without a successful commit() is rolled back.
+// Runs the changes of a scope as one write transaction (BEGIN IMMEDIATE on the
+// file, so a locked or read-only database fails at the start, not half-way; on the
+// server a read-only session fails at the start too). The constructor throws
+// DatabaseError when the transaction cannot begin, commit() when it cannot be
+// committed or was lost on the way; a scope left without a successful commit() is
+// rolled back.
 class Transaction {
 public:
     explicit Transaction(QString connectionName = QString());
@@ -41,13 +54,34 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void commit();
-    // False once SQLite has rolled the transaction back by itself (after a full
-    // disk, an I/O error, a RAISE(ROLLBACK)): later statements would each commit alone.
+    // False once the database has given the transaction up: SQLite rolls it back by
+    // itself after a full disk, an I/O error, a RAISE(ROLLBACK), and later statements
+    // would each commit alone; the server refuses every statement after a failed
+    // one, and a lost connection loses the transaction with it.
     bool active() const;
 
 private:
     QString connection;
     bool committed = false;
+};
+
+// A step inside a transaction that may fail alone: its changes are undone on
+// failure while the transaction goes on (the server gives up the whole
+// transaction after any failed statement otherwise). The constructor throws
+// DatabaseError when the savepoint cannot be set; a scope left without release()
+// rolls back to it.
+class Savepoint {
+public:
+    explicit Savepoint(QString connectionName = QString());
+    ~Savepoint();
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+    void release();
+
+private:
+    QString connection;
+    QString name;
+    bool released = false;
 };
 
 // A query object in the manner of a dataset: it runs one SELECT, keeps its rows,

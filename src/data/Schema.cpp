@@ -63,14 +63,6 @@ QString quoted(const QString& name) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-// The stored name of a table (names ignore letter case), or empty when there is none.
-QString tableName(const QSqlDatabase& db, const QString& name) {
-    Query query(db.connectionName());
-    query.Open(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"),
-               {name});
-    return query.Eof() ? QString() : query.Field(0).toString();
-}
-
 struct Column {
     QString name;
     QString type;
@@ -200,35 +192,89 @@ void rebuildWithNoCase(const QSqlDatabase& db, const QString& wanted, const QStr
     }
 }
 
-// Migration steps: entry i brings version i to version i + 1.
+// Migration steps: entry i brings version i to version i + 1. Server databases
+// start at version 3.
 const std::function<void(const QSqlDatabase&)> steps[] = {
     // 0 -> 1: databases made before the version was kept have the same tables.
     [](const QSqlDatabase&) {},
     // 1 -> 2: the texts the program compares ignore letter case, as they did on Jet.
     [](const QSqlDatabase& db) {
+        if (engineOf(db) == Engine::Server)
+            return;
         rebuildWithNoCase(db, QStringLiteral("ModList"), QStringLiteral("Title"));
         rebuildWithNoCase(db, QStringLiteral("ModItems"), QStringLiteral("Note"));
         rebuildWithNoCase(db, QStringLiteral("ModItemLib"), QStringLiteral("Note"));
         rebuildWithNoCase(db, QStringLiteral("CSB"), QStringLiteral("csName"));
+    },
+    // 2 -> 3: the templates' pictures, for the template server.
+    [](const QSqlDatabase& db) {
+        if (!tableName(db, QStringLiteral("ModPictures")).isEmpty())
+            return;
+        executeStatement(db, engineOf(db) == Engine::Server
+                                 ? QStringLiteral("CREATE TABLE ModPictures (PicName text PRIMARY KEY, "
+                                                  "Picture bytea NOT NULL)")
+                                 : QStringLiteral("CREATE TABLE ModPictures (PicName TEXT PRIMARY KEY, "
+                                                  "Picture BLOB NOT NULL) WITHOUT ROWID"));
     },
 };
 static_assert(std::size(steps) == CurrentSchemaVersion);
 
 } // namespace
 
+QString tableName(const QSqlDatabase& db, const QString& name) {
+    Query query(db.connectionName());
+    if (engineOf(db) == Engine::Server)
+        query.Open(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                                  "table_schema=current_schema() AND lower(table_name)=lower(?)"),
+                   {name});
+    else
+        query.Open(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"),
+            {name});
+    return query.Eof() ? QString() : query.Field(0).toString();
+}
+
+QStringList columnNames(const QSqlDatabase& db, const QString& table) {
+    if (engineOf(db) == Engine::File) {
+        QStringList names;
+        for (const Column& column : columnsOf(db, table))
+            names << column.name;
+        return names;
+    }
+    Query query(db.connectionName());
+    query.Open(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
+                              "table_schema=current_schema() AND table_name=? ORDER BY ordinal_position"),
+               {table});
+    QStringList names;
+    for (; !query.Eof(); query.Next())
+        names << query.Field(0).toString();
+    return names;
+}
+
 int schemaVersion(const QSqlDatabase& db) {
     Query query(db.connectionName());
-    query.Open(QStringLiteral("PRAGMA user_version"));
+    if (engineOf(db) == Engine::Server) {
+        if (tableName(db, QStringLiteral("QjSchema")).isEmpty())
+            return 0;
+        query.Open(QStringLiteral("SELECT max(Version) FROM QjSchema"));
+    } else {
+        query.Open(QStringLiteral("PRAGMA user_version"));
+    }
     return query.Field(0).toInt();
 }
 
 void checkDatabase(const QSqlDatabase& db) {
-    // The first read: a locked file, a file that is no database and a damaged one fail here.
     Query query(db.connectionName());
-    query.Open(QStringLiteral("PRAGMA quick_check"));
-    if (query.Eof() || query.Field(0).toString() != QStringLiteral("ok")) {
-        qWarning("database check: %s", qPrintable(query.Eof() ? QString() : query.Field(0).toString()));
-        throw UnusableDatabase(DatabaseReason::Corrupt);
+    if (engineOf(db) == Engine::Server) {
+        if (tableName(db, QStringLiteral("ModList")).isEmpty())
+            throw UnusableDatabase(DatabaseReason::EmptyServer);
+    } else {
+        // The first read: a locked file, a file that is no database and a damaged one fail here.
+        query.Open(QStringLiteral("PRAGMA quick_check"));
+        if (query.Eof() || query.Field(0).toString() != QStringLiteral("ok")) {
+            qWarning("database check: %s", qPrintable(query.Eof() ? QString() : query.Field(0).toString()));
+            throw UnusableDatabase(DatabaseReason::Corrupt);
+        }
     }
     const int version = schemaVersion(db);
     if (version > CurrentSchemaVersion)
@@ -237,9 +283,7 @@ void checkDatabase(const QSqlDatabase& db) {
         const QString table = tableName(db, required.table);
         if (table.isEmpty())
             throw UnusableDatabase(DatabaseReason::missingTable(required.table));
-        QStringList present;
-        for (const Column& column : columnsOf(db, table))
-            present << column.name;
+        const QStringList present = columnNames(db, table);
         for (const QString& column : required.columns) {
             if (!present.contains(column, Qt::CaseInsensitive))
                 throw UnusableDatabase(DatabaseReason::missingColumn(required.table, column));
@@ -248,10 +292,21 @@ void checkDatabase(const QSqlDatabase& db) {
 }
 
 void migrateSchema(const QSqlDatabase& db) {
-    for (int version = schemaVersion(db); version < CurrentSchemaVersion; ++version) {
+    const int found = schemaVersion(db);
+    if (found < CurrentSchemaVersion && engineOf(db) == Engine::Server &&
+        tableName(db, QStringLiteral("QjSchema")).isEmpty()) {
+        // Template tables made by hand: the version is kept from now on.
+        Transaction transaction(db.connectionName());
+        executeStatement(db, QStringLiteral("CREATE TABLE QjSchema (Version integer NOT NULL)"));
+        executeStatement(db, QStringLiteral("INSERT INTO QjSchema (Version) VALUES (%1)").arg(found));
+        transaction.commit();
+    }
+    for (int version = found; version < CurrentSchemaVersion; ++version) {
         Transaction transaction(db.connectionName());
         steps[version](db);
-        executeStatement(db, QStringLiteral("PRAGMA user_version = %1").arg(version + 1));
+        executeStatement(db, engineOf(db) == Engine::Server
+                                 ? QStringLiteral("UPDATE QjSchema SET Version = %1").arg(version + 1)
+                                 : QStringLiteral("PRAGMA user_version = %1").arg(version + 1));
         transaction.commit();
     }
 }

@@ -6,8 +6,9 @@
 
 class QSqlDatabase;
 
-// The schema version this program writes (PRAGMA user_version).
-inline constexpr int CurrentSchemaVersion = 2;
+// The schema version this program writes (PRAGMA user_version in the file, table
+// QjSchema on the server).
+inline constexpr int CurrentSchemaVersion = 3;
 
 // What can be wrong with a database file, in the user's words.
 namespace DatabaseReason {
@@ -23,6 +24,9 @@ inline const QString DiskFull = QStringLiteral("磁盘空间不足");
 QString missingTable(const QString& table);
 QString missingColumn(const QString& table, const QString& column);
 QString newerSchema(int found, int supported);
+// A server database that holds no template tables yet.
+inline const QString EmptyServer = QStringLiteral(
+    "服务器数据库中还没有模板数据表，请先执行 qingjian db init 或 qingjian db copy --from 数据库文件");
 // Any other failure: "数据库错误：" and the database's message.
 QString other(const DatabaseError& error);
 } // namespace DatabaseReason
@@ -40,13 +44,20 @@ private:
 // Why a database operation failed, in the user's words.
 QString databaseProblem(const DatabaseError& error);
 
-// The schema version of the connection's database (PRAGMA user_version).
+// The schema version of the connection's database; 0 on a server database
+// without its version table.
 int schemaVersion(const QSqlDatabase& db);
 
+// The stored name of a table (names ignore letter case), or empty when there is none.
+QString tableName(const QSqlDatabase& db, const QString& name);
+
+// The column names of a table, as stored, in their order.
+QStringList columnNames(const QSqlDatabase& db, const QString& table);
+
 // Checks that the connection holds a template database this program can read:
-// undamaged (PRAGMA quick_check), of no newer schema, with the tables and columns
-// the program reads. Writes nothing. Throws UnusableDatabase, or DatabaseError
-// when the file cannot be read at all.
+// undamaged (PRAGMA quick_check, in the file), of no newer schema, with the
+// tables and columns the program reads. Writes nothing. Throws UnusableDatabase,
+// or DatabaseError when the database cannot be read at all.
 void checkDatabase(const QSqlDatabase& db);
 
 // Brings an older schema up to CurrentSchemaVersion, one step at a time, each step

@@ -49,8 +49,48 @@ void serverGetDate(sqlite3_context* context, int, sqlite3_value**) {
 
 } // namespace
 
-QString toEngineSql(const QString& sql) {
-    static const QString word = QStringLiteral("isnull");
+namespace {
+
+// The next word after position i, skipping blanks; empty when a non-word follows.
+QString nextWord(const QString& sql, qsizetype i) {
+    while (i < sql.size() && sql.at(i).isSpace())
+        ++i;
+    const qsizetype start = i;
+    while (i < sql.size() && isIdentifierChar(sql.at(i)))
+        ++i;
+    return sql.mid(start, i - start);
+}
+
+bool callFollows(const QString& sql, qsizetype i) {
+    while (i < sql.size() && sql.at(i).isSpace())
+        ++i;
+    return i < sql.size() && sql.at(i) == QLatin1Char('(');
+}
+
+// What a word outside literals and quoted names becomes on the engine.
+QString engineWord(const QString& word, const QString& sql, qsizetype after, Engine engine) {
+    const auto is = [&word](const char* name) {
+        return word.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    if (engine == Engine::File)
+        return is("isnull") && callFollows(sql, after) ? QStringLiteral("qj_isnull") : word;
+    if (is("isnull") && callFollows(sql, after))
+        return QStringLiteral("coalesce");
+    if (is("getdate") && callFollows(sql, after))
+        return QStringLiteral("now");
+    // The column Left; LEFT JOIN and left(...) stay keywords.
+    if (is("left") && !callFollows(sql, after)) {
+        const QString next = nextWord(sql, after);
+        if (next.compare(QLatin1String("join"), Qt::CaseInsensitive) != 0 &&
+            next.compare(QLatin1String("outer"), Qt::CaseInsensitive) != 0)
+            return QStringLiteral("\"left\"");
+    }
+    return word;
+}
+
+} // namespace
+
+QString toEngineSql(const QString& sql, Engine engine) {
     QString out;
     out.reserve(sql.size() + 8);
     QChar quote;
@@ -68,20 +108,62 @@ QString toEngineSql(const QString& sql) {
             out += c;
             continue;
         }
-        if (sql.mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0 &&
-            (i == 0 || !isIdentifierChar(sql.at(i - 1)))) {
-            qsizetype j = i + word.size();
-            while (j < sql.size() && sql.at(j).isSpace())
-                ++j;
-            if (j < sql.size() && sql.at(j) == QLatin1Char('(')) {
-                out += QStringLiteral("qj_isnull");
-                i += word.size() - 1;
-                continue;
-            }
+        // A comment runs to the end of its line, quotes in it included.
+        if (c == QLatin1Char('-') && i + 1 < sql.size() && sql.at(i + 1) == QLatin1Char('-')) {
+            qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            if (end < 0)
+                end = sql.size();
+            out += QStringView(sql).mid(i, end - i);
+            i = end - 1;
+            continue;
+        }
+        if (isIdentifierChar(c) && (i == 0 || !isIdentifierChar(sql.at(i - 1)))) {
+            qsizetype end = i;
+            while (end < sql.size() && isIdentifierChar(sql.at(end)))
+                ++end;
+            out += engineWord(sql.mid(i, end - i), sql, end, engine);
+            i = end - 1;
+            continue;
         }
         out += c;
     }
     return out;
+}
+
+QString quoteIdentifier(const QString& name, Engine engine) {
+    QString quoted = engine == Engine::Server ? name.toLower() : name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QSqlDatabase connectionFor(const QString& name, const QString& driver) {
+    if (QSqlDatabase::contains(name)) {
+        bool otherDriver = false;
+        {
+            QSqlDatabase old = QSqlDatabase::database(name, false);
+            old.close();
+            otherDriver = old.driverName() != driver;
+        }
+        if (!otherDriver)
+            return QSqlDatabase::database(name, false);
+        QSqlDatabase::removeDatabase(name);
+    }
+    return QSqlDatabase::addDatabase(driver, name);
+}
+
+Engine engineOf(const QSqlDatabase& db) {
+    return db.driverName() == ServerDriver ? Engine::Server : Engine::File;
+}
+
+pg_conn* serverHandle(const QSqlDatabase& db) {
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    // Qt 6 names the type after the structure, not after libpq's typedef.
+    return handle.isValid() &&
+                   (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0)
+               ? *static_cast<pg_conn* const*>(handle.data())
+               : nullptr;
 }
 
 bool registerDialectFunctions(sqlite3* handle) {

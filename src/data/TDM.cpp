@@ -3,7 +3,9 @@
 #include "AppState.h"
 #include "Clock.h"
 #include "Dialogs.h"
+#include "ProductConfig.h"
 #include "Schema.h"
+#include "ServerDatabase.h"
 #include "SqlDialect.h"
 
 #include <QCoreApplication>
@@ -52,29 +54,78 @@ bool TDM::ConnectDatabase(QString Server, QString UserID, QString Password, QStr
     Server = blankDefault(Server, QStringLiteral("."));
     UserID = blankDefault(UserID, QStringLiteral("sa"));
     Database = blankDefault(Database, QStringLiteral("KDData"));
-    Q_UNUSED(Server)
-    Q_UNUSED(UserID)
-    Q_UNUSED(Password) // the database file carries no password
     qryTemp.Close();
     if (QSqlDatabase::contains(ConnectionName))
         QSqlDatabase::database(ConnectionName, false).close();
 
-    if (SqlServerMode)
-        ShowMessageBox(ServerNotSupportedText, 0);
-
-    // Only the program folder is searched: a file of that name in whatever folder
-    // the program was started from must not take the templates' place.
-    databasePath = QDir::isAbsolutePath(Database) ? Database : SystemInfomation.AppPath + Database;
-    connectFailureReason = openFileDatabase(databasePath);
+    if (SqlServerMode) {
+        databasePath = ServerSettings{Server, serverPort, UserID, QString(), Database}.describe();
+        connectFailureReason = openServerDatabase(Server, UserID, Password, Database);
+    } else {
+        Q_UNUSED(Password) // the database file carries no password
+        // Only the program folder is searched: a file of that name in whatever folder
+        // the program was started from must not take the templates' place.
+        databasePath = QDir::isAbsolutePath(Database) ? Database : SystemInfomation.AppPath + Database;
+        connectFailureReason = openFileDatabase(databasePath);
+    }
     if (connectFailureReason.isEmpty())
         return true;
     readOnly = false;
     qWarning("cannot connect to the database %s: %s", qPrintable(databasePath),
              qPrintable(connectFailureReason));
-    ShowMessageBox(
-        ConnectFailedText + QLatin1Char('\r') + databasePath + QLatin1Char('\r') + connectFailureReason, 0);
-    requestTerminate();
+    refuseConnection(ConnectFailedText + QLatin1Char('\r') + databasePath + QLatin1Char('\r') +
+                     connectFailureReason);
     return false;
+}
+
+bool TDM::ConnectConfigured(const ProductConfig& config) {
+    SqlServerMode = config.asksForSqlServer();
+    if (!SqlServerMode)
+        return ConnectDatabase(QStringLiteral("."), QStringLiteral("sa"), config.databasePassword,
+                               DatabaseFileName);
+    if (config.passwordExposed || config.portInvalid) {
+        databasePath.clear();
+        connectFailureReason = config.passwordExposed ? PasswordExposedText : PortInvalidText;
+        qWarning("the product configuration %s is refused: %s", qPrintable(config.path),
+                 config.passwordExposed ? "its password can be read by others"
+                                        : "its Port is no port number");
+        refuseConnection(connectFailureReason + config.path);
+        return false;
+    }
+    serverPort = config.port;
+    return ConnectDatabase(config.server, config.userId, config.databasePassword,
+                           config.catalog.isEmpty() ? DatabaseFileName : config.catalog);
+}
+
+void TDM::refuseConnection(const QString& text) {
+    ShowMessageBox(text, 0);
+    requestTerminate();
+}
+
+QString TDM::openServerDatabase(const QString& server, const QString& userId, const QString& password,
+                                const QString& catalog) {
+    readOnly = openReadOnly;
+    const QString reason =
+        openServerConnection(ConnectionName, ServerSettings{server, serverPort, userId, password, catalog});
+    if (!reason.isEmpty())
+        return reason;
+    QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+    try {
+        // A run that only reads cannot change the templates, even by mistake.
+        if (readOnly)
+            executeStatement(db, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+        checkDatabase(db);
+        if (!readOnly)
+            migrateSchema(db);
+        else if (schemaVersion(db) < CurrentSchemaVersion)
+            qWarning("server database %s is read only here: schema version %d is read as it is",
+                     qPrintable(databasePath), schemaVersion(db));
+    } catch (const DatabaseError& error) {
+        qWarning("server database %s: %s", qPrintable(databasePath), error.what());
+        db.close();
+        return databaseProblem(error);
+    }
+    return QString();
 }
 
 QString TDM::openFileDatabase(const QString& path) {
@@ -92,9 +143,7 @@ QString TDM::openFileDatabase(const QString& path) {
     // database read-only too; opened read-only, every write fails with a clear error.
     readOnly = openReadOnly || !file.isWritable() || !QFileInfo(file.absolutePath()).isWritable();
 
-    QSqlDatabase db = QSqlDatabase::contains(ConnectionName)
-                          ? QSqlDatabase::database(ConnectionName, false)
-                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), ConnectionName);
+    QSqlDatabase db = connectionFor(ConnectionName, QStringLiteral("QSQLITE"));
     db.setDatabaseName(path);
     // A file locked by another program is reported at once, not after a long wait.
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1%2")
@@ -209,8 +258,9 @@ QDateTime TDM::CurrentDateTime(const QString& timeFormat) {
             QDateTime server = value.toDateTime();
             if (!server.isValid())
                 server = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+            // The server's instant, on this computer's clock face.
             if (server.isValid())
-                reading = cutToFormat(server, format);
+                reading = cutToFormat(server.toLocalTime(), format);
         }
     }
     return reading;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+struct ProductConfig;
 // The data module: the one database connection of the program, the scratch
 // query, and the routines every window uses to query and to tell or ask the user.
 class TDM : public QObject {
@@ -16,23 +17,36 @@ public:
     static inline const QString DatabaseFileName = QStringLiteral("Tolvane.dll");
     static inline const QString ConnectFailedText =
         QStringLiteral("数据库连接失败，请检查数据库设置是否正确！");
-    static inline const QString ServerNotSupportedText =
-        QStringLiteral("对不起，暂不支持SQL Server数据库，将使用数据库文件。");
+    static inline const QString PasswordExposedText =
+        QStringLiteral("产品配置文件中保存了数据库密码，但其他用户也能读取该文件，程序拒绝使用。\r"
+                       "请执行 chmod 600 修改该文件的权限，或把密码移到 ~/.pgpass 中：\r");
+    static inline const QString PortInvalidText = QStringLiteral("产品配置文件中的 Port 不是端口号：");
 
     TDM();
     ~TDM() override;
 
     // Opens the template database. Blank arguments take ".", "sa" and "KDData".
-    // The database file is Database in the program folder (an absolute Database is
-    // used as given). The file is checked (locks, damage, tables and columns,
-    // schema version) and an older schema is brought up to date unless the file
-    // cannot be written; such a database still opens for reading. On failure the
-    // user is told why and the program is asked to end (TerminateRequested).
+    // With SqlServerMode set it is the template server (see ServerSettings for how
+    // the four values map onto its login; the port is set before): the database
+    // named Database. Otherwise the database file is Database in the program folder
+    // (an absolute Database is used as given). The database is checked (locks,
+    // damage, tables and columns, schema version) and an older schema is brought up
+    // to date unless it cannot be written; such a database still opens for reading.
+    // On failure the user is told why, with the server's reason, and the program is
+    // asked to end (TerminateRequested); it never falls back to the file.
     // Returns whether the connection is open.
     bool ConnectDatabase(QString Server, QString UserID, QString Password, QString Database);
+    // The start-up connection as the product configuration says: it sets
+    // SqlServerMode first, then connects to the template server named in its
+    // [Database] section (Catalog "Tolvane.dll" unless given), or to the database
+    // file "Tolvane.dll". A configuration that keeps a password where others can
+    // read it is refused like a failed connection.
+    bool ConnectConfigured(const ProductConfig& config);
+    void setServerPort(int port) { serverPort = port; }
     bool Connected() const;
     bool TerminateRequested() const { return terminateRequested; }
-    // The database file the last connection used.
+    // The database file the last connection used; on the server, where the
+    // templates are (no password).
     QString DatabasePath() const { return databasePath; }
     // Why the last connection failed, in the user's words; empty after a success.
     QString ConnectFailureReason() const { return connectFailureReason; }
@@ -74,11 +88,16 @@ public:
 private:
     // Opens and checks the database file; the reason why it cannot be used, or empty.
     QString openFileDatabase(const QString& path);
+    // Opens and checks the server's database; the reason, or empty.
+    QString openServerDatabase(const QString& server, const QString& userId, const QString& password,
+                               const QString& catalog);
+    void refuseConnection(const QString& text);
     void requestTerminate();
 
     bool terminateRequested = false;
     bool readOnly = false;
     bool openReadOnly = false;
+    int serverPort = 5432;
     QString databasePath;
     QString connectFailureReason;
 };

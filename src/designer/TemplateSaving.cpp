@@ -4,6 +4,7 @@
 
 #include "AppState.h"
 #include "BusyPanel.h"
+#include "PictureStore.h"
 #include "TDM.h"
 #include "TemplateStore.h"
 
@@ -53,12 +54,36 @@ private:
 
 } // namespace
 
-void TfrmModDesign::storePicture(const QString& chosen, const QString& name) const {
+std::optional<QByteArray> TfrmModDesign::storePicture(const QString& chosen, const QString& name) const {
     // Unchanged, or a picture already in the folder under that very name.
     if (name.isEmpty() || sameFile(chosen, pictureFolder() + name))
-        return;
+        return std::nullopt;
     // The file goes in as it is, byte for byte, once it is known to be a whole picture.
-    writeTemplatePicture(name, readTemplatePicture(chosen).bytes);
+    QByteArray bytes = readTemplatePicture(chosen).bytes;
+    writeTemplatePicture(name, bytes);
+    return bytes;
+}
+
+void TfrmModDesign::storePictureInDatabase(const QString& name,
+                                           const std::optional<QByteArray>& chosen) const {
+    if (!databaseKeepsPictures() || !isPlainPictureName(name))
+        return;
+    if (chosen) {
+        savePictureToDatabase(name, *chosen);
+        return;
+    }
+    const QString path = pictureFolder() + name;
+    if (pictureFromDatabase(name) || !QFileInfo(path).isFile())
+        return;
+    QByteArray bytes;
+    try {
+        bytes = readTemplatePicture(path).bytes;
+    } catch (const std::exception& error) {
+        // The template keeps the picture it had; only other computers miss it.
+        qWarning("picture %s not stored in the database: %s", qPrintable(path), error.what());
+        return;
+    }
+    savePictureToDatabase(name, bytes);
 }
 
 void TfrmModDesign::btnSaveClick() {
@@ -73,8 +98,9 @@ void TfrmModDesign::btnSaveClick() {
     bool rowSaved = false;
     {
         SavingScope saving(pMain, pHint, lblHint, SavingText);
+        std::optional<QByteArray> chosenPicture;
         try {
-            storePicture(edtPic->text(), name);
+            chosenPicture = storePicture(edtPic->text(), name);
         } catch (const std::exception& error) {
             status = PictureNotSavedText + QString::fromUtf8(error.what());
             qWarning("template %d not saved: %s", TemplateID, error.what());
@@ -85,6 +111,8 @@ void TfrmModDesign::btnSaveClick() {
                 Transaction transaction;
                 DesignSurface->SaveItems(transaction);
                 try {
+                    // A failure here undoes the row's changes alone; the items stay.
+                    Savepoint rowStep;
                     qryMod.Open(QStringLiteral("select * from ModList where TabID=%1").arg(TemplateID));
                     if (qryMod.Eof())
                         throw DatabaseError(QStringLiteral("模板 %1 不存在").arg(TemplateID).toStdString());
@@ -97,6 +125,7 @@ void TfrmModDesign::btnSaveClick() {
                     qryMod.SetField(QStringLiteral("sDefPrinter"), edtPrinter->currentText());
                     qryMod.SetField(QStringLiteral("PicName"), name);
                     qryMod.Post();
+                    rowStep.release();
                     rowSaved = true;
                 } catch (const DatabaseError& error) {
                     qryMod.Cancel();
@@ -106,6 +135,8 @@ void TfrmModDesign::btnSaveClick() {
                     qWarning("template %d row not saved: %s", TemplateID, error.what());
                     status = RowNotSavedText + QString::fromUtf8(error.what());
                 }
+                if (rowSaved)
+                    storePictureInDatabase(name, chosenPicture);
                 transaction.commit();
                 itemsSaved = true;
             } catch (const DatabaseError& error) {

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "JpegImage.h"
+#include "PictureStore.h"
 #include "Query.h"
 #include "RegularFile.h"
 #include "TDM.h"
@@ -11,13 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
-
-namespace {
-
-// Scanned card pictures are a few megabytes; this is far above any of them.
-constexpr qint64 PictureFileLimit = 64 * 1024 * 1024;
-
-} // namespace
 
 QString pictureFolder() {
     return SystemInfomation.AppPath + QStringLiteral("Img/");

@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "ItemScrollBox.h"
 #include "JpegImage.h"
+#include "PictureStore.h"
 #include "Printer.h"
 #include "RegularFile.h"
 #include "Ruler.h"
@@ -466,9 +467,15 @@ void TfrmModDesign::LoadTemplate(int TabID) {
     edtPrinter->addItems(Printer().Printers());
     edtPrinter->setCurrentIndex(-1);
     SelectComboItem(edtPrinter, qryMod.FieldByName(QStringLiteral("sDefPrinter")).toString());
-    const QString path = SystemInfomation.AppPath + QStringLiteral("Img/") +
-                         qryMod.FieldByName(QStringLiteral("PicName")).toString();
+    const QString picName = qryMod.FieldByName(QStringLiteral("PicName")).toString();
+    const QString path = SystemInfomation.AppPath + QStringLiteral("Img/") + picName;
     edtPic->setText(path);
+    // On the template server a picture this computer lacks comes from the database.
+    try {
+        fetchMissingPicture(picName);
+    } catch (const std::exception& error) {
+        qWarning("picture %s not fetched from the database: %s", qPrintable(picName), error.what());
+    }
 
     const JpegLoadResult picture = loadJpegFile(path);
     if (picture.status == JpegLoadStatus::Ok) {

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ClickableLabel;
@@ -170,8 +171,13 @@ private:
     void showDefaultPicture();
     void showPicture(const QImage& picture);
     // Puts the chosen picture into the picture folder under name, unless it is that
-    // file already. Throws FileReadError, FileWriteError or PictureError.
-    void storePicture(const QString& chosen, const QString& name) const;
+    // file already; the bytes written, or nullopt. Throws FileReadError,
+    // FileWriteError or PictureError.
+    std::optional<QByteArray> storePicture(const QString& chosen, const QString& name) const;
+    // On the template server, the picture of the template in the database too, in
+    // the save's transaction: the one just chosen, or the folder's when the
+    // database lacks it. Throws DatabaseError or FileReadError.
+    void storePictureInDatabase(const QString& name, const std::optional<QByteArray>& chosen) const;
 
     // State.
     bool started = false; // the start-up step has run

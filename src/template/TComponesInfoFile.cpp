@@ -73,6 +73,8 @@ void TComponesInfoFile::SaveToDatabase(const TSaveMemoList& List) const {
 void TComponesInfoFile::WriteToDatabase(const TSaveMemoList& List, const Transaction& transaction) const {
     for (const std::unique_ptr<TSaveMemo>& record : List) {
         try {
+            // A record that fails is undone alone; the transaction goes on with the others.
+            Savepoint step;
             // The note is bound as a value, so any quote in it is harmless.
             DM->RunTempQuery(
                 QStringLiteral("select * from ModItems where tabid=%1 and note=? order by id").arg(TabID),
@@ -96,11 +98,13 @@ void TComponesInfoFile::WriteToDatabase(const TSaveMemoList& List, const Transac
                 row.SetField(QStringLiteral("fontBold"), record->FontBold ? 1 : 0);
                 row.SetField(QStringLiteral("hidden"), record->Hidden ? 1 : 0);
                 row.Post();
+                step.release();
             }
         } catch (const DatabaseError& error) {
             DM->qryTemp.Cancel();
-            // Without the transaction the rest would be written piecemeal: stop.
-            if (!transaction.active())
+            // Without the transaction the rest would be written piecemeal, and a row
+            // another program holds would be missing from the save: stop.
+            if (!transaction.active() || error.locked())
                 throw;
             // This record is skipped; the others are still written.
             qWarning("item %s of template %d not saved: %s", qPrintable(record->Note), TabID, error.what());

@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QLockFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <sys/stat.h>
@@ -54,7 +55,7 @@ private slots:
     void closeRemembersTemplate();
     void connectionFailureEndsStartUp();
     void calendarProgramOrOwnCalendar();
-    void serverConfigurationFallsBackToTheFile();
+    void serverConfigurationNeverFallsBackToTheFile();
     void aTemplateThatCannotBeOpenedLeavesTheOneInUse();
     void secondWindowOnOneFolder();
     void layoutOfTheSwitchesAndTheList();
@@ -277,15 +278,28 @@ void TestMainWindow::calendarProgramOrOwnCalendar() {
     QVERIFY(dialogs->shown.isEmpty());
 }
 
-// A product configuration that asks for SQL Server is told that only the file works.
-void TestMainWindow::serverConfigurationFallsBackToTheFile() {
-    folder->writeFile("Product.ini", "[Product]\r\nRecord=Qingjian|5EC0|1\r\nSqlServerSignature=5ec0\r\n");
+// A product configuration that asks for the template server decides before the
+// connection is made: a server that cannot be reached ends the start-up with the
+// server's reason, and the database file is never used in its place.
+void TestMainWindow::serverConfigurationNeverFallsBackToTheFile() {
+    folder->writeFile("Product.ini", "[Product]\r\nRecord=Qingjian|5EC0|1\r\nSqlServerSignature=5ec0\r\n"
+                                     "[Database]\r\nServer=" +
+                                         folder->file("no-server").toUtf8() + "\r\nPort=5999\r\n");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot connect to the database"));
     TfrmMain window;
-    start(window);
-    QCOMPARE(dialogs->texts(), QStringList({TDM::ServerNotSupportedText}));
-    QVERIFY(!SqlServerMode);
-    QCOMPARE(part<QComboBox>(window, "edtModList")->count(), 2);
-    QVERIFY(window.mainSurface());
+    window.show();
+    QVERIFY(SqlServerMode);
+    QVERIFY(DM->TerminateRequested());
+    QVERIFY(!part<QTimer>(window, "timDataInit")->isActive());
+    QCOMPARE(dialogs->texts().size(), 1);
+    const QString text = dialogs->texts().first();
+    QVERIFY2(
+        text.startsWith(TDM::ConnectFailedText + "\r服务器 " + folder->file("no-server") + "，端口 5999，"),
+        qPrintable(text));
+    QVERIFY2(text.contains(folder->file("no-server") + "/.s.PGSQL.5999"),
+             qPrintable(text)); // the server's reason
+    QCOMPARE(part<QComboBox>(window, "edtModList")->count(), 0);
+    QVERIFY(!window.mainSurface());
 }
 
 // A template whose items cannot be read leaves card, list and ActiveTemplate on

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 
 #include "Schema.h"
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -17,6 +18,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestData : public QObject {
@@ -25,9 +27,6 @@ class TestData : public QObject {
 private slots:
     void nullDefaultExpr_data();
     void nullDefaultExpr();
-    void templateListSqlRunsInBothDialects();
-    void itemListSqlTreatsNullAsVisible();
-    void getDateAnswersTheClock();
 
     void connectFailures_data();
     void connectFailures();
@@ -38,11 +37,7 @@ private slots:
 
     void transactionFailures_data();
     void transactionFailures();
-    void transactionRollsBackUncommitted();
-    void queryErrorsNameTheStatement();
 
-    void readParameter_data();
-    void readParameter();
     void showMessageBoxKinds_data();
     void showMessageBoxKinds();
 
@@ -50,10 +45,47 @@ private slots:
     void readSetting();
     void writeSettingTexts();
     void productConfigurationSelectsDatabaseKind();
+};
 
+// What the program asks of either database: the file and the template server,
+// from one table.
+class TestDataEngines : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data();
+    void init();
+    void cleanup();
+
+    void templateListSqlRunsInBothDialects();
+    void itemListSqlTreatsNullAsVisible();
+    void getDateAnswersTheClock();
+    void transactionRollsBackUncommitted();
+    void queryErrorsNameTheStatement();
+    void readParameter_data();
+    void readParameter();
     void queryEditsAndAppendsRows();
     void queryShowsWhatItWrote();
+
+private:
+    std::unique_ptr<TempProgramFolder> folder;
+    std::unique_ptr<TestDataModule> module;
 };
+
+void TestDataEngines::initTestCase_data() {
+    addEngineRows();
+}
+
+void TestDataEngines::init() {
+    folder = std::make_unique<TempProgramFolder>();
+    module = std::make_unique<TestDataModule>();
+    QJ_CONNECT(*module, *folder);
+}
+
+void TestDataEngines::cleanup() {
+    module.reset();
+    folder.reset();
+}
 
 void TestData::nullDefaultExpr_data() {
     QTest::addColumn<bool>("server");
@@ -79,14 +111,14 @@ void TestData::nullDefaultExpr() {
 }
 
 // The list statement, in either dialect, on rows whose Hide is null, 0, 1 and -1.
-void TestData::templateListSqlRunsInBothDialects() {
-    TempProgramFolder folder;
-    TestDataModule module;
-    QVERIFY(module.connect(folder));
+void TestDataEngines::templateListSqlRunsInBothDialects() {
     execSql("delete from ModList");
     execSql("insert into ModList (TabID, Title, Hide, iSort) values (1,'null',NULL,3),(2,'zero',0,1),"
             "(3,'one',1,0),(4,'minus',-1,0),(5,'text zero','0',2),(6,'zero too',0,1)");
-    for (const bool server : {false, true}) {
+    // The file runs both forms; the server the form that server mode writes.
+    const QList<bool> dialects =
+        currentEngine() == Engine::File ? QList<bool>{false, true} : QList<bool>{true};
+    for (const bool server : dialects) {
         SqlServerMode = server;
         Query query;
         QString error;
@@ -101,10 +133,7 @@ void TestData::templateListSqlRunsInBothDialects() {
     }
 }
 
-void TestData::itemListSqlTreatsNullAsVisible() {
-    TempProgramFolder folder;
-    TestDataModule module;
-    QVERIFY(module.connect(folder));
+void TestDataEngines::itemListSqlTreatsNullAsVisible() {
     execSql("delete from ModItems");
     execSql("insert into ModItems (TabID, Note, hidden) values (7,'A',NULL),(7,'B',0),(7,'C',1),(8,'D',0)");
     Query query;
@@ -117,15 +146,21 @@ void TestData::itemListSqlTreatsNullAsVisible() {
     QCOMPARE(query.FieldByName("note").toString(), QString("A")); // column names ignore letter case
 }
 
-void TestData::getDateAnswersTheClock() {
-    TempProgramFolder folder;
-    TestDataModule module;
-    QVERIFY(module.connect(folder));
+// On the file getdate() is the program's clock; on the server it is the server's.
+void TestDataEngines::getDateAnswersTheClock() {
     Clock::setFixed(QDateTime(QDate(2011, 10, 25), QTime(9, 7, 2)));
     Query query;
     query.Open("select getdate()");
+    const QDateTime fromServer = DM->CurrentDateTime(QString());
     Clock::setFixed(std::nullopt);
-    QCOMPARE(query.Field(0).toString().left(19), QString("2011-10-25 09:07:02"));
+    if (currentEngine() == Engine::File) {
+        QCOMPARE(query.Field(0).toString().left(19), QString("2011-10-25 09:07:02"));
+        return;
+    }
+    QVERIFY(SqlServerMode);
+    const QDateTime now = QDateTime::currentDateTime();
+    QVERIFY2(qAbs(query.Field(0).toDateTime().secsTo(now)) < 60, qPrintable(query.Field(0).toString()));
+    QVERIFY2(qAbs(fromServer.secsTo(now)) < 60, qPrintable(fromServer.toString(Qt::ISODate)));
 }
 
 namespace {
@@ -186,8 +221,9 @@ void TestData::connectFailures_data() {
     QTest::newRow("no FontUnderLine")
         << Damage::Sql << QByteArray("alter table ModItems drop column FontUnderLine")
         << "数据表 ModItems 缺少字段 FontUnderLine";
-    QTest::newRow("newer schema") << Damage::Sql << QByteArray("pragma user_version = 99")
-                                  << "数据库版本 99 高于本程序支持的版本 2";
+    QTest::newRow("newer schema")
+        << Damage::Sql << QByteArray("pragma user_version = 99")
+        << QString("数据库版本 99 高于本程序支持的版本 %1").arg(CurrentSchemaVersion);
 }
 
 // Every failure gives the one notice, with the file and the reason after it, asks
@@ -310,7 +346,7 @@ void TestData::readOnlyDatabaseStillReads() {
     QCOMPARE(OtherConnection(path).value("pragma user_version").toInt(), version);
 }
 
-// A database of schema 1 is brought to schema 2 with every row, id, index, id
+// A database of schema 1 is brought to the current schema with every row, id, index, id
 // counter and column of its own as it was; its texts then compare without regard
 // to letter case.
 void TestData::migratesVersion1Database() {
@@ -341,7 +377,9 @@ void TestData::migratesVersion1Database() {
 
     Query query;
     query.Open("pragma user_version");
-    QCOMPARE(query.Field(0).toInt(), 2);
+    QCOMPARE(query.Field(0).toInt(), CurrentSchemaVersion);
+    query.Open("select count(*) from ModPictures");
+    QCOMPARE(query.Field(0).toInt(), 0);
     query.Open("select * from CSB where csName='abc'");
     QCOMPARE(query.FieldByName("csText").toString(), QString("大写"));
     query.Open("select * from ModItems where note='MIXED' and TabID=9");
@@ -406,10 +444,7 @@ void TestData::transactionFailures() {
     again.commit();
 }
 
-void TestData::transactionRollsBackUncommitted() {
-    TempProgramFolder folder;
-    TestDataModule module;
-    QVERIFY(module.connect(folder));
+void TestDataEngines::transactionRollsBackUncommitted() {
     {
         Transaction transaction;
         execSql("delete from ModItems");
@@ -419,21 +454,20 @@ void TestData::transactionRollsBackUncommitted() {
     QVERIFY(query.Field(0).toInt() > 0);
 }
 
-void TestData::queryErrorsNameTheStatement() {
-    TempProgramFolder folder;
-    TestDataModule module;
-    QVERIFY(module.connect(folder));
+void TestDataEngines::queryErrorsNameTheStatement() {
     Query query;
     QString error;
     // Callers that drop the error text still leave it in the log.
+    const bool server = currentEngine() == Engine::Server;
+    const QString missing = server ? "ERROR:  relation \"nope\" does not exist" : "no such table: Nope";
     QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("^OpenQuery: no such table: Nope.*; SQL: select \\* from Nope$"));
+                         QRegularExpression("^OpenQuery: " + QRegularExpression::escape(missing) +
+                                            "(.|\\n)*; SQL: select \\* from Nope$"));
     DM->OpenQuery("select * from Nope", query, error);
     QVERIFY(!query.Active());
-    QVERIFY2(error.startsWith("no such table: Nope") && error.endsWith("; SQL: select * from Nope"),
-             qPrintable(error));
+    QVERIFY2(error.startsWith(missing) && error.endsWith("; SQL: select * from Nope"), qPrintable(error));
     QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("^RunTempQuery: .*; SQL: select nothing from Nope$"));
+                         QRegularExpression("^RunTempQuery: (.|\\n)*; SQL: select nothing from Nope$"));
     DM->RunTempQuery("select nothing from Nope");
     QVERIFY(!DM->qryTemp.Active());
 
@@ -444,13 +478,14 @@ void TestData::queryErrorsNameTheStatement() {
         query.Post();
         QFAIL("a duplicate key was written");
     } catch (const DatabaseError& failure) {
-        QVERIFY2(
-            QString(failure.what()).endsWith("; SQL: UPDATE \"ModList\" SET \"TabID\"=? WHERE \"TabID\"=?"),
-            failure.what());
+        QVERIFY2(QString(failure.what())
+                     .endsWith(server ? "; SQL: UPDATE \"modlist\" SET \"tabid\"=? WHERE \"tabid\"=?"
+                                      : "; SQL: UPDATE \"ModList\" SET \"TabID\"=? WHERE \"TabID\"=?"),
+                 failure.what());
     }
 }
 
-void TestData::readParameter_data() {
+void TestDataEngines::readParameter_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QVariant>("expected");
@@ -462,13 +497,10 @@ void TestData::readParameter_data() {
     QTest::newRow("quote in name") << "it's" << 0 << QVariant("quoted");
 }
 
-void TestData::readParameter() {
+void TestDataEngines::readParameter() {
     QFETCH(QString, name);
     QFETCH(int, kind);
     QFETCH(QVariant, expected);
-    TempProgramFolder folder;
-    TestDataModule module;
-    QVERIFY(module.connect(folder));
     execSql("delete from CSB");
     execSql("insert into CSB values (1,'软件名称','结婚请柬打印软件',1,NULL),(2,'默认字体','宋体',12,NULL),"
             "(1,'it''s','quoted',NULL,NULL)");
@@ -589,10 +621,7 @@ void TestData::productConfigurationSelectsDatabaseKind() {
     QVERIFY(!config.asksForSqlServer());
 }
 
-void TestData::queryEditsAndAppendsRows() {
-    TempProgramFolder folder;
-    TestDataModule module;
-    QVERIFY(module.connect(folder));
+void TestDataEngines::queryEditsAndAppendsRows() {
     Query query;
     query.Open("select * from ModList where TabID=1");
     query.Edit();
@@ -616,10 +645,7 @@ void TestData::queryEditsAndAppendsRows() {
 
 // An open query shows its own edits at once and reads columns whatever the letter
 // case of the name; a new statement brings its own columns.
-void TestData::queryShowsWhatItWrote() {
-    TempProgramFolder folder;
-    TestDataModule module;
-    QVERIFY(module.connect(folder));
+void TestDataEngines::queryShowsWhatItWrote() {
     Query query;
     query.Open("select * from ModList where TabID=1");
     QVERIFY(!query.FieldByName("Title").toString().isEmpty());
@@ -658,5 +684,181 @@ void TestData::queryShowsWhatItWrote() {
     QVERIFY_THROWS_EXCEPTION(DatabaseError, query.FieldByName("Note"));
 }
 
-QTEST_MAIN(TestData)
+// Connecting to the template server as the product configuration says: the
+// password's places, and every way the connection can fail.
+class TestServerConnection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void connectsWithPassword_data();
+    void connectsWithPassword();
+    void connectFailures_data();
+    void connectFailures();
+};
+
+namespace {
+const QString SecretRole = "qj_secret_user";
+const QString Secret = "s3cret'pw";
+} // namespace
+
+void TestServerConnection::connectsWithPassword_data() {
+    QTest::addColumn<QString>("where"); // "ini": Password in Product.ini, "pgpass": PGPASSFILE
+    QTest::newRow("Product.ini readable by its owner only") << "ini";
+    QTest::newRow("PostgreSQL's password file") << "pgpass";
+}
+
+// A role that must log in with its password gets it from Product.ini or from the
+// password file; the password never shows in what the program says.
+void TestServerConnection::connectsWithPassword() {
+    QFETCH(QString, where);
+    QJ_REQUIRE_PG_SERVER(server);
+    TempProgramFolder folder;
+    std::unique_ptr<PgTestDatabase> database = server.createDatabase();
+    QVERIFY(database);
+    initTestServerDatabase(server, *database, folder.file("Img/"));
+    server.exec("DROP ROLE IF EXISTS " + SecretRole);
+    server.exec("CREATE ROLE " + SecretRole + " LOGIN PASSWORD 's3cret''pw' IN ROLE qj_password_users");
+    server.exec("GRANT ALL ON DATABASE " + database->name() + " TO " + SecretRole);
+    database->exec("GRANT ALL ON ALL TABLES IN SCHEMA public TO " + SecretRole);
+    QByteArray extra = "UserID=" + SecretRole.toUtf8() + "\r\n";
+    QTemporaryDir home;
+    const QString pgpass = home.filePath("pgpass");
+    if (where == "ini") {
+        extra += "Password=" + Secret.toUtf8() + "\r\n";
+    } else {
+        QFile file(pgpass);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QString("*:*:*:%1:s3cret\\'pw\n").arg(SecretRole).toUtf8());
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const QByteArray config =
+        server.productConfig(database->name()).replace("UserID=" + server.user().toUtf8() + "\r\n", extra);
+    folder.writeFile(ProductConfigFileName, config);
+    QVERIFY(QFile::setPermissions(folder.file(ProductConfigFileName), QFile::ReadOwner | QFile::WriteOwner));
+    qputenv("PGPASSFILE", QFile::encodeName(where == "pgpass" ? pgpass : home.filePath("none")));
+    ScriptedDialogs dialogs;
+    bool connected = false;
+    {
+        TestDataModule module;
+        connected = DM->ConnectConfigured(ProductConfig::load(folder.file(ProductConfigFileName)));
+        if (connected) {
+            Query query;
+            query.Open("select current_user");
+            QCOMPARE(query.Field(0).toString(), SecretRole);
+            QVERIFY(!DM->DatabasePath().contains(Secret));
+        }
+    }
+    qunsetenv("PGPASSFILE");
+    server.exec("REVOKE ALL ON DATABASE " + database->name() + " FROM " + SecretRole);
+    database.reset();
+    server.exec("DROP ROLE " + SecretRole);
+    QVERIFY2(connected, qPrintable(dialogs.texts().join('|')));
+    QVERIFY(dialogs.shown.isEmpty());
+}
+
+enum class ServerTrouble {
+    Unreachable,
+    UnknownRole,
+    WrongPassword,
+    NoPassword,
+    NoCatalog,
+    EmptyDatabase,
+    ExposedPassword,
+    BadPort
+};
+
+void TestServerConnection::connectFailures_data() {
+    QTest::addColumn<ServerTrouble>("trouble");
+    QTest::addColumn<QString>("reason"); // a part of the reason shown
+    QTest::newRow("no server at the socket") << ServerTrouble::Unreachable << "No such file or directory";
+    QTest::newRow("unknown role") << ServerTrouble::UnknownRole << "role \"nobody_here\" does not exist";
+    QTest::newRow("wrong password") << ServerTrouble::WrongPassword << "password authentication failed";
+    QTest::newRow("no password") << ServerTrouble::NoPassword << "no password supplied";
+    QTest::newRow("no such database") << ServerTrouble::NoCatalog << "database \"no_such_db\" does not exist";
+    QTest::newRow("database without templates") << ServerTrouble::EmptyDatabase << "qingjian db init";
+    QTest::newRow("password others can read") << ServerTrouble::ExposedPassword << "chmod 600";
+    QTest::newRow("port no number") << ServerTrouble::BadPort << "Port";
+}
+
+// One notice with the server's reason, the program asked to end, and the database
+// file beside the program never used in the server's place.
+void TestServerConnection::connectFailures() {
+    QFETCH(ServerTrouble, trouble);
+    QFETCH(QString, reason);
+    QJ_REQUIRE_PG_SERVER(server);
+    TempProgramFolder folder;
+    std::unique_ptr<PgTestDatabase> database = server.createDatabase();
+    QVERIFY(database);
+    const QByteArray user = "UserID=" + server.user().toUtf8() + "\r\n";
+    QByteArray config = server.productConfig(database->name());
+    switch (trouble) {
+    case ServerTrouble::Unreachable:
+        config.replace("Server=" + server.socket().toUtf8(), "Server=" + folder.file("nowhere").toUtf8());
+        break;
+    case ServerTrouble::UnknownRole:
+        config.replace(user, "UserID=nobody_here\r\n");
+        break;
+    case ServerTrouble::WrongPassword:
+    case ServerTrouble::NoPassword:
+        server.exec("DROP ROLE IF EXISTS " + SecretRole);
+        server.exec("CREATE ROLE " + SecretRole + " LOGIN PASSWORD 'right' IN ROLE qj_password_users");
+        config.replace(user, "UserID=" + SecretRole.toUtf8() + "\r\n" +
+                                 (trouble == ServerTrouble::WrongPassword ? "Password=wrong\r\n" : ""));
+        break;
+    case ServerTrouble::NoCatalog:
+        config.replace("Catalog=" + database->name().toUtf8(), "Catalog=no_such_db");
+        break;
+    case ServerTrouble::EmptyDatabase:
+        break;
+    case ServerTrouble::ExposedPassword:
+        config += "Password=QX7395\r\n";
+        break;
+    case ServerTrouble::BadPort:
+        config.replace("Port=", "Port=x");
+        break;
+    }
+    folder.writeFile(ProductConfigFileName, config);
+    const QFile::Permissions readable =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(QFile::setPermissions(
+        folder.file(ProductConfigFileName),
+        trouble == ServerTrouble::ExposedPassword ? readable : QFile::ReadOwner | QFile::WriteOwner));
+    qputenv("PGPASSFILE", QFile::encodeName(folder.file("no-pgpass")));
+    ScriptedDialogs dialogs;
+    TestDataModule module;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^(cannot connect to the database|the product "
+                                                          "configuration .* is refused)"));
+    QVERIFY(!DM->ConnectConfigured(ProductConfig::load(folder.file(ProductConfigFileName))));
+    qunsetenv("PGPASSFILE");
+    QVERIFY(SqlServerMode);
+    QVERIFY(DM->TerminateRequested());
+    QVERIFY(!DM->Connected());
+    QCOMPARE(dialogs.texts().size(), 1);
+    const QString text = dialogs.texts().first();
+    QVERIFY2(text.contains(reason), qPrintable(text));
+    QCOMPARE(dialogs.shown.first().kind, MessageKind::Information);
+    if (trouble == ServerTrouble::ExposedPassword || trouble == ServerTrouble::BadPort) {
+        QVERIFY2(text.endsWith(folder.file(ProductConfigFileName)), qPrintable(text));
+        QVERIFY(!text.contains("QX7395"));
+    } else {
+        QVERIFY2(text.startsWith(TDM::ConnectFailedText + "\r服务器 "), qPrintable(text));
+        QVERIFY(!text.contains("wrong"));
+    }
+    QVERIFY(!text.contains(folder.file("Tolvane.dll")));
+    if (trouble == ServerTrouble::WrongPassword || trouble == ServerTrouble::NoPassword)
+        server.exec("DROP ROLE " + SecretRole);
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TestData data;
+    TestDataEngines engines;
+    int status = QTest::qExec(&data, argc, argv);
+    status |= QTest::qExec(&engines, argc, argv);
+    TestServerConnection server;
+    status |= QTest::qExec(&server, argc, argv);
+    return status;
+}
+
 #include "test_data.moc"

@@ -1,9 +1,12 @@
 #include "TestSupport.h"
 
 #include "AppState.h"
+#include "ProductConfig.h"
+#include "ServerDatabase.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -100,9 +103,52 @@ bool TestDataModule::connect(const TempProgramFolder& folder) {
     return dm.ConnectDatabase(QString(), QString(), QString(), folder.file(TDM::DatabaseFileName));
 }
 
+bool TestDataModule::connect(const TempProgramFolder& folder, Engine engine) {
+    if (engine == Engine::File)
+        return connect(folder);
+    serverDatabase.reset();
+    testServer.reset();
+    std::optional<PgTestServer> found = PgTestServer::fromEnvironment();
+    if (!found)
+        return false;
+    testServer = std::make_unique<PgTestServer>(std::move(*found));
+    serverDatabase = testServer->createDatabase();
+    if (!serverDatabase)
+        return false;
+    // A sample folder gets the sample templates, an empty one an empty database.
+    if (QFileInfo::exists(folder.file(TDM::DatabaseFileName)))
+        initTestServerDatabase(*testServer, *serverDatabase, folder.file(QStringLiteral("Img/")));
+    folder.writeFile(ProductConfigFileName, testServer->productConfig(serverDatabase->name()));
+    return dm.ConnectConfigured(ProductConfig::load(folder.file(ProductConfigFileName)));
+}
+
+bool TestDataModule::reconnect(const TempProgramFolder& folder) {
+    return dm.ConnectConfigured(ProductConfig::load(folder.file(ProductConfigFileName)));
+}
+
+void initTestServerDatabase(const PgTestServer& server, const PgTestDatabase& database,
+                            const QString& pictureFolder) {
+    const QString connection = QStringLiteral("qj-test-init");
+    const QString reason =
+        openServerConnection(connection, ServerSettings{server.socket(), server.port(), server.user(),
+                                                        QString(), database.name()});
+    if (reason.isEmpty()) {
+        try {
+            initServerDatabase(QSqlDatabase::database(connection, false), false, pictureFolder);
+        } catch (const DatabaseError& error) {
+            QTest::qFail(error.what(), __FILE__, __LINE__);
+        }
+    } else {
+        QTest::qFail(qPrintable(reason), __FILE__, __LINE__);
+    }
+    QSqlDatabase::database(connection, false).close();
+    QSqlDatabase::removeDatabase(connection);
+}
+
 void execSql(const QString& sql) {
-    QSqlQuery query(QSqlDatabase::database(TDM::ConnectionName, false));
-    if (!query.exec(sql))
+    const QSqlDatabase db = QSqlDatabase::database(TDM::ConnectionName, false);
+    QSqlQuery query(db);
+    if (!query.exec(toEngineSql(sql, engineOf(db))))
         QFAIL(qPrintable(sql + QStringLiteral(": ") + query.lastError().text()));
 }
 

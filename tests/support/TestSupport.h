@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dialogs.h"
+#include "PgTestServer.h"
 #include "TDM.h"
 
 #include <QFile>
@@ -71,16 +72,53 @@ struct PdfWord {
 };
 QList<PdfWord> pdfWords(const QString& pdf);
 
-// The data module for a test, connected to the database of a program folder.
+// The data module for a test, connected to the database of a program folder: its
+// file, or on the template server a new database of the test's own, filled as
+// `qingjian db init` fills it (the sample templates, or nothing for an empty
+// folder) and named in the folder's "Product.ini", so that the data module
+// connects through the program's start-up path.
 class TestDataModule {
 public:
     TestDataModule();
     ~TestDataModule();
     bool connect(const TempProgramFolder& folder);
-    TDM dm;
+    // On the server a missing test server skips the test (fails it on CI): check
+    // QTest::currentTestFailed() / skipped with QJ_CONNECT below.
+    bool connect(const TempProgramFolder& folder, Engine engine);
+    // Connects again to the database of the last connect, through the folder's
+    // "Product.ini" (as the program's next start does).
+    bool reconnect(const TempProgramFolder& folder);
+    // The server and the test's database, when connected to the server.
+    PgTestServer* server() const { return testServer.get(); }
+    PgTestDatabase* database() const { return serverDatabase.get(); }
+
+private:
+    std::unique_ptr<PgTestServer> testServer;
+    std::unique_ptr<PgTestDatabase> serverDatabase;
+
+public:
+    TDM dm; // made last, gone first: its connection closes before the database is dropped
 };
 
-// Runs SQL on the data module's connection; fails the test on error.
+// Connects module to folder on the engine of the current global data row; skips
+// the test when the engine is the server and there is none (fails it on CI).
+#define QJ_CONNECT(module, folder)                                                                           \
+    do {                                                                                                     \
+        if (currentEngine() == Engine::Server && !PgTestServer::fromEnvironment()) {                         \
+            if (PgTestServer::required())                                                                    \
+                QFAIL(PgTestServer::SkipReason);                                                             \
+            QSKIP(PgTestServer::SkipReason);                                                                 \
+        }                                                                                                    \
+        QVERIFY((module).connect((folder), currentEngine()));                                                \
+    } while (false)
+
+// Fills an empty server database as `qingjian db init` does, with the pictures of
+// folder; fails the test on error.
+void initTestServerDatabase(const PgTestServer& server, const PgTestDatabase& database,
+                            const QString& pictureFolder);
+
+// Runs SQL on the data module's connection, in the program's dialect (see
+// toEngineSql); fails the test on error.
 void execSql(const QString& sql);
 
 // A second connection to a database file, as another program would hold one: to

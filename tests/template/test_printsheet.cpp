@@ -35,6 +35,7 @@ class TestPrintSheet : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void initTestCase_data();
     void init();
     void cleanup();
 
@@ -76,10 +77,15 @@ void TestPrintSheet::initTestCase() {
     qputenv("TZ", "Asia/Shanghai");
 }
 
+// Every card is printed from the database file and from the template server.
+void TestPrintSheet::initTestCase_data() {
+    addEngineRows();
+}
+
 void TestPrintSheet::init() {
     folder = std::make_unique<TempProgramFolder>();
     module = std::make_unique<TestDataModule>();
-    QVERIFY(module->connect(*folder));
+    QJ_CONNECT(*module, *folder);
     box = std::make_unique<ItemScrollBox>();
     auto owned = std::make_unique<RecordingPrinter>();
     recorder = owned.get();

@@ -33,6 +33,7 @@ const QString Full =
 class TestTemplate : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void init();
     void cleanup();
 
@@ -55,10 +56,15 @@ private:
     std::unique_ptr<TestDataModule> module;
 };
 
+// Every test runs on the database file and on the template server.
+void TestTemplate::initTestCase_data() {
+    addEngineRows();
+}
+
 void TestTemplate::init() {
     folder = std::make_unique<TempProgramFolder>();
     module = std::make_unique<TestDataModule>();
-    QVERIFY(module->connect(*folder));
+    QJ_CONNECT(*module, *folder);
     execSql(row(30, "YQR", Full + "'受邀人', 10, 20, 30, 40, 120, 24, 0, '宋体', 14, 1, 0, 1"));
     execSql(row(10, "XL", Full + "'新郎', 1, 2, 3, 4, 50, 22, 1, '黑体', 12, 0, 1, 0"));
     execSql(row(20, "O'Brien", "Text|'引号'")); // null booleans and numbers
@@ -140,13 +146,21 @@ enum class Obstacle { OtherWriter, OtherReader, ReadOnly, RolledBack };
 
 void TestTemplate::saveFailures_data() {
     QTest::addColumn<Obstacle>("obstacle");
-    QTest::addColumn<QString>("failing");
-    QTest::newRow("another program writing") << Obstacle::OtherWriter << "BEGIN IMMEDIATE";
-    QTest::newRow("another program reading") << Obstacle::OtherReader << "COMMIT";
-    QTest::newRow("read-only file") << Obstacle::ReadOnly << "BEGIN IMMEDIATE";
-    // SQLite ends the transaction itself (a full disk does the same): the rest must not go in one by one.
+    QTest::addColumn<QString>("failing");      // on the file
+    QTest::addColumn<QString>("failingThere"); // on the server; empty: the obstacle is the file's own
+    // On the server another computer writing holds the row it writes.
+    QTest::newRow("another program writing")
+        << Obstacle::OtherWriter << "BEGIN IMMEDIATE"
+        << "UPDATE \"moditems\" SET \"x1\"=?,\"hidden\"=? WHERE \"id\"=?";
+    QTest::newRow("another program reading") << Obstacle::OtherReader << "COMMIT"
+                                             << "";
+    QTest::newRow("read-only database") << Obstacle::ReadOnly << "BEGIN IMMEDIATE"
+                                        << "BEGIN";
+    // SQLite ends the transaction itself (a full disk does the same), the server
+    // loses it with the connection: the rest must not go in one by one.
     QTest::newRow("rolled back half-way")
-        << Obstacle::RolledBack << "UPDATE \"ModItems\" SET \"x1\"=? WHERE \"id\"=?";
+        << Obstacle::RolledBack << "UPDATE \"ModItems\" SET \"x1\"=? WHERE \"id\"=?"
+        << "UPDATE \"moditems\" SET \"x1\"=? WHERE \"id\"=?";
 }
 
 // A save that cannot begin or commit reaches the caller; the database keeps the
@@ -154,9 +168,15 @@ void TestTemplate::saveFailures_data() {
 void TestTemplate::saveFailures() {
     QFETCH(Obstacle, obstacle);
     QFETCH(QString, failing);
+    QFETCH(QString, failingThere);
+    const bool server = currentEngine() == Engine::Server;
+    if (server && failingThere.isEmpty())
+        QSKIP("readers do not hold writers back on the server");
     const QString path = folder->file("Tolvane.dll");
     std::unique_ptr<ReadOnlyPath> readOnly;
-    if (obstacle == Obstacle::ReadOnly) {
+    if (obstacle == Obstacle::ReadOnly && server) {
+        execSql("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
+    } else if (obstacle == Obstacle::ReadOnly) {
         readOnly = std::make_unique<ReadOnlyPath>(path);
         if (!readOnly->error().isEmpty())
             QSKIP(qPrintable(readOnly->error()));
@@ -167,13 +187,27 @@ void TestTemplate::saveFailures() {
     TSaveMemoList list = store.LoadFromDatabase();
     for (const auto& record : list)
         record->x1 += 100;
-    execSql("pragma busy_timeout = 50");
-    OtherConnection other(path);
-    if (obstacle == Obstacle::OtherWriter)
-        other.exec("begin immediate; update CSB set csText=csText");
+    std::unique_ptr<OtherConnection> other;
+    if (!server) {
+        execSql("pragma busy_timeout = 50");
+        other = std::make_unique<OtherConnection>(path);
+    }
+    if (obstacle == Obstacle::OtherWriter && server) {
+        execSql("SET lock_timeout = '200ms'");
+        module->database()->exec("begin; update ModItems set y1=y1 where Note='O''Brien'");
+    } else if (obstacle == Obstacle::OtherWriter) {
+        other->exec("begin immediate; update CSB set csText=csText");
+    }
     if (obstacle == Obstacle::OtherReader)
-        other.exec("begin; select count(*) from ModItems");
-    if (obstacle == Obstacle::RolledBack)
+        other->exec("begin; select count(*) from ModItems");
+    if (obstacle == Obstacle::RolledBack && server)
+        // The connection ends in the middle of the save, as when the server stops.
+        module->database()->exec("create function stop() returns trigger language plpgsql as $$ begin "
+                                 "if old.Note = 'XL' then perform pg_terminate_backend(pg_backend_pid()); "
+                                 "end if; return new; end $$; "
+                                 "create trigger stop before update on ModItems for each row "
+                                 "execute function stop()");
+    else if (obstacle == Obstacle::RolledBack)
         execSql("create trigger stop before update on ModItems when old.Note='XL' "
                 "begin select raise(rollback, 'stopped'); end");
     QString message;
@@ -182,11 +216,15 @@ void TestTemplate::saveFailures() {
     } catch (const DatabaseError& error) {
         message = error.what();
     }
-    QVERIFY2(message.endsWith("; SQL: " + failing), qPrintable(message));
+    QVERIFY2(message.endsWith("; SQL: " + (server ? failingThere : failing)), qPrintable(message));
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(list[0]->x1, stored[0]->x1 + 100);
-    if (obstacle == Obstacle::OtherWriter || obstacle == Obstacle::OtherReader)
-        other.exec("rollback");
+    if (obstacle == Obstacle::OtherWriter && server)
+        module->database()->exec("rollback");
+    else if (obstacle == Obstacle::OtherWriter || obstacle == Obstacle::OtherReader)
+        other->exec("rollback");
+    if (server) // a new connection to the same database, as the program's next start makes
+        QVERIFY(module->reconnect(*folder));
     const TSaveMemoList again = store.LoadFromDatabase();
     QCOMPARE(again.size(), stored.size());
     for (std::size_t i = 0; i < stored.size(); ++i)
@@ -195,13 +233,19 @@ void TestTemplate::saveFailures() {
 
 // A load statement that fails is an error naming it, never a template without items.
 void TestTemplate::damagedTableIsAnError() {
-    damageTablePage(folder->file("Tolvane.dll"), "ModItems");
+    const bool server = currentEngine() == Engine::Server;
+    // The server keeps its own files whole: there the table is gone.
+    if (server)
+        module->database()->exec("drop table ModItems");
+    else
+        damageTablePage(folder->file("Tolvane.dll"), "ModItems");
     try {
         const TSaveMemoList list = TComponesInfoFile(Tab).LoadFromDatabase();
         QFAIL(qPrintable(QString("loaded %1 records from a damaged table").arg(list.size())));
     } catch (const DatabaseError& error) {
         const QString message = error.what();
-        QVERIFY2(message.startsWith("database disk image is malformed") &&
+        QVERIFY2(message.startsWith(server ? "ERROR:  relation \"moditems\" does not exist"
+                                           : "database disk image is malformed") &&
                      message.endsWith("; SQL: select * from ModItems where tabid=50 order by id"),
                  error.what());
     }
