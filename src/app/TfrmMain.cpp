@@ -316,7 +316,9 @@ void TfrmMain::LoadTemplateList() {
                   qryList, errorText);
     TemplateIds.reserve(qryList.RecordCount());
     for (qryList.First(); !qryList.Eof(); qryList.Next()) {
-        edtModList->addItem(qryList.FieldByName(QStringLiteral("Title")).toString());
+        const QString title = qryList.FieldByName(QStringLiteral("Title")).toString();
+        edtModList->addItem(title);
+        edtModList->setItemData(edtModList->count() - 1, title, Qt::ToolTipRole);
         TemplateIds.append(qryList.FieldByName(QStringLiteral("TabID")).toInt());
     }
     edtModList->setCurrentIndex(-1);
@@ -372,6 +374,8 @@ void TfrmMain::OpenTemplate(int TabID) {
     MainSurface = std::make_unique<TEmbedPrintEdit>(ScrollBox, TabID, std::move(records));
     ScrollBox->fitCanvas();
     FillItemDefaults();
+    // At the window's size the big list shows only the start of a long title.
+    edtModList->setToolTip(edtModList->currentText());
 
     WriteSetting(QString(), SettingKeys::MainSection, SettingKeys::DefaultTemplate,
                  edtModList->currentIndex());

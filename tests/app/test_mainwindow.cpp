@@ -152,9 +152,13 @@ void TestMainWindow::switchingTemplatesKeepsControlsAndTexts() {
     const QWidget* qt2 = window.item("QT2");
     QVERIFY(qt2 && !qt2->isHidden());
 
-    part<QComboBox>(window, "edtModList")->setCurrentIndex(1);
+    auto* list = part<QComboBox>(window, "edtModList");
+    list->setCurrentIndex(1);
     QCOMPARE(ActiveTemplate.TabID, 2);
     QVERIFY(!ActiveTemplate.HV);
+    // The whole title, which the list at the window's size cuts short.
+    QCOMPARE(list->toolTip(), QString("竖式请柬 170×240"));
+    QCOMPARE(list->itemData(0, Qt::ToolTipRole).toString(), QString("横式请柬 240×170"));
     QCOMPARE(part<QLabel>(window, "imgMod")->pixmap().size(), QSize(544, 768));
     QCOMPARE(setting("Main", "默认模板ID"), QString("1"));
     QVERIFY(window.item("DIAN")); // only the portrait card has it
