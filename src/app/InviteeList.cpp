@@ -9,12 +9,26 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QListWidget>
 
 namespace {
 
 QString listFilePath() {
     return SystemInfomation.AppPath + GuestListFileName;
+}
+
+// A fingerprint of the list file: its content's digest, or nothing when there is no file. A file that
+// cannot be read has the reason as its fingerprint, so it never matches what was read before.
+QByteArray listFileFingerprint() {
+    try {
+        return QCryptographicHash::hash(readRegularFile(listFilePath(), DataFileLimit),
+                                        QCryptographicHash::Sha256);
+    } catch (const FileReadError& error) {
+        if (error.problem() == FileReadError::Problem::Missing)
+            return {};
+        return error.what();
+    }
 }
 
 } // namespace
@@ -89,6 +103,7 @@ void TfrmMain::SYRListListBoxClick() {
 void TfrmMain::loadInviteeList() {
     SYRList->clear();
     inviteeFileUnread = false;
+    inviteeFileSeen = listFileFingerprint();
     try {
         for (const QString& line : readGuestListFile(listFilePath()))
             appendInvitee(line);
@@ -107,5 +122,12 @@ void TfrmMain::saveInviteeList() {
         throw FileWriteError(QStringLiteral("\"%1\" could not be read at start-up and is left as it is")
                                  .arg(listFilePath())
                                  .toStdString());
+    if (listFileFingerprint() != inviteeFileSeen &&
+        !DM->ShowMessageBox(InviteesChangedText.arg(InviteesKeptCopyName), 3)) {
+        // The other program's list stays; this window's names are kept beside it.
+        writeGuestListFile(SystemInfomation.AppPath + InviteesKeptCopyName, invitees());
+        return;
+    }
     writeGuestListFile(listFilePath(), invitees());
+    inviteeFileSeen = listFileFingerprint();
 }

@@ -89,6 +89,11 @@ public:
     static inline const QString NoInviteesText = QStringLiteral("对不起，没有任何亲友资料了！！");
     static inline const QString InviteesUnreadableText =
         QStringLiteral("对不起，受邀亲友资料列表无法读取，文件保持原样!\r");
+    // Closing, when the list file was changed by another program since this window read it.
+    static inline const QString InviteesChangedText =
+        QStringLiteral("受邀亲友资料列表已被其他程序修改过。\r用本窗口中的名单覆盖它吗？\r"
+                       "选“否”则该文件保持不变，本窗口中的名单另存为“%1”。");
+    static inline const QString InviteesKeptCopyName = QStringLiteral("受邀亲友资料列表（本窗口）.txt");
     static inline const QString BatchConfirmText = QStringLiteral("确定执行请柬批量打印吗？");
     static inline const QString BatchSentText =
         QStringLiteral("注意，批量打印打印任务已经送出，请将请柬放入打印机打印吧...");
@@ -190,6 +195,9 @@ private:
     bool batchRunning = false;
     // The list file was there but could not be read: it is not replaced at close.
     bool inviteeFileUnread = false;
+    // What the list file held when this window last read or wrote it (empty: there was none), so that
+    // a list another program put there meanwhile is not overwritten without a question.
+    QByteArray inviteeFileSeen;
     // Set when "Setting.ini" cannot be read: the run then leaves it as it is.
     std::unique_ptr<SettingsReadOnlyScope> settingsLeftAlone;
 };

@@ -150,10 +150,47 @@ QueueState queueState(const QString& queue) {
     return result;
 }
 
+// A state message of CUPS in the user's words. CUPS and the printer applications write their stock
+// messages in English; a reason that an administrator gave (cupsdisable -r) is kept as it is. "Idle." and
+// the like are left over from before the queue stopped and say nothing then.
+QString stateMessageText(const QString& message) {
+    struct Stock {
+        const char* english;
+        const char* chinese;
+    };
+    static const Stock stock[] = {
+        {"Paused", "已暂停"},
+        {"Stopped", "已停止"},
+        {"Idle", ""},
+        {"Ready to print", ""},
+        {"Rejecting Jobs", "拒绝接受打印任务"},
+        {"Unplugged or turned off", "未连接或已关机"},
+        {"Printer stopped due to backend errors; please consult the error_log file for details",
+         "打印机因后端程序出错而停止"},
+        {"The printer is not responding", "打印机无响应"},
+        {"Printer is not responding", "打印机无响应"},
+        {"The printer is unreachable at this time", "暂时无法连接打印机"},
+        {"Waiting for printer to become available", "正在等待打印机"},
+        {"Connecting to printer", "正在连接打印机"},
+        {"The printer is in use", "打印机正忙"},
+        {"Out of paper", "缺纸"},
+        {"Media empty", "缺纸"},
+        {"Media jam", "卡纸"},
+        {"Cover open", "机盖打开"},
+        {"Offline", "脱机"},
+    };
+    QString text = message.trimmed();
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    for (const Stock& entry : stock)
+        if (text.compare(QLatin1String(entry.english), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(entry.chinese);
+    return text;
+}
+
 QString withMessage(const QString& reason, const QString& message) {
-    return message.trimmed().isEmpty()
-               ? reason
-               : reason + QStringLiteral("（") + message.trimmed() + QStringLiteral("）");
+    const QString state = stateMessageText(message);
+    return state.isEmpty() ? reason : reason + QStringLiteral("（") + state + QStringLiteral("）");
 }
 
 int dots(int hundredthsMm, int dpi) {

@@ -27,6 +27,19 @@ QString lastErrorText() {
         .arg(SystemErrorText(GetLastError()), reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
 }
 
+// The cause of the thread's last error for the user: the reason, which names the file, or the
+// system's text.
+QString causeText() {
+    const QString reason = LastErrorReason();
+    return reason.isEmpty() ? SystemErrorText(GetLastError()) : reason;
+}
+
+// True when the last error says that one of the program's store files cannot be read: the user must
+// hear of it, since no later run can read it either.
+bool storeFileUnreadable(quint32 code) {
+    return code == ERROR_BADDB || code == ERROR_CANTREAD;
+}
+
 void warnPassedOver(const QString& what) {
     qWarning("%s: %s", qPrintable(what), qPrintable(lastErrorText()));
 }
@@ -113,7 +126,8 @@ bool EnsurePaperForm(const QString& FormName, PrinterHandle& printer) {
     if (!GetPrinter(printer, info)) {
         warnPassedOver(
             QStringLiteral("cannot read the settings of the default printer \"%1\"").arg(defaultPrinter));
-        Dialogs::message(MessageKind::Information, GetPrinterFailedText);
+        Dialogs::message(MessageKind::Information,
+                         GetPrinterFailedText + QLatin1Char('\r') + causeText() + PaperNotSetText);
         return true;
     }
     info.DevMode.dmPaperSize = qint16(number);
@@ -175,11 +189,16 @@ bool ApplyTemplatePaper(qint32 Width, qint32 Length, const QString& FormName) {
             warnPassedOver(QStringLiteral("cannot set the size of the form \"%1\"").arg(FormName));
         ClosePrinter(printer);
         SetPrinterFormName(FormName);
-        AssignFormToTrays(FormName);
+        if (!AssignFormToTrays(FormName) && storeFileUnreadable(GetLastError()))
+            Dialogs::message(MessageKind::Information, TrayTableUnreadableText + causeText());
     } catch (const EExRegistryException& error) {
         const QString reason =
             error.Reason().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error.Reason());
         qWarning("paper set-up of \"%s\": %s%s", qPrintable(FormName), error.what(), qPrintable(reason));
+        if (storeFileUnreadable(error.ErrorCode()))
+            Dialogs::message(MessageKind::Information,
+                             TrayTableUnreadableText +
+                                 (error.Reason().isEmpty() ? error.ErrorText() : error.Reason()));
     } catch (const std::exception& error) {
         qWarning("paper set-up of \"%s\": %s", qPrintable(FormName), error.what());
     }

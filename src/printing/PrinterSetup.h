@@ -20,8 +20,13 @@ public:
     explicit PrinterSetupError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
-// The message shown when the default printer's settings cannot be read.
+// The message shown when the default printer's settings cannot be read. The cause follows after a
+// carriage return, then PaperNotSetText.
 inline const QString GetPrinterFailedText = QStringLiteral("GetPrinter失败！");
+inline const QString PaperNotSetText = QStringLiteral("\r纸张格式没有设置，打印机的设置保持原样。");
+// The message shown when the store of the feed trays' forms cannot be read; the cause follows.
+inline const QString TrayTableUnreadableText =
+    QStringLiteral("对不起，打印机进纸器的设置无法读取，进纸器的纸张格式没有设置!\r");
 // The start of the error when the current printer cannot be opened; the system's error code follows.
 inline const QString PrinterOpenFailedText = QStringLiteral("打印机打开失败, 错误代码 : ");
 

@@ -12,6 +12,15 @@ namespace {
 // 张三, an empty line, 李四, in GBK with CR LF.
 const QByteArray GbkList = QByteArray::fromHex("d5c5c8fd0d0a0d0ac0eecbc40d0a");
 
+// Makes the window's list hold names, as a user would with 清空 and 添加.
+void setNames(const TfrmMain& window, const QStringList& names) {
+    list(window)->clear();
+    for (const QString& name : names) {
+        auto* entry = new QListWidgetItem(name, list(window));
+        entry->setCheckState(Qt::Checked);
+    }
+}
+
 void select(const TfrmMain& window, int row) {
     list(window)->setCurrentRow(row);
 }
@@ -32,6 +41,8 @@ private slots:
     void selectAllAndClickingAName();
     void aListFileThatCannotBeReadIsLeftAlone();
     void aListFileThatCannotBeWritten();
+    void aListFileChangedByAnotherProgram_data();
+    void aListFileChangedByAnotherProgram();
 
 private:
     std::unique_ptr<MainWindowFixture> fixture;
@@ -171,6 +182,58 @@ void TestInviteeList::aListFileThatCannotBeWritten() {
     window.close();
     QCOMPARE(fixture->folder.readFile(GuestListFileName), GbkList);
     QVERIFY(fixture->dialogs.shown.last().text.startsWith(TfrmMain::SettingsNotSavedText));
+}
+
+void TestInviteeList::aListFileChangedByAnotherProgram_data() {
+    QTest::addColumn<QByteArray>("atStart");   // empty: no file
+    QTest::addColumn<QByteArray>("meanwhile"); // empty: the file removed
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("replaced") << GbkList << QByteArray("王五\r\n") << true;
+    QTest::newRow("made where there was none") << QByteArray() << QByteArray("王五\r\n") << true;
+    QTest::newRow("removed") << GbkList << QByteArray() << true;
+    QTest::newRow("written again, the same") << GbkList << GbkList << false;
+}
+
+// A list another program put there while the window was open is not overwritten at close without a
+// question; a no keeps that file and this window's names beside it, so nothing is lost either way.
+void TestInviteeList::aListFileChangedByAnotherProgram() {
+    QFETCH(QByteArray, atStart);
+    QFETCH(QByteArray, meanwhile);
+    QFETCH(bool, asked);
+    const QString copy = TfrmMain::InviteesKeptCopyName;
+    const QByteArray windowList = QByteArray::fromHex("d5c5c8fd0d0a"); // 张三
+    for (const bool overwrite : {true, false}) {
+        QFile::remove(fixture->folder.file(GuestListFileName));
+        QFile::remove(fixture->folder.file(copy));
+        if (!atStart.isEmpty())
+            fixture->folder.writeFile(GuestListFileName, atStart);
+        TfrmMain window;
+        MainWindowFixture::start(window);
+        setNames(window, {"张三"});
+        if (meanwhile.isEmpty())
+            QVERIFY(QFile::remove(fixture->folder.file(GuestListFileName)));
+        else
+            fixture->folder.writeFile(GuestListFileName, meanwhile);
+        fixture->dialogs.shown.clear();
+        fixture->dialogs.answers = {overwrite};
+        window.close();
+        if (!asked) {
+            QVERIFY(fixture->dialogs.shown.isEmpty());
+            QCOMPARE(fixture->folder.readFile(GuestListFileName), windowList);
+            return;
+        }
+        QCOMPARE(fixture->dialogs.shown.size(), 1);
+        QCOMPARE(fixture->dialogs.shown.first().text, TfrmMain::InviteesChangedText.arg(copy));
+        if (overwrite) {
+            QCOMPARE(fixture->folder.readFile(GuestListFileName), windowList);
+            QVERIFY(!QFile::exists(fixture->folder.file(copy)));
+        } else {
+            QCOMPARE(QFile::exists(fixture->folder.file(GuestListFileName)), !meanwhile.isEmpty());
+            if (!meanwhile.isEmpty())
+                QCOMPARE(fixture->folder.readFile(GuestListFileName), meanwhile);
+            QCOMPARE(fixture->folder.readFile(copy), windowList);
+        }
+    }
 }
 
 QTEST_MAIN(TestInviteeList)

@@ -242,7 +242,14 @@ void TestCupsPrint::aQueueThatCannotTakeJobs() {
 
     if (beforeTheBatch) {
         QVERIFY(queue->admin(command));
-        QVERIFY_THROWS_EXCEPTION(PrintError, printer.CheckReady());
+        try {
+            printer.CheckReady();
+            QFAIL("the queue was taken as ready");
+        } catch (const PrintError& error) {
+            const QString message = QString::fromUtf8(error.what());
+            QVERIFY2(!message.contains(QStringLiteral("Paused")) && !message.contains(QStringLiteral("Idle")),
+                     qPrintable(message));
+        }
         QVERIFY(printer.SentJobs().isEmpty());
         return;
     }
@@ -264,13 +271,18 @@ void TestCupsPrint::aQueueThatCannotTakeJobs() {
     } catch (const JobFailed& failed) {
         QCOMPARE(failed.job, 1);
         qInfo("%s", failed.what());
+        // The queue's state in the user's words, not CUPS's English.
+        const QString message = QString::fromUtf8(failed.what());
+        if (command == QLatin1String("cupsdisable"))
+            QVERIFY2(message.contains(QStringLiteral("（已暂停）")), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("Paused")), qPrintable(message));
     }
     QVERIFY(!printer.Printing());
     // A job held by the stopped queue was cancelled: enabling it prints nothing more.
     QVERIFY(queue->admin(QStringLiteral("cupsenable")));
     QVERIFY(queue->admin(QStringLiteral("cupsaccept")));
-    QTest::qWait(1000);
-    QCOMPARE(queue->arrived().size(), before.size() + 1);
+    // Waits until the queue is idle: a job left behind would have arrived by then.
+    QCOMPARE(queue->waitForNew(before, 1).size(), 1);
 }
 
 void TestCupsPrint::rejectsUnknownPrinterIndex_data() {

@@ -215,7 +215,8 @@ void TestPrinterSetup::withoutDefaultPrinter() {
     QVERIFY(!fixture.dialogs.shown.isEmpty());
     for (const ScriptedDialogs::Shown& shown : fixture.dialogs.shown) {
         QCOMPARE(shown.kind, MessageKind::Information);
-        QCOMPARE(shown.text, GetPrinterFailedText);
+        QVERIFY2(shown.text.startsWith(GetPrinterFailedText + QLatin1Char('\r')), qPrintable(shown.text));
+        QVERIFY2(shown.text.endsWith(PaperNotSetText), qPrintable(shown.text));
     }
     QCOMPARE(PaperForms(), QList<PaperFormInfo>{form(QStringLiteral("T"), 240000, 170000)});
     QCOMPARE(PrinterDefaultFormName(Current), QStringLiteral("T"));
@@ -406,9 +407,15 @@ void TestPrinterSetup::unusableStoreFiles() {
         QVERIFY_THROWS_EXCEPTION(PrinterSetupError, PaperForms());
         QVERIFY_THROWS_EXCEPTION(PrinterSetupError, PrinterDefaultFormName(Current));
         QVERIFY(fixture.cups.changes.isEmpty());
-        QCOMPARE(fixture.dialogs.texts().value(0), GetPrinterFailedText);
+        // The message names the file and says what was left undone.
+        const QString message = fixture.dialogs.texts().value(0);
+        QVERIFY2(message.startsWith(GetPrinterFailedText + QLatin1Char('\r')) && message.contains(path) &&
+                     message.endsWith(PaperNotSetText),
+                 qPrintable(message));
     } else {
         QCOMPARE(PrinterDefaultFormName(Current), QStringLiteral("T"));
+        const QString message = fixture.dialogs.texts().value(0);
+        QVERIFY2(message.startsWith(TrayTableUnreadableText) && message.contains(path), qPrintable(message));
         QVERIFY(!AssignFormToTrays(QStringLiteral("T")));
         QVERIFY_THROWS_EXCEPTION(ERegistryException, fixture.trayKey()->ReadRawValue(TrayTableValue));
     }
