@@ -29,6 +29,9 @@ void say(FILE* stream, const QString& line) {
 // The server of the program folder's product configuration. Throws UsageError.
 ServerSettings configuredServer() {
     const ProductConfig config = ProductConfig::load(programFolder() + ProductConfigFileName);
+    if (config.unreadable())
+        throw UsageError{QStringLiteral("%1 cannot be read, so the template server is not known: %2")
+                             .arg(config.path, config.problem)};
     if (!config.asksForSqlServer())
         throw UsageError{QStringLiteral("%1 does not select the template server: its record's second field "
                                         "must equal SqlServerSignature")
