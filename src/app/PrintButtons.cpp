@@ -60,7 +60,10 @@ bool confirmMissingCharacters(const TEmbedPrintEdit& surface, QComboBox* guestIt
 void TfrmMain::bsSkinButton3Click() {
     if (!MainSurface)
         return;
-    if (!confirmMissingCharacters(*MainSurface, nullptr, {}))
+    // The guest item's name is asked about as a guest's.
+    auto* guestItem = qobject_cast<QComboBox*>(item(QStringLiteral("YQR")));
+    if (!confirmMissingCharacters(*MainSurface, guestItem,
+                                  guestItem ? QStringList{guestItem->currentText()} : QStringList()))
         return;
     if (chkShowDYFrm->isChecked()) {
         showPrintWizard();

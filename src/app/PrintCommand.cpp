@@ -279,17 +279,25 @@ struct PrintJob {
 QString printCommandUsage() {
     return QStringLiteral(
         "qingjian print [--home DIR] [--template TITLE] [--guest NAME]... [--guests FILE]\n"
-        "               [--set CODE=TEXT]... [--proof] (--pdf FILE | --printer NAME)\n"
+        "               [--date YYYY-MM-DD] [--set CODE=TEXT]... [--proof] (--pdf FILE | --printer NAME)\n"
         "  Prints cards without a window. The program starts as usual (settings, database, the remembered\n"
-        "  template or TITLE, today's date and the remembered wording), then each --set puts TEXT into the\n"
-        "  item CODE, and one card is printed per guest, the guest's name going into the item YQR.\n"
-        "  Without a guest one card is printed. --guests reads one name per line (GBK or UTF-8; blank\n"
-        "  lines are skipped); --guest names come first. --pdf writes every card as one page of FILE, at\n"
-        "  the template's card size; --printer prints each card as a job on that print queue.\n"
+        "  template or TITLE, today's date and the remembered wording), then --date fills every date item\n"
+        "  (year, month and day, the lunar month and day, the weekday) from one wedding date, as the\n"
+        "  calendar's \"用作婚期\" does, each --set puts TEXT into the item CODE (a date item takes an entry of\n"
+        "  its list, and the date items must then tell one real date), and one card is printed per guest,\n"
+        "  the guest's name going into the item YQR.\n"
+        "  Without a guest one card is printed. --guests reads one name per line (GBK or UTF-8; lines end\n"
+        "  at CR LF, LF or CR; blank lines are skipped); --guest names come first. --pdf writes every card\n"
+        "  as one page of FILE, at the template's card size; --printer prints each card as a job on that\n"
+        "  print queue.\n"
         "  --proof prints one card for plain paper instead: the card picture at the card's size with the\n"
         "  texts over it, for at most one guest; held over a real card, it shows where the texts land.\n"
+        "  Every card is checked first: each text must lie on the card at a printable size, and every\n"
+        "  character must be in an installed font.\n"
         "  Exit status: 0 when every card was printed, 1 when printing failed, 2 when the command was\n"
-        "  wrong (unknown template, printer or item code, unreadable guests file): nothing is printed then.");
+        "  wrong (unknown template, printer or item code, unreadable or empty guests file, a text off the\n"
+        "  card or with a character no font has, an output on the program's own files): nothing is\n"
+        "  printed then.");
 }
 
 int runPrintCommand(const QStringList& arguments) {

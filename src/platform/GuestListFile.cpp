@@ -16,7 +16,9 @@ namespace {
 template <typename Unit> int lineAt(const Unit* text, qsizetype size, qsizetype offset) {
     int line = 1;
     for (qsizetype i = 0; i < offset; ++i) {
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= size || text[i + 1] != '\n')))
+        // A CR before a NUL is half of a UTF-16 line end read as bytes: its LF ends the line.
+        if (text[i] == '\n' ||
+            (text[i] == '\r' && (i + 1 >= size || (text[i + 1] != '\n' && text[i + 1] != 0))))
             ++line;
     }
     return line;
