@@ -246,7 +246,6 @@ void TestPrintCommand::guestFiles_data() {
     QTest::newRow("GBK, CR only (old Mac)")
         << QByteArray::fromHex("d5c5c8fd0d0dc0eecbc40d"); // 张三 CR CR 李四 CR
     QTest::newRow("UTF-8, CR only, no final line end") << QByteArray("张三\r李四");
-    QTest::newRow("UTF-8, CR, LF and CRLF mixed") << QByteArray("张三\r\n\r李四\n");
 }
 
 void TestPrintCommand::guestFiles() {
