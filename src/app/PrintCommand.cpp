@@ -17,7 +17,6 @@
 #include "TfrmMain.h"
 #include "dateitems.h"
 #include "lunar.h"
-#include "numerals.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -189,10 +188,6 @@ std::function<void()> weddingDateSetter(TfrmMain& window, const QString& text) {
     return [&window, date] { window.SetWeddingDate(date); };
 }
 
-QString weekdayName(int dayOfWeek) {
-    return dayOfWeek == 7 ? QStringLiteral("日") : ToChineseUpperDigits(QString::number(dayOfWeek));
-}
-
 // After a --set of a date item, the date items on the card must tell one real date:
 // the Gregorian day exists, and the lunar month and day and the weekday are that
 // day's. Otherwise a card would print a wedding on two different days.
@@ -223,16 +218,15 @@ void checkDateItems(const PrintedItems& items) {
          LunarMonthText(date)},
         {QStringLiteral("NDAY"), lunar ? std::optional<int>(std::abs(lunar) % 100) : std::nullopt,
          LunarDayText(date)},
-        {QStringLiteral("XQ"), date.dayOfWeek(), weekdayName(date.dayOfWeek())},
+        {QStringLiteral("XQ"), date.dayOfWeek(), WeekdayText(date)},
     };
     for (const auto& item : expected) {
         const QWidget* control = items(item.code);
         if (control && item.number && number(item.code) != item.number)
             throw UsageError{
-                QStringLiteral("the date items disagree: %1 is %2, so %3 would be \"%4\", not \"%5\"; "
-                               "--date %2 fills every date item")
-                    .arg(QStringLiteral("the date"), date.toString(Qt::ISODate), item.code, item.text,
-                         controlText(control))};
+                QStringLiteral("the date items disagree: the date is %1, so %2 would be \"%3\", not \"%4\"; "
+                               "--date %1 fills every date item")
+                    .arg(date.toString(Qt::ISODate), item.code, item.text, controlText(control))};
     }
 }
 
@@ -283,9 +277,9 @@ QString printCommandUsage() {
         "  Prints cards without a window. The program starts as usual (settings, database, the remembered\n"
         "  template or TITLE, today's date and the remembered wording), then --date fills every date item\n"
         "  (year, month and day, the lunar month and day, the weekday) from one wedding date, as the\n"
-        "  calendar's \"用作婚期\" does, each --set puts TEXT into the item CODE (a date item takes an entry of\n"
-        "  its list, and the date items must then tell one real date), and one card is printed per guest,\n"
-        "  the guest's name going into the item YQR.\n"
+        "  calendar's \"用作婚期\" does, each --set puts TEXT into the item CODE (a date item takes\n"
+        "  an entry of its list, and the date items must then tell one real date), and one card is\n"
+        "  printed per guest, the guest's name going into the item YQR.\n"
         "  Without a guest one card is printed. --guests reads one name per line (GBK or UTF-8; lines end\n"
         "  at CR LF, LF or CR; blank lines are skipped); --guest names come first. --pdf writes every card\n"
         "  as one page of FILE, at the template's card size; --printer prints each card as a job on that\n"
@@ -401,9 +395,8 @@ int runPrintCommand(const QStringList& arguments) {
         // A guest's name goes into the card's guest item; a card without it would
         // be printed for nobody.
         auto* guestItem = qobject_cast<QComboBox*>(window.item(QStringLiteral("YQR")));
-        if (!job.guests.isEmpty() &&
-            (!guestItem || guestItem->isHidden() || controlTag(guestItem) != TEmbedPrintEdit::LaidOutTag ||
-             surface->IndexOfItem(guestItem->objectName()) < 0))
+        const PrintedItems printedItems{window, *surface};
+        if (!job.guests.isEmpty() && (!guestItem || !printedItems(QStringLiteral("YQR"))))
             throw UsageError{
                 QStringLiteral("the template \"%1\" has no visible guest item YQR (a drop-down box), "
                                "so the guests' names would not be printed")
@@ -427,9 +420,9 @@ int runPrintCommand(const QStringList& arguments) {
         for (const std::function<void()>& apply : std::as_const(job.settings))
             apply();
         if (!dateItemsSet.isEmpty())
-            checkDateItems(PrintedItems{window, *surface});
+            checkDateItems(printedItems);
         if (!parser.isSet(dateOption))
-            warnOfBlankLunarItems(PrintedItems{window, *surface});
+            warnOfBlankLunarItems(printedItems);
         struct RestorePrinter {
             std::unique_ptr<PrintDevice> previous;
             ~RestorePrinter() { SetPrinter(std::move(previous)); }

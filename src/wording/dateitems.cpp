@@ -31,6 +31,11 @@ std::optional<int> lunarDayNumber(const QString& text) {
 
 } // namespace
 
+QString WeekdayText(const QDate& date) {
+    const int day = date.dayOfWeek(); // Monday 1 … Sunday 7
+    return day == 7 ? QStringLiteral("日") : ToChineseUpperDigits(QString::number(day));
+}
+
 std::optional<int> numberFromDigits(const QString& text) {
     if (text.isEmpty() || text.size() > 9)
         return std::nullopt;

@@ -21,5 +21,9 @@ inline const QStringList DateItemCodes{
 // nullopt for any other text or code.
 std::optional<int> dateItemNumber(const QString& code, const QString& text);
 
+// The weekday as the item XQ writes it, always in upper case: 壹 for Monday … 陆
+// for Saturday, 日 for Sunday.
+QString WeekdayText(const QDate& date);
+
 // Parses the digits of text, ASCII or upper-case numerals, all of one kind; nullopt when it is anything else.
 std::optional<int> numberFromDigits(const QString& text);
