@@ -1,6 +1,8 @@
 // The print commands of the main window: one card, and one card per checked guest.
 #include "AppState.h"
+#include "CardChecks.h"
 #include "PrintBatch.h"
+#include "Printer.h"
 #include "PrinterSetup.h"
 #include "TDM.h"
 #include "TfrmDZPrint.h"
@@ -20,10 +22,48 @@ QPageLayout::Orientation templateOrientation() {
     return ActiveTemplate.HV ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
+// Before cards are printed: a name or a text with characters that no installed font
+// has would print them as boxes. The user is asked, naming each with its characters;
+// true to print.
+bool confirmMissingCharacters(const TEmbedPrintEdit& surface, QComboBox* guestItem,
+                              const QStringList& guests) {
+    QList<CardTextProblem> missing;
+    try {
+        PrintPlan plan(surface);
+        missing = problemsOfKind(
+            checkCards(plan, Printer(), guestItem, guests, templateOrientation(), CardPlacement::Active()),
+            CardTextProblem::Kind::MissingCharacters);
+    } catch (const std::exception& error) {
+        // The printing itself tells what is wrong with the printer.
+        qWarning("the cards' characters were not checked: %s", error.what());
+        return true;
+    }
+    if (missing.isEmpty())
+        return true;
+    QStringList names;
+    QStringList texts;
+    for (const CardTextProblem& problem : std::as_const(missing)) {
+        QStringList& list = problem.guest.isEmpty() ? texts : names;
+        list << (problem.guest.isEmpty() ? problem.text : problem.guest) + QStringLiteral("（") +
+                    problem.detail + QStringLiteral("）");
+    }
+    QStringList parts;
+    if (!names.isEmpty())
+        parts << TfrmMain::MissingCharactersGuestsText.arg(names.join(QStringLiteral("、")));
+    if (!texts.isEmpty())
+        parts << TfrmMain::MissingCharactersTextsText.arg(texts.join(QStringLiteral("、")));
+    return DM->ShowMessageBox(parts.join(QStringLiteral("；")) + TfrmMain::MissingCharactersQuestionEnd, 3);
+}
+
 } // namespace
 
 void TfrmMain::bsSkinButton3Click() {
     if (!MainSurface)
+        return;
+    // The guest item's name is asked about as a guest's.
+    auto* guestItem = qobject_cast<QComboBox*>(item(QStringLiteral("YQR")));
+    if (!confirmMissingCharacters(*MainSurface, guestItem,
+                                  guestItem ? QStringList{guestItem->currentText()} : QStringList()))
         return;
     if (chkShowDYFrm->isChecked()) {
         showPrintWizard();
@@ -72,6 +112,9 @@ void TfrmMain::bsSkinButton4Click() {
         }
     }
     SelectPrinterByName(ActiveTemplate.sDefPrinter);
+    auto* guestItem = qobject_cast<QComboBox*>(item(QStringLiteral("YQR")));
+    if (!guests.isEmpty() && !confirmMissingCharacters(*MainSurface, guestItem, guests))
+        return;
 
     ProcessHint->setRange(0, int(guests.size()));
     ProcessHint->setValue(0);
@@ -81,7 +124,6 @@ void TfrmMain::bsSkinButton4Click() {
     lblHint->setText(QStringLiteral("提示：开始执行批量打印... ..."));
     QCoreApplication::processEvents();
 
-    auto* guestItem = qobject_cast<QComboBox*>(item(QStringLiteral("YQR")));
     try {
         PrintPlan plan(*MainSurface);
         printCards(plan, guestItem, guests, templateOrientation(), [this](int printed, const QString& name) {

@@ -7,10 +7,12 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QSizeF>
+#include <functional>
 #include <memory>
 
 class ItemScrollBox;
 class PrintDevice;
+class QWidget;
 
 // Where a card's texts go and on what: the whole-print offsets (print units), the
 // zoom, and the card's size in millimetres as it is seen (width × height).
@@ -95,6 +97,10 @@ public:
     void PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orientation,
                     const CardPlacement& placement, const QImage& picture = QImage());
 
+    // Called with each item's control just before its text is drawn (for every
+    // control that prints a text), so that a printer can tell whose text it draws.
+    void SetItemObserver(std::function<void(const QWidget* control)> observer);
+
 private:
     struct Step;
 
@@ -112,6 +118,7 @@ private:
     int placedLeft = 0;
     int placedTop = 0;
     double placedZoom = 0;
+    std::function<void(const QWidget*)> itemObserver;
 };
 
 // Text with blanks and control characters (codes up to 32) removed from both ends.

@@ -23,6 +23,8 @@ private slots:
     void batchPrintsCheckedGuestsInOrder();
     void batchStopsAtTheCardThatFailed_data();
     void batchStopsAtTheCardThatFailed();
+    void namesWithCharactersNoFontHas_data();
+    void namesWithCharactersNoFontHas();
 
 private:
     // The printer's record of the guest item's text on each card.
@@ -193,6 +195,52 @@ void TestPrintButtons::batchStopsAtTheCardThatFailed() {
     QVERIFY(part<QProgressBar>(*window, "ProcessHint")->isHidden());
     QVERIFY(part<QPushButton>(*window, "bsSkinButton4")->isEnabled());
     QCOMPARE(fixture->dialogs.texts(), QStringList{TfrmMain::BatchConfirmText});
+}
+
+void TestPrintButtons::namesWithCharactersNoFontHas_data() {
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<bool>("answer"); // to the question about the characters
+    QTest::addColumn<int>("cards");
+    QTest::newRow("batch, no") << true << false << 0;
+    QTest::newRow("batch, yes") << true << true << 5;
+    QTest::newRow("single card, no") << false << false << 0;
+    QTest::newRow("single card, yes") << false << true << 1;
+}
+
+// A name with a character that no installed font has is named, with the character,
+// in a question before anything is printed; no prints nothing.
+void TestPrintButtons::namesWithCharactersNoFontHas() {
+    QFETCH(bool, batch);
+    QFETCH(bool, answer);
+    QFETCH(int, cards);
+    const QString rare = QString::fromUcs4(U"\U00030000") + QStringLiteral("丁"); // CJK extension G
+    const QString question = QStringLiteral("以下亲友的名字中有打印字体没有的字：") + rare +
+                             QStringLiteral("（") + QString::fromUcs4(U"\U00030000") +
+                             QStringLiteral("），仍然打印吗？");
+    part<QCheckBox>(*window, "chkShowDYFrm")->setChecked(false);
+    if (!batch)
+        part<QComboBox>(*window, "YQR")->setEditText(rare);
+    const QString guestBefore = part<QComboBox>(*window, "YQR")->currentText();
+    if (batch) {
+        auto* entry = new QListWidgetItem(rare, list(*window));
+        entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+        entry->setCheckState(Qt::Checked);
+        fixture->dialogs.answers = {true, answer};
+        window->bsSkinButton4Click();
+        QStringList asked{TfrmMain::BatchConfirmText, question};
+        if (answer)
+            asked << TfrmMain::BatchSentText;
+        QCOMPARE(fixture->dialogs.texts(), asked);
+        QVERIFY(part<QFrame>(*window, "pHint")->isHidden());
+        QVERIFY(part<QPushButton>(*window, "bsSkinButton4")->isEnabled());
+    } else {
+        fixture->dialogs.answers = {answer};
+        window->bsSkinButton3Click();
+        QCOMPARE(fixture->dialogs.texts(), QStringList{question});
+    }
+    QCOMPARE(printer->jobs.size(), cards);
+    if (!answer)
+        QCOMPARE(part<QComboBox>(*window, "YQR")->currentText(), guestBefore);
 }
 
 QTEST_MAIN(TestPrintButtons)
