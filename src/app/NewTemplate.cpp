@@ -10,6 +10,7 @@
 #include "Schema.h"
 #include "TDM.h"
 #include "TItem.h"
+#include "TemplateLimits.h"
 #include "TemplateStore.h"
 #include "TfrmMain.h"
 
@@ -27,8 +28,6 @@
 namespace {
 
 constexpr int TitleLimit = 30;
-constexpr int SmallestCardMm = 10;
-constexpr int LargestCardMm = 999;
 // A new template prints at the default zoom; one print unit on paper is then
 // 254 / (96 × (25.4 + 6)) mm, seen from a screen of 96 pixels per inch.
 constexpr int NewTemplateZoom = 6;
@@ -38,13 +37,13 @@ constexpr double PrintUnitMm = 254.0 / (96.0 * (25.4 + NewTemplateZoom));
 // millimetres, each within the limits. nullopt for anything else.
 std::optional<QSize> parseCardSize(const QString& text) {
     static const QRegularExpression pattern(
-        QStringLiteral("^\\s*([0-9]{1,3})\\s*(?:[×xX*]|\\s)\\s*([0-9]{1,3})\\s*$"));
+        QStringLiteral("^\\s*([0-9]{1,4})\\s*(?:[×xX*]|\\s)\\s*([0-9]{1,4})\\s*$"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
     const QSize size(match.captured(1).toInt(), match.captured(2).toInt());
     for (const int mm : {size.width(), size.height()})
-        if (mm < SmallestCardMm || mm > LargestCardMm)
+        if (mm < MinCardSideMm || mm > MaxCardSideMm)
             return std::nullopt;
     return size;
 }
@@ -61,44 +60,6 @@ bool titleTaken(const QString& title) {
                 .compare(title, Qt::CaseInsensitive) == 0)
             return true;
     return false;
-}
-
-// Where the picture goes in the picture folder: under the chosen file's name, or
-// when another picture has that name, under a free one such as "card-2.jpg".
-struct PicturePlace {
-    QString name;
-    bool alreadyThere = false; // the folder holds these very bytes under name
-};
-
-bool holdsBytes(const QString& path, const QByteArray& bytes) {
-    const QFileInfo file(path);
-    if (!file.isFile() || file.size() != bytes.size())
-        return false;
-    try {
-        return readRegularFile(path, bytes.size()) == bytes;
-    } catch (const FileReadError& error) {
-        qWarning("%s counts as another picture: %s", qPrintable(path), error.what());
-        return false;
-    }
-}
-
-PicturePlace placeFor(const QString& chosen, const QByteArray& bytes) {
-    const QFileInfo info(chosen);
-    const QString base = info.completeBaseName();
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    constexpr int Tries = 1000;
-    for (int n = 1; n <= Tries; ++n) {
-        const QString name =
-            n == 1 ? info.fileName() : QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix);
-        const QString target = pictureFolder() + name;
-        if (sameFile(chosen, target) || holdsBytes(target, bytes))
-            return {name, true};
-        const QFileInfo there(target);
-        if (!there.exists() && !there.isSymLink())
-            return {name, false};
-    }
-    throw FileWriteError(
-        QStringLiteral("%1: 没有可用的文件名").arg(pictureFolder() + info.fileName()).toStdString());
 }
 
 // A print position at the card's scale: a picture of pictureSize pixels shows a
@@ -231,7 +192,7 @@ void TfrmMain::btnNewTemplateClick() {
     // The picture first: the row that names it never exists without it.
     PicturePlace place;
     try {
-        place = placeFor(chosen, picture.bytes);
+        place = placeForPicture(chosen, picture.bytes);
         if (!place.alreadyThere)
             writeTemplatePicture(place.name, picture.bytes);
     } catch (const std::exception& error) {

@@ -3,6 +3,7 @@
 #include "Query.h"
 #include "Settings.h"
 #include "TEmbedPrintEdit.h"
+#include "TemplateLimits.h"
 
 #include <QDate>
 #include <QVector>
@@ -122,7 +123,9 @@ public:
     static inline const QString NewTemplateNameTakenText =
         QStringLiteral("对不起，已经有名为“%1”的样式了，请换一个名称！");
     static inline const QString NewTemplateSizeText =
-        QStringLiteral("对不起，请柬尺寸应为宽×高两个10到999之间的整数(单位:mm)，如“240×170”！");
+        QStringLiteral("对不起，请柬尺寸应为宽×高两个%1到%2之间的整数(单位:mm)，如“240×170”！")
+            .arg(MinCardSideMm)
+            .arg(MaxCardSideMm);
     static inline const QString NewTemplatePictureNotStoredText =
         QStringLiteral("对不起，背景图片保存失败，新样式没有建立!\r");
     static inline const QString NewTemplateNotSavedText =

@@ -2,6 +2,7 @@
 #include "AppState.h"
 #include "Controls.h"
 #include "ItemScrollBox.h"
+#include "LimitedSpinBox.h"
 #include "MoveSizeControl.h"
 #include "TfrmModDesign.h"
 
@@ -258,17 +259,25 @@ void TfrmModDesign::fillToolbars(const TSaveMemo& record) {
         edtFont->addItem(record.FontName);
         btnFont->addItem(record.FontName);
     }
-    edtPX->setValue(record.x1);
-    edtPY->setValue(record.y1);
+    // So is a size the lists lack: the lists never show another item's size.
+    const QString size = QString::number(record.FontSize);
+    if (edtFontSize->findText(size) < 0) {
+        edtFontSize->addItem(size);
+        btnFontSize->addItem(size);
+    }
+    // The boxes show the stored numbers as they are, also outside their limits:
+    // showing an item never changes its record.
+    edtPX->showStored(record.x1);
+    edtPY->showStored(record.y1);
     SelectComboItem(edtFont, record.FontName);
     SelectComboItem(edtFontSize, QString::number(record.FontSize));
     chkBold->setChecked(record.FontBold);
     chkXie->setChecked(record.FontItalic);
     chkXHX->setChecked(record.FontUnderLine);
-    edtItemLeft->setValue(record.x2);
-    edtItemTop->setValue(record.y2);
-    edtItemWidth->setValue(record.Width);
-    edtItemHeight->setValue(record.Height);
+    edtItemLeft->showStored(record.x2);
+    edtItemTop->showStored(record.y2);
+    edtItemWidth->showStored(record.Width);
+    edtItemHeight->showStored(record.Height);
     chkVisible->setChecked(record.Hidden);
     setControlFontColor(chkVisible,
                         colorFromWindows(chkVisible->isChecked() ? HiddenTickedColor : HiddenClearColor));

@@ -4,6 +4,7 @@
 
 #include "AppState.h"
 #include "BusyPanel.h"
+#include "LimitedSpinBox.h"
 #include "PictureStore.h"
 #include "TDM.h"
 #include "TemplateStore.h"
@@ -18,6 +19,7 @@
 #include <QSpinBox>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -54,13 +56,24 @@ private:
 
 } // namespace
 
-std::optional<QByteArray> TfrmModDesign::storePicture(const QString& chosen, const QString& name) const {
-    // Unchanged, or a picture already in the folder under that very name.
-    if (name.isEmpty() || sameFile(chosen, pictureFolder() + name))
+std::optional<QByteArray> TfrmModDesign::storePicture(QString& name) const {
+    const QString chosen = edtPic->text();
+    const QString current = pictureFolder() + StoredPicName;
+    name = StoredPicName;
+    // No other picture chosen, or the template's own file chosen again.
+    if (chosen == current || sameFile(chosen, current))
         return std::nullopt;
     // The file goes in as it is, byte for byte, once it is known to be a whole picture.
     QByteArray bytes = readTemplatePicture(chosen).bytes;
-    writeTemplatePicture(name, bytes);
+    // The template's own picture, chosen from elsewhere: nothing to store.
+    if (!StoredPicName.isEmpty() && holdsBytes(current, bytes))
+        return std::nullopt;
+    // Another picture never replaces one of the folder, whose name other
+    // templates may use: it gets a name of its own.
+    const PicturePlace place = placeForPicture(chosen, bytes);
+    if (!place.alreadyThere)
+        writeTemplatePicture(place.name, bytes);
+    name = place.name;
     return bytes;
 }
 
@@ -91,8 +104,8 @@ void TfrmModDesign::btnSaveClick() {
     if (!DesignSurface)
         return;
     setStatusText(SavingText);
-    // The name stored always names the file the picture folder holds, in its own letter case.
-    const QString name = QFileInfo(edtPic->text()).fileName();
+    // The name stored names the file the picture folder holds, in its own letter case.
+    QString name;
     QString status;
     bool itemsSaved = false;
     bool rowSaved = false;
@@ -100,7 +113,7 @@ void TfrmModDesign::btnSaveClick() {
         SavingScope saving(pMain, pHint, lblHint, SavingText);
         std::optional<QByteArray> chosenPicture;
         try {
-            chosenPicture = storePicture(edtPic->text(), name);
+            chosenPicture = storePicture(name);
         } catch (const std::exception& error) {
             status = PictureNotSavedText + QString::fromUtf8(error.what());
             qWarning("template %d not saved: %s", TemplateID, error.what());
@@ -118,10 +131,15 @@ void TfrmModDesign::btnSaveClick() {
                         throw DatabaseError(QStringLiteral("模板 %1 不存在").arg(TemplateID).toStdString());
                     qryMod.Edit();
                     qryMod.SetField(QStringLiteral("Title"), edtModName->text());
-                    qryMod.SetField(QStringLiteral("Width"), edtWidth->value());
-                    qryMod.SetField(QStringLiteral("Height"), edtHeight->value());
-                    qryMod.SetField(QStringLiteral("Left"), edtLeft->value());
-                    qryMod.SetField(QStringLiteral("Top"), edtTop->value());
+                    // A number the user left as it was shown stays as it is stored.
+                    const std::pair<QString, const LimitedSpinBox*> boxes[] = {
+                        {QStringLiteral("Width"), edtWidth},
+                        {QStringLiteral("Height"), edtHeight},
+                        {QStringLiteral("Left"), edtLeft},
+                        {QStringLiteral("Top"), edtTop}};
+                    for (const auto& [column, box] : boxes)
+                        if (box->changedSinceStored())
+                            qryMod.SetField(column, box->value());
                     qryMod.SetField(QStringLiteral("sDefPrinter"), edtPrinter->currentText());
                     qryMod.SetField(QStringLiteral("PicName"), name);
                     qryMod.Post();

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <optional>
 
 QString pictureFolder() {
     return SystemInfomation.AppPath + QStringLiteral("Img/");
@@ -44,6 +45,43 @@ void writeTemplatePicture(const QString& name, const QByteArray& bytes) {
     if (!QDir().mkpath(folder))
         throw FileWriteError(QStringLiteral("%1: 无法创建文件夹").arg(folder).toStdString());
     writeFileAtomically(folder + name, bytes);
+}
+
+bool holdsBytes(const QString& path, const QByteArray& bytes) {
+    const QFileInfo file(path);
+    if (!file.isFile() || file.size() != bytes.size())
+        return false;
+    try {
+        return readRegularFile(path, bytes.size()) == bytes;
+    } catch (const FileReadError& error) {
+        qWarning("%s counts as another picture: %s", qPrintable(path), error.what());
+        return false;
+    }
+}
+
+PicturePlace placeForPicture(const QString& chosen, const QByteArray& bytes) {
+    const QFileInfo info(chosen);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const bool server = databaseKeepsPictures();
+    constexpr int Tries = 1000;
+    for (int n = 1; n <= Tries; ++n) {
+        const QString name =
+            n == 1 ? info.fileName() : QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix);
+        const QString target = pictureFolder() + name;
+        const QFileInfo there(target);
+        const bool same = sameFile(chosen, target) || holdsBytes(target, bytes);
+        if (!same && (there.exists() || there.isSymLink()))
+            continue;
+        if (server) {
+            const std::optional<QByteArray> stored = pictureFromDatabase(name);
+            if (stored && *stored != bytes)
+                continue;
+        }
+        return {name, same};
+    }
+    throw FileWriteError(
+        QStringLiteral("%1: 没有可用的文件名").arg(pictureFolder() + info.fileName()).toStdString());
 }
 
 QPoint newItemPicturePosition(const TItem& item) {

@@ -41,6 +41,21 @@ TemplatePicture readTemplatePicture(const QString& path);
 // the file there atomically. Throws FileWriteError.
 void writeTemplatePicture(const QString& name, const QByteArray& bytes);
 
+// Whether the file at path holds exactly these bytes; a file that cannot be read does not.
+bool holdsBytes(const QString& path, const QByteArray& bytes);
+
+// Where a chosen picture goes in the picture folder without replacing another:
+// under the chosen file's name when no other picture has it, else under a free
+// name such as "card-2.jpg". A picture the templates use is never replaced, since
+// two templates may share one. On the template server a name is free only when
+// the database keeps no other picture under it either.
+struct PicturePlace {
+    QString name;
+    bool alreadyThere = false; // the folder holds these very bytes under name
+};
+// Throws DatabaseError, or FileWriteError when no name is free.
+PicturePlace placeForPicture(const QString& chosen, const QByteArray& bytes);
+
 // Where a library item new to a template starts on the picture: its x2 and y2.
 QPoint newItemPicturePosition(const TItem& item);
 

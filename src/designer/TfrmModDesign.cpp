@@ -6,11 +6,13 @@
 #include "Dialogs.h"
 #include "ItemScrollBox.h"
 #include "JpegImage.h"
+#include "LimitedSpinBox.h"
 #include "PictureStore.h"
 #include "Printer.h"
 #include "RegularFile.h"
 #include "Ruler.h"
 #include "TDM.h"
+#include "TemplateLimits.h"
 #include "TemplateStore.h"
 
 #include <QApplication>
@@ -55,13 +57,10 @@ template <typename T> T* named(T* widget, const char* name) {
     return widget;
 }
 
-// An integer box of at most maxCharacters typed characters.
-QSpinBox* integerBox(QWidget* owner, const char* name, int minimum, int maximum, int maxCharacters) {
-    auto* box = named(new QSpinBox(owner), name);
-    box->setRange(minimum, maximum);
+// An integer box whose typed text is as long as its limits' numbers.
+LimitedSpinBox* integerBox(QWidget* owner, const char* name, int low, int high) {
+    auto* box = named(new LimitedSpinBox(low, high, owner), name);
     box->setSingleStep(1);
-    if (auto* text = box->findChild<QLineEdit*>())
-        text->setMaxLength(maxCharacters);
     return box;
 }
 
@@ -235,7 +234,7 @@ QWidget* TfrmModDesign::buildItemToolbar(QWidget* owner) {
         return label;
     };
     const auto box = [this, row](const char* name) {
-        auto* spin = integerBox(pTool, name, -9999, 99999, 5);
+        auto* spin = integerBox(pTool, name, -9999, 99999);
         row->addWidget(spin);
         return spin;
     };
@@ -322,19 +321,20 @@ QWidget* TfrmModDesign::buildPropertiesPanel(QWidget* owner) {
     first->addWidget(edtModName, 1);
     first->addWidget(label(QStringLiteral("模板实际尺寸(单位:mm)：")));
     first->addWidget(label(QStringLiteral("宽：")));
-    edtWidth = integerBox(panel, "edtWidth", 0, 999, 3);
+    // The limits of the print wizard and of printing.
+    edtWidth = integerBox(panel, "edtWidth", MinCardSideMm, MaxCardSideMm);
     edtWidth->setValue(240);
     first->addWidget(edtWidth);
     first->addWidget(label(QStringLiteral("X 高：")));
-    edtHeight = integerBox(panel, "edtHeight", 0, 999, 3);
+    edtHeight = integerBox(panel, "edtHeight", MinCardSideMm, MaxCardSideMm);
     edtHeight->setValue(170);
     first->addWidget(edtHeight);
     first->addWidget(label(QStringLiteral("整体打印便移(单位:mm)：")));
     first->addWidget(label(QStringLiteral("左：")));
-    edtLeft = integerBox(panel, "edtLeft", -99999, 999999, 6);
+    edtLeft = integerBox(panel, "edtLeft", -MaxPrintOffset, MaxPrintOffset);
     first->addWidget(edtLeft);
     first->addWidget(label(QStringLiteral("上：")));
-    edtTop = integerBox(panel, "edtTop", -99999, 999999, 6);
+    edtTop = integerBox(panel, "edtTop", -MaxPrintOffset, MaxPrintOffset);
     first->addWidget(edtTop);
     grid->addLayout(first, 0, 0);
 
@@ -459,16 +459,18 @@ void TfrmModDesign::LoadTemplate(int TabID) {
     setStatusText(LoadingText);
 
     edtModName->setText(qryMod.FieldByName(QStringLiteral("Title")).toString());
-    edtWidth->setValue(qryMod.FieldByName(QStringLiteral("Width")).toInt());
-    edtHeight->setValue(qryMod.FieldByName(QStringLiteral("Height")).toInt());
-    edtLeft->setValue(qryMod.FieldByName(QStringLiteral("Left")).toInt());
-    edtTop->setValue(qryMod.FieldByName(QStringLiteral("Top")).toInt());
+    // A stored value outside the limits shows as it is, and stays unless it is edited.
+    edtWidth->showStored(qryMod.FieldByName(QStringLiteral("Width")));
+    edtHeight->showStored(qryMod.FieldByName(QStringLiteral("Height")));
+    edtLeft->showStored(qryMod.FieldByName(QStringLiteral("Left")));
+    edtTop->showStored(qryMod.FieldByName(QStringLiteral("Top")));
     edtPrinter->clear();
     edtPrinter->addItems(Printer().Printers());
     edtPrinter->setCurrentIndex(-1);
     SelectComboItem(edtPrinter, qryMod.FieldByName(QStringLiteral("sDefPrinter")).toString());
     const QString picName = qryMod.FieldByName(QStringLiteral("PicName")).toString();
-    const QString path = SystemInfomation.AppPath + QStringLiteral("Img/") + picName;
+    const QString path = pictureFolder() + picName;
+    StoredPicName = picName;
     edtPic->setText(path);
     // On the template server a picture this computer lacks comes from the database.
     try {

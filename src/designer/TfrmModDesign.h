@@ -12,6 +12,7 @@
 
 class ClickableLabel;
 class ItemScrollBox;
+class LimitedSpinBox;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -170,10 +171,11 @@ private:
     void growToShowPicture(QSize picture);
     void showDefaultPicture();
     void showPicture(const QImage& picture);
-    // Puts the chosen picture into the picture folder under name, unless it is that
-    // file already; the bytes written, or nullopt. Throws FileReadError,
-    // FileWriteError or PictureError.
-    std::optional<QByteArray> storePicture(const QString& chosen, const QString& name) const;
+    // Puts the picture chosen in edtPic into the picture folder, unless the template
+    // has it already, under a name no other picture has; name := the name the row
+    // keeps. The bytes chosen when they are new to the template, else nullopt.
+    // Throws DatabaseError, FileReadError, FileWriteError or PictureError.
+    std::optional<QByteArray> storePicture(QString& name) const;
     // On the template server, the picture of the template in the database too, in
     // the save's transaction: the one just chosen, or the folder's when the
     // database lacks it. Throws DatabaseError or FileReadError.
@@ -197,6 +199,8 @@ private:
     QWidget* GripControl = nullptr;
     QPoint GripPoint;
     // Saving.
+    // The row's PicName as loaded: kept unless another picture is chosen.
+    QString StoredPicName;
     bool SaveUpToDate = false;
     bool TemplateSaved = false;
 
@@ -214,16 +218,16 @@ private:
     // The item toolbar.
     QWidget* pTool;
     QLabel* lblName;
-    QSpinBox* edtItemWidth;
-    QSpinBox* edtItemHeight;
+    LimitedSpinBox* edtItemWidth;
+    LimitedSpinBox* edtItemHeight;
     ClickableLabel* lblItemLeft;
-    QSpinBox* edtItemLeft;
+    LimitedSpinBox* edtItemLeft;
     ClickableLabel* lblItemRight;
     ClickableLabel* lblItemUp;
-    QSpinBox* edtItemTop;
+    LimitedSpinBox* edtItemTop;
     ClickableLabel* lblItemDown;
-    QSpinBox* edtPX;
-    QSpinBox* edtPY;
+    LimitedSpinBox* edtPX;
+    LimitedSpinBox* edtPY;
     QComboBox* edtFont;
     QComboBox* edtFontSize;
     QCheckBox* chkBold;
@@ -242,10 +246,10 @@ private:
     QTreeWidget* itemList;
     // Bottom: the template's properties.
     QLineEdit* edtModName;
-    QSpinBox* edtWidth;
-    QSpinBox* edtHeight;
-    QSpinBox* edtLeft;
-    QSpinBox* edtTop;
+    LimitedSpinBox* edtWidth;
+    LimitedSpinBox* edtHeight;
+    LimitedSpinBox* edtLeft;
+    LimitedSpinBox* edtTop;
     QLineEdit* edtPic;
     QPushButton* btnPic;
     QComboBox* edtPrinter;

@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,6 +78,12 @@ void SelectComboItem(QComboBox* Combo, const QString& Text) {
             return;
         }
     }
+}
+
+void checkChoice(QAbstractButton* whenTrue, QAbstractButton* whenFalse, bool value) {
+    (value ? whenTrue : whenFalse)->setChecked(true);
+    // Buttons that are not exclusive (no group, or not auto-exclusive) are set both.
+    (value ? whenFalse : whenTrue)->setChecked(false);
 }
 
 int controlTag(const QWidget* control) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QAbstractButton;
 class QComboBox;
 
 // The control kinds an item can have, and the few things every kind offers:
@@ -28,6 +29,12 @@ QWidget* createItemControl(ControlKind kind, QWidget* parent = nullptr);
 // Selects the first entry equal to Text (exact, with case); no match leaves the
 // selection alone.
 void SelectComboItem(QComboBox* Combo, const QString& Text);
+
+// Sets a choice of two buttons of one group from a stored flag: whenTrue is
+// checked when value is true, whenFalse otherwise. A radio button cannot be
+// unchecked by itself, only by checking another of its group; this checks the
+// one that must be.
+void checkChoice(QAbstractButton* whenTrue, QAbstractButton* whenFalse, bool value);
 
 // Each control carries an integer for its owner's use (0 when never set).
 int controlTag(const QWidget* control);

@@ -48,8 +48,7 @@ TemplatePrintValues readTemplatePrintValues(int TabID) {
     values.title = row.FieldByName(QStringLiteral("Title")).toString();
     const double width = storedNumber(row.FieldByName(QStringLiteral("Width")), values.title, WidthName);
     const double height = storedNumber(row.FieldByName(QStringLiteral("Height")), values.title, HeightName);
-    checkRange(width, MinCardSideMm, MaxCardSideMm, values.title, WidthName);
-    checkRange(height, MinCardSideMm, MaxCardSideMm, values.title, HeightName);
+    checkCardSize(values.title, width, height);
     values.cardSizeMm = QSizeF(width, height);
 
     const double left = storedNumber(row.FieldByName(QStringLiteral("Left")), values.title, LeftName);
@@ -60,6 +59,11 @@ TemplatePrintValues readTemplatePrintValues(int TabID) {
     values.top = int(std::nearbyint(top));
     values.zoom = zoom;
     return values;
+}
+
+void checkCardSize(const QString& title, double width, double height) {
+    checkRange(width, MinCardSideMm, MaxCardSideMm, title, WidthName);
+    checkRange(height, MinCardSideMm, MaxCardSideMm, title, HeightName);
 }
 
 void checkPrintPosition(const QString& title, double left, double top, double zoom) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TemplateLimits.h"
+
 #include <QSizeF>
 #include <QString>
 #include <stdexcept>
@@ -21,15 +23,6 @@ struct TemplatePrintValues {
     double zoom = 0.0;
 };
 
-// The values a card can be printed with. A card side outside these millimetres is
-// no card a printer takes; the zoom field holds at most three characters, and a
-// zoom of -25.4 or less would turn the print positions over.
-inline constexpr double MinCardSideMm = 10;
-inline constexpr double MaxCardSideMm = 2000;
-inline constexpr int MaxPrintOffset = 100000;
-inline constexpr double MinPrintZoom = -25;
-inline constexpr double MaxPrintZoom = 999;
-
 // Reads the print values of template TabID and checks them. Throws PrintValueError
 // for the first value that is not a number or lies outside its range, and
 // DatabaseError when the row cannot be read.
@@ -37,6 +30,9 @@ TemplatePrintValues readTemplatePrintValues(int TabID);
 
 // The zoom a field shows, as a number. Throws PrintValueError when the text is none.
 double zoomFromText(const QString& title, const QString& text);
+
+// Checks the card size a card is about to be printed with. Throws PrintValueError.
+void checkCardSize(const QString& title, double width, double height);
 
 // Checks the offsets and zoom a card is about to be printed with, which the print
 // wizard may have changed since the template was read. Throws PrintValueError.

@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "CardPreview.h"
 #include "Controls.h"
+#include "LimitedSpinBox.h"
 #include "PrintValues.h"
 #include "Printer.h"
 #include "PrinterSetup.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -60,10 +62,9 @@ const QString PortraitLarge = QStringLiteral(":/wizard/feed_portrait_large.png")
 // Where the help panel lies over the wizard when shown, from the left edge.
 constexpr int HelpPanelLeft = 8;
 
-QSpinBox* wholeNumberEdit(const QString& name, int low, int high, int value) {
-    auto* edit = new QSpinBox;
+LimitedSpinBox* wholeNumberEdit(const QString& name, int low, int high, int value) {
+    auto* edit = new LimitedSpinBox(low, high);
     edit->setObjectName(name);
-    edit->setRange(low, high);
     edit->setValue(value);
     edit->setAlignment(Qt::AlignRight);
     return edit;
@@ -93,8 +94,12 @@ QLabel* caption(const QString& name, const QString& text, QWidget* buddy) {
     return label;
 }
 
-int roundedWhole(const QVariant& value) {
-    return int(std::nearbyint(value.toDouble()));
+// The zoom as stored: a number as a number, anything else as it is, so that
+// printing names what is wrong with it.
+QString storedZoomText(const QVariant& stored) {
+    bool isNumber = false;
+    const double zoom = stored.toDouble(&isNumber);
+    return stored.isNull() || isNumber ? QString::number(zoom) : stored.toString();
 }
 
 } // namespace
@@ -123,8 +128,8 @@ void TfrmDZPrint::buildLayout() {
     edtZoom->setAlignment(Qt::AlignRight);
     edtZoom->setFixedWidth(edtZoom->fontMetrics().horizontalAdvance(QStringLiteral("-000.00")) + 16);
 
-    edtWidth = wholeNumberEdit(QStringLiteral("edtWidth"), int(MinCardSideMm), int(MaxCardSideMm), 240);
-    edtHeight = wholeNumberEdit(QStringLiteral("edtHeight"), int(MinCardSideMm), int(MaxCardSideMm), 170);
+    edtWidth = wholeNumberEdit(QStringLiteral("edtWidth"), MinCardSideMm, MaxCardSideMm, 240);
+    edtHeight = wholeNumberEdit(QStringLiteral("edtHeight"), MinCardSideMm, MaxCardSideMm, 170);
     // Stored offsets may be negative; the nudge labels stop at 0 and at MaxPrintOffset.
     edtLeft = wholeNumberEdit(QStringLiteral("edtLeft"), -MaxPrintOffset, MaxPrintOffset, 0);
     edtTop = wholeNumberEdit(QStringLiteral("edtTop"), -MaxPrintOffset, MaxPrintOffset, 0);
@@ -441,11 +446,13 @@ void TfrmDZPrint::LoadPrintParameters() {
     picName = qryMod.FieldByName(QStringLiteral("PicName")).toString();
     cardPicture = loadCardPicture(picName);
     edtModName->setText(qryMod.FieldByName(QStringLiteral("Title")).toString());
-    edtWidth->setValue(roundedWhole(qryMod.FieldByName(QStringLiteral("Width"))));
-    edtHeight->setValue(roundedWhole(qryMod.FieldByName(QStringLiteral("Height"))));
-    edtLeft->setValue(roundedWhole(qryMod.FieldByName(QStringLiteral("Left"))));
-    edtTop->setValue(roundedWhole(qryMod.FieldByName(QStringLiteral("Top"))));
-    edtZoom->setText(QString::number(qryMod.FieldByName(QStringLiteral("Zoom")).toDouble()));
+    // A stored value outside the limits shows as it is: printing names it.
+    edtWidth->showStored(qryMod.FieldByName(QStringLiteral("Width")));
+    edtHeight->showStored(qryMod.FieldByName(QStringLiteral("Height")));
+    edtLeft->showStored(qryMod.FieldByName(QStringLiteral("Left")));
+    edtTop->showStored(qryMod.FieldByName(QStringLiteral("Top")));
+    storedZoom = storedZoomText(qryMod.FieldByName(QStringLiteral("Zoom")));
+    edtZoom->setText(storedZoom);
 
     edtPrinter->clear();
     edtPrinter->addItems(Printer().Printers());
@@ -453,8 +460,7 @@ void TfrmDZPrint::LoadPrintParameters() {
     edtPrinter->setCurrentIndex(-1);
     SelectComboItem(edtPrinter, qryMod.FieldByName(QStringLiteral("sDefPrinter")).toString());
 
-    chkHPrint->setChecked(qryMod.FieldByName(QStringLiteral("HV")).toBool());
-    chkVPrint->setChecked(!chkHPrint->isChecked());
+    checkChoice(chkHPrint, chkVPrint, qryMod.FieldByName(QStringLiteral("HV")).toBool());
     rowLoaded = true;
 }
 
@@ -464,6 +470,7 @@ double TfrmDZPrint::zoomValue() const {
 
 CardPlacement TfrmDZPrint::placementOnScreen() const {
     const double zoom = zoomValue();
+    checkCardSize(edtModName->text(), edtWidth->value(), edtHeight->value());
     checkPrintPosition(edtModName->text(), edtLeft->value(), edtTop->value(), zoom);
     return {edtLeft->value(), edtTop->value(), zoom, QSizeF(edtWidth->value(), edtHeight->value())};
 }
@@ -547,11 +554,16 @@ void TfrmDZPrint::SavePrintParameters() {
         if (qryMod.Eof())
             throw DatabaseError(QStringLiteral("模板 %1 不存在").arg(TemplateID).toStdString());
         qryMod.Edit();
-        qryMod.SetField(QStringLiteral("Width"), edtWidth->value());
-        qryMod.SetField(QStringLiteral("Height"), edtHeight->value());
-        qryMod.SetField(QStringLiteral("Left"), edtLeft->value());
-        qryMod.SetField(QStringLiteral("Top"), edtTop->value());
-        qryMod.SetField(QStringLiteral("Zoom"), int(std::nearbyint(zoomValue())));
+        // A value the user left as it was shown stays as it is stored.
+        const std::pair<QString, const LimitedSpinBox*> boxes[] = {{QStringLiteral("Width"), edtWidth},
+                                                                   {QStringLiteral("Height"), edtHeight},
+                                                                   {QStringLiteral("Left"), edtLeft},
+                                                                   {QStringLiteral("Top"), edtTop}};
+        for (const auto& [column, box] : boxes)
+            if (box->changedSinceStored())
+                qryMod.SetField(column, box->value());
+        if (edtZoom->text() != storedZoom)
+            qryMod.SetField(QStringLiteral("Zoom"), int(std::nearbyint(zoomValue())));
         qryMod.SetField(QStringLiteral("sDefPrinter"), edtPrinter->currentText());
         qryMod.SetField(QStringLiteral("HV"), chkHPrint->isChecked() ? 1 : 0);
         qryMod.Post();

@@ -9,13 +9,13 @@
 
 class CardPreview;
 class ClickableLabel;
+class LimitedSpinBox;
 class QComboBox;
 class QFrame;
 class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
 class QTabWidget;
 class TEmbedPrintEdit;
 struct CardPlacement;
@@ -100,6 +100,8 @@ private:
     bool rowLoaded = false;
     // The row's card picture, read once when the parameters are loaded.
     QString picName;
+    // The zoom as the row gave it to edtZoom.
+    QString storedZoom;
     CardPicture cardPicture;
     // While LoadPrintParameters fills the controls, the preview waits.
     bool loading = false;
@@ -107,10 +109,10 @@ private:
     QLineEdit* edtModName;
     QLineEdit* edtZoom;
     QTabWidget* pControl;
-    QSpinBox* edtWidth;
-    QSpinBox* edtHeight;
-    QSpinBox* edtLeft;
-    QSpinBox* edtTop;
+    LimitedSpinBox* edtWidth;
+    LimitedSpinBox* edtHeight;
+    LimitedSpinBox* edtLeft;
+    LimitedSpinBox* edtTop;
     ClickableLabel* bsSkinStdLabel6;
     ClickableLabel* bsSkinStdLabel8;
     ClickableLabel* bsSkinStdLabel7;

@@ -19,8 +19,6 @@
 
 namespace {
 
-// One print unit on paper at zoom 6, seen from a 96-pixel screen, in millimetres.
-constexpr double PrintUnitMm = 254.0 / (96.0 * 31.4);
 constexpr double MmPerPoint = 25.4 / 72.0;
 
 QVariant value(const QString& sql) {
@@ -178,14 +176,15 @@ void TestNewTemplate::makesTheTemplateAndOpensIt() {
                               "join ModItemLib l on l.Note=i.Note where i.TabID=%1")
                    .arg(TabID));
     QCOMPARE(items.RecordCount(), count("select count(*) from ModItemLib"));
-    const double mmPerPixel = 300.0 / 900.0; // and 200 / 600 down
     for (items.First(); !items.Eof(); items.Next()) {
         const QString note = items.FieldByName("Note").toString();
         const bool shape = items.FieldByName("LibKind").toInt() == 5;
-        // The middle of the 900 x 600 picture, where the scale x1/x2 is exact to 0.03 %.
-        const int x2 = 450 + items.FieldByName("iType").toInt() * 20;
-        const int x1 = int(std::nearbyint(x2 * mmPerPixel / PrintUnitMm));
-        const int y1 = int(std::nearbyint(300 * mmPerPixel / PrintUnitMm));
+        // Every library item is of group 0: each starts in the middle of the 900 × 600
+        // picture, (450, 300), which is (150 mm, 100 mm) on the 300 × 200 mm card. One
+        // print unit is 0.0842622 mm at zoom 6: 150 mm is 1780.16 units, 100 mm 1186.77.
+        const int x2 = 450;
+        const int x1 = 1780;
+        const int y1 = 1187;
         const QVariantList got{items.FieldByName("iContrlType"), items.FieldByName("Text"),
                                items.FieldByName("x2"),          items.FieldByName("y2"),
                                items.FieldByName("x1"),          items.FieldByName("y1"),
@@ -228,6 +227,7 @@ void TestNewTemplate::cardSizes_data() {
     QTest::newRow("*") << "240*170" << QSize(240, 170);
     QTest::newRow("blank, square card") << "200 200" << QSize(200, 200);
     QTest::newRow("blanks around") << " 10 X 999 " << QSize(10, 999);
+    QTest::newRow("the largest card, four digits") << "2000×10" << QSize(2000, 10);
 }
 
 // Every way of typing the size gives the same row; the card lies across when it is wider than high.
@@ -275,8 +275,8 @@ void TestNewTemplate::refusedOrCancelled_data() {
                                     << TfrmMain::PictureUnsupportedText + "%1";
     QTest::newRow("cancel the size") << "" << Inputs{name, cancel} << "jpeg"
                                      << "";
-    for (const char* typed :
-         {"240", "240×", "9×170", "240×1000", "240.5×170", "240×170×3", "-240x170", "宽240高170"})
+    for (const char* typed : {"240", "240×", "9×170", "240×2001", "10000×170", "240.5×170", "240×170×3",
+                              "-240x170", "宽240高170"})
         QTest::newRow(typed) << "" << Inputs{name, QString::fromUtf8(typed)} << "jpeg"
                              << TfrmMain::NewTemplateSizeText;
 }
@@ -389,11 +389,13 @@ void TestNewTemplate::failedSaveTakesThePictureBack() {
 void TestNewTemplate::printsWhereTheCardShowsIt_data() {
     QTest::addColumn<QSize>("pixels");
     QTest::addColumn<QSize>("cardMm");
-    // A coarse scan puts the new items' spot, 3 pixels in, well inside the card.
-    QTest::newRow("4 mm a pixel, across") << QSize(60, 40) << QSize(240, 160);
-    QTest::newRow("3 mm across, 3.54 mm down") << QSize(80, 48) << QSize(240, 170);
-    QTest::newRow("upright card") << QSize(34, 60) << QSize(170, 240);
-    QTest::newRow("fine scan") << QSize(768, 544) << QSize(240, 170);
+    QTest::addColumn<QPointF>("spotMm"); // where the guest item stands on the card
+    // The guest item starts in the middle of the picture: the middle of the card.
+    QTest::newRow("4 mm a pixel, across") << QSize(60, 40) << QSize(240, 160) << QPointF(120, 80);
+    QTest::newRow("3 mm across, 3.54 mm down") << QSize(80, 48) << QSize(240, 170) << QPointF(120, 85);
+    // Pixel 17 of 34 across, 30 of 60 down.
+    QTest::newRow("upright card") << QSize(34, 60) << QSize(170, 240) << QPointF(85, 120);
+    QTest::newRow("fine scan") << QSize(768, 544) << QSize(240, 170) << QPointF(120, 85);
 }
 
 // A text put into the new template's guest item prints on the item's spot of the
@@ -402,6 +404,7 @@ void TestNewTemplate::printsWhereTheCardShowsIt_data() {
 void TestNewTemplate::printsWhereTheCardShowsIt() {
     QFETCH(QSize, pixels);
     QFETCH(QSize, cardMm);
+    QFETCH(QPointF, spotMm);
     TfrmMain main;
     MainWindowFixture::start(main);
     dialogs->inputs = {QStringLiteral("新样式"),
@@ -437,10 +440,8 @@ void TestNewTemplate::printsWhereTheCardShowsIt() {
 
     const std::optional<QPointF> found = pdfWordPosition(pdf, QStringLiteral("张三先生"));
     QVERIFY(found);
-    Query spot;
-    spot.Open(QStringLiteral("select x2, y2 from ModItems where TabID=4 and Note='YQR'"));
-    const double x = spot.Field(0).toInt() * double(cardMm.width()) / pixels.width() + twoW;
-    const double y = spot.Field(1).toInt() * double(cardMm.height()) / pixels.height();
+    const double x = spotMm.x() + twoW;
+    const double y = spotMm.y();
     QVERIFY2(std::abs(found->x() * MmPerPoint - x) < 0.3 && std::abs(found->y() * MmPerPoint - y) < 0.3,
              qPrintable(QStringLiteral("printed at %1,%2 mm, the card shows %3,%4 mm")
                             .arg(found->x() * MmPerPoint)

@@ -8,9 +8,11 @@
 #include "TestSupport.h"
 #include "TfrmMain.h"
 #include "TfrmModDesign.h"
+#include "TypedLimits.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QImage>
@@ -104,6 +106,10 @@ private slots:
     void itemPanelRollsUp();
     void save_data();
     void save();
+    void untouchedSaveKeepsStoredValues_data();
+    void untouchedSaveKeepsStoredValues();
+    void boxLimits_data();
+    void boxLimits();
     void pictureFailuresLeaveTheWindowUsable_data();
     void pictureFailuresLeaveTheWindowUsable();
     void rowFailures_data();
@@ -357,23 +363,44 @@ void TestDesigner::itemPanelRollsUp() {
 
 void TestDesigner::save_data() {
     QTest::addColumn<QString>("chosen"); // "" keeps the picture; else a file name; "Img/…" one in the folder
+    QTest::addColumn<QString>(
+        "content"); // a chosen file's bytes: "new", or "own" those of Img/card_landscape.jpg
     QTest::addColumn<QString>("picName");
     QTest::addColumn<bool>("written"); // the chosen bytes were copied into Img/picName
 
     QTest::newRow("picture kept") << ""
+                                  << ""
                                   << "card_landscape.jpg" << false;
     QTest::newRow("a new picture") << "new.jpg"
+                                   << "new"
                                    << "new.jpg" << true;
     QTest::newRow("a name differing only in letter case") << "CARD_LANDSCAPE.JPG"
+                                                          << "new"
                                                           << "CARD_LANDSCAPE.JPG" << true;
     QTest::newRow("another picture of the folder") << "Img/card_portrait.jpg"
+                                                   << ""
                                                    << "card_portrait.jpg" << false;
+    // The folder's picture may be another template's too: it is never replaced.
+    QTest::newRow("the template's picture name, another picture") << "card_landscape.jpg"
+                                                                  << "new"
+                                                                  << "card_landscape-2.jpg" << true;
+    QTest::newRow("the template's picture name, the same picture") << "card_landscape.jpg"
+                                                                   << "own"
+                                                                   << "card_landscape.jpg" << false;
+    QTest::newRow("the template's picture under another name") << "copy.jpg"
+                                                               << "own"
+                                                               << "card_landscape.jpg" << false;
+    QTest::newRow("the name of another template's picture") << "card_portrait.jpg"
+                                                            << "new"
+                                                            << "card_portrait-2.jpg" << true;
 }
 
 // A save stores the records and the row in one go and, when another picture was
-// chosen, copies it byte for byte; the stored name always names a file in Img/.
+// chosen, copies it byte for byte under a name no other picture of the folder
+// has; the stored name always names a file in Img/, and no picture file changes.
 void TestDesigner::save() {
     QFETCH(QString, chosen);
+    QFETCH(QString, content);
     QFETCH(QString, picName);
     QFETCH(bool, written);
     QByteArray bytes;
@@ -381,14 +408,17 @@ void TestDesigner::save() {
         dialogs->files << folder->file(chosen);
     } else if (!chosen.isEmpty()) {
         // A JPEG with a comment: a decoded and encoded again copy would not be the same bytes.
-        bytes = pictureBytes("JPG") + QByteArray("trailing bytes a decoder ignores");
+        bytes = content == "own" ? folder->readFile("Img/card_landscape.jpg")
+                                 : pictureBytes("JPG") + QByteArray("trailing bytes a decoder ignores");
         QFile file(elsewhere->filePath(chosen));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
         file.close();
         dialogs->files << file.fileName();
     }
     const QStringList imgBefore = QDir(folder->file("Img")).entryList(QDir::Files);
-    const QByteArray landscape = folder->readFile("Img/card_landscape.jpg");
+    QList<QByteArray> picturesBefore;
+    for (const QString& name : imgBefore)
+        picturesBefore << folder->readFile("Img/" + name);
 
     auto window = open(1);
     if (!chosen.isEmpty())
@@ -417,13 +447,80 @@ void TestDesigner::save() {
     QCOMPARE(value("select x2 from ModItems where TabID=1 and Note='" + firstNote + "'").toInt(), 321);
 
     QVERIFY(QFileInfo(folder->file("Img/" + picName)).isFile());
-    QCOMPARE(folder->readFile("Img/card_landscape.jpg"), landscape);
+    for (int i = 0; i < imgBefore.size(); ++i)
+        QVERIFY2(folder->readFile("Img/" + imgBefore[i]) == picturesBefore[i], qPrintable(imgBefore[i]));
     QStringList imgAfter = QDir(folder->file("Img")).entryList(QDir::Files);
     if (written) {
         QCOMPARE(folder->readFile("Img/" + picName), bytes);
         imgAfter.removeOne(picName);
     }
     QCOMPARE(imgAfter, imgBefore);
+}
+
+void TestDesigner::untouchedSaveKeepsStoredValues_data() {
+    QTest::addColumn<QString>("column"); // of ModList, or of the guest item's row of ModItems
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("box"); // the box that shows it
+
+    // Within the limits of printing, beyond the designer's old ones.
+    QTest::newRow("Width 1200") << "Width" << 1200 << "edtWidth";
+    QTest::newRow("Left -100000") << "Left" << -100000 << "edtLeft";
+    // Outside the limits: kept and shown, for printing to name it.
+    QTest::newRow("Width 5") << "Width" << 5 << "edtWidth";
+    QTest::newRow("Height 3000") << "Height" << 3000 << "edtHeight";
+    QTest::newRow("Top 250000") << "Top" << 250000 << "edtTop";
+    QTest::newRow("Left -100001") << "Left" << -100001 << "edtLeft";
+    // The item toolbar shows the selected item's numbers.
+    QTest::newRow("item x1 100000") << "ModItems.x1" << 100000 << "edtPX";
+    QTest::newRow("item y1 -20000") << "ModItems.y1" << -20000 << "edtPY";
+    QTest::newRow("item x2 120000") << "ModItems.x2" << 120000 << "edtItemLeft";
+    QTest::newRow("item Width 200000") << "ModItems.Width" << 200000 << "edtItemWidth";
+    QTest::newRow("item Height -10000") << "ModItems.Height" << -10000 << "edtItemHeight";
+    QTest::newRow("item font size 5000") << "ModItems.FontSize" << 5000 << "btnFontSize";
+}
+
+// Opening the designer, showing an item and saving without a change stores every
+// number as it was, also one outside the limits of the boxes; the boxes show it.
+void TestDesigner::untouchedSaveKeepsStoredValues() {
+    QFETCH(QString, column);
+    QFETCH(int, stored);
+    QFETCH(QString, box);
+    const bool item = column.startsWith("ModItems.");
+    const QString name = item ? column.mid(9) : column;
+    const QString table = item ? "ModItems" : "ModList";
+    const QString row = item ? "TabID=1 and Note='YQR'" : "TabID=1";
+    execSql(QStringLiteral("update %1 set %2=%3 where %4").arg(table, name).arg(stored).arg(row));
+    const QString read = QStringLiteral("select %1 from %2 where %3").arg(name, table, row);
+    QCOMPARE(value(read).toInt(), stored);
+
+    auto window = open(1);
+    if (item)
+        clickNode(*window, "受邀人");
+    QString shown;
+    if (auto* spin = window->findChild<QSpinBox*>(box))
+        shown = spin->text();
+    else
+        shown = part<QComboBox>(*window, qPrintable(box))->currentText();
+    QCOMPARE(shown, QString::number(stored));
+    dialogs->shown.clear();
+    window->btnSaveClick();
+
+    QCOMPARE(dialogs->texts(), QStringList{TfrmModDesign::SavedText});
+    QCOMPARE(value(read).toInt(), stored);
+}
+
+void TestDesigner::boxLimits_data() {
+    addTypedLimitRows();
+}
+
+// What the user types into the template's numbers stays within the limits that
+// the print wizard and printing have.
+void TestDesigner::boxLimits() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(int, value);
+    auto window = open(1);
+    QCOMPARE(typedValue(part<QSpinBox>(*window, qPrintable(field)), typed), value);
 }
 
 void TestDesigner::pictureFailuresLeaveTheWindowUsable_data() {

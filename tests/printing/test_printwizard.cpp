@@ -12,6 +12,7 @@
 #include "TEmbedPrintEdit.h"
 #include "TestSupport.h"
 #include "TfrmDZPrint.h"
+#include "TypedLimits.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -95,6 +96,12 @@ private slots:
     void nudges();
     void keys_data();
     void keys();
+    void orientationRoundTrip_data();
+    void orientationRoundTrip();
+    void untouchedValuesStayStored_data();
+    void untouchedValuesStayStored();
+    void boxLimits_data();
+    void boxLimits();
     void templatePrinter_data();
     void templatePrinter();
     void missingTemplateRow();
@@ -378,6 +385,108 @@ void TestPrintWizard::keys() {
         QCOMPARE(allRows(), rowsBefore);
         QCOMPARE(activeTemplateText(), activeBefore);
     }
+}
+
+void TestPrintWizard::orientationRoundTrip_data() {
+    QTest::addColumn<int>("hv");
+    QTest::addColumn<QPageLayout::Orientation>("orientation");
+    QTest::newRow("portrait, HV 0") << 0 << QPageLayout::Portrait;
+    QTest::newRow("landscape, HV 1") << 1 << QPageLayout::Landscape;
+}
+
+// The wizard shows the stored orientation, F5 prints with it and stores it as it was.
+void TestPrintWizard::orientationRoundTrip() {
+    QFETCH(int, hv);
+    QFETCH(QPageLayout::Orientation, orientation);
+    execSql(QStringLiteral("update ModList set HV=%1 where TabID=%2").arg(hv).arg(Tab));
+    const QStringList rowsBefore = allRows();
+    for (int round = 1; round <= 2; ++round) {
+        openWizard();
+        QCOMPARE(control<QRadioButton>("chkHPrint")->isChecked(), hv == 1);
+        QCOMPARE(control<QRadioButton>("chkVPrint")->isChecked(), hv == 0);
+
+        QTest::keyClick(wizard.get(), Qt::Key_F5);
+
+        QCOMPARE(wizard->result(), int(QDialog::Accepted));
+        QCOMPARE(recorder->jobs.size(), round);
+        QCOMPARE(recorder->jobs.last().orientation, orientation);
+        QCOMPARE(ActiveTemplate.HV, hv == 1);
+        QCOMPARE(storedRow().hv, hv);
+        QCOMPARE(allRows(), rowsBefore);
+    }
+}
+
+void TestPrintWizard::untouchedValuesStayStored_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("refused"); // "" prints, else part of the message
+
+    QTest::newRow("Width 1200") << "Width"
+                                << "1200"
+                                << "";
+    QTest::newRow("Left -100000") << "Left"
+                                  << "-100000"
+                                  << "";
+    QTest::newRow("Zoom 5.6 as stored") << "Zoom"
+                                        << "5.6"
+                                        << "";
+    QTest::newRow("Width 5") << "Width"
+                             << "5"
+                             << "请柬宽度(Width，毫米)“5”无法打印：应在 10 到 2000 之间";
+    QTest::newRow("Height 2500") << "Height"
+                                 << "2500"
+                                 << "请柬高度(Height，毫米)“2500”无法打印：应在 10 到 2000 之间";
+    QTest::newRow("Top 100001") << "Top"
+                                << "100001"
+                                << "上下偏移(Top)“100001”无法打印：应在 -100000 到 100000 之间";
+    QTest::newRow("Left -250000") << "Left"
+                                  << "-250000"
+                                  << "左右偏移(Left)“-250000”无法打印";
+    QTest::newRow("Zoom 1000") << "Zoom"
+                               << "1000"
+                               << "缩放参数(Zoom)“1000”无法打印";
+}
+
+// A stored value the user does not touch is shown as it is and stays as it is
+// stored: F5 prints with it, or, outside the limits of printing, names it and
+// prints and stores nothing.
+void TestPrintWizard::untouchedValuesStayStored() {
+    QFETCH(QString, column);
+    QFETCH(QString, stored);
+    QFETCH(QString, refused);
+    execSql(QStringLiteral("update ModList set %1=%2 where TabID=%3").arg(column, stored).arg(Tab));
+    const QStringList rowsBefore = allRows();
+    openWizard();
+    const QString shown =
+        column == "Zoom" ? control<QLineEdit>("edtZoom")->text() : control<QSpinBox>("edt" + column)->text();
+    QCOMPARE(shown, stored);
+
+    QTest::keyClick(wizard.get(), Qt::Key_F5);
+
+    QCOMPARE(allRows(), rowsBefore);
+    if (refused.isEmpty()) {
+        QVERIFY(dialogs->shown.isEmpty());
+        QCOMPARE(recorder->jobs.size(), 1);
+        QVERIFY(!wizard->isVisible());
+    } else {
+        QCOMPARE(dialogs->shown.size(), 1);
+        QVERIFY2(dialogs->shown[0].text.contains(refused), qPrintable(dialogs->shown[0].text));
+        QVERIFY(recorder->jobs.isEmpty());
+        QVERIFY(wizard->isVisible());
+    }
+}
+
+void TestPrintWizard::boxLimits_data() {
+    addTypedLimitRows();
+}
+
+// What the user types stays within the limits that the designer and printing have.
+void TestPrintWizard::boxLimits() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(int, value);
+    openWizard();
+    QCOMPARE(typedValue(control<QSpinBox>(field), typed), value);
 }
 
 void TestPrintWizard::templatePrinter_data() {
