@@ -29,6 +29,9 @@ void say(FILE* stream, const QString& line) {
 // The server of the program folder's product configuration. Throws UsageError.
 ServerSettings configuredServer() {
     const ProductConfig config = ProductConfig::load(programFolder() + ProductConfigFileName);
+    if (config.unreadable())
+        throw UsageError{QStringLiteral("%1 cannot be read, so the template server is not known: %2")
+                             .arg(config.path, config.problem)};
     if (!config.asksForSqlServer())
         throw UsageError{QStringLiteral("%1 does not select the template server: its record's second field "
                                         "must equal SqlServerSignature")
@@ -72,8 +75,9 @@ QString databaseCommandUsage() {
         "  pictures from the program folder's Img/. copy copies every template, item, library row and\n"
         "  parameter of the database file FILE, keeping their ids, and the templates' pictures from the\n"
         "  Img/ folder beside FILE. Either is one transaction: it is done whole or not at all. A server\n"
-        "  database that already holds templates is refused unless --replace is given, which replaces\n"
-        "  them. Exit status: 0 when done, 1 when it failed or was refused, 2 when the command was wrong.");
+        "  database that already holds templates, or any of the program's tables even without rows, is\n"
+        "  refused unless --replace is given, which replaces them. Exit status: 0 when done, 1 when it\n"
+        "  failed or was refused, 2 when the command was wrong.");
 }
 
 int runDatabaseCommand(const QStringList& arguments) {

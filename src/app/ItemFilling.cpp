@@ -7,6 +7,7 @@
 #include "Settings.h"
 #include "TDM.h"
 #include "TfrmMain.h"
+#include "dateitems.h"
 #include "lunar.h"
 #include "numerals.h"
 #include "vocabulary.h"
@@ -51,11 +52,6 @@ void setText(QWidget* control, const QString& text) {
 void setIfEmpty(QWidget* control, const QString& text) {
     if (textOf(control).isEmpty())
         setText(control, text);
-}
-
-QString weekdayText(const QDate& date) {
-    const int day = date.dayOfWeek(); // Monday 1 … Sunday 7
-    return day == 7 ? QStringLiteral("日") : ToChineseUpperDigits(QString::number(day));
 }
 
 QComboBox* asCombo(QWidget* control) {
@@ -119,7 +115,7 @@ void TfrmMain::FillItemDefaults() {
             days << QStringLiteral("日");
             setList(combo, days);
         }
-        setIfEmpty(control, weekdayText(today));
+        setIfEmpty(control, WeekdayText(today));
     }
     if (QComboBox* yqr = asCombo(item(QStringLiteral("YQR"))))
         setIfEmpty(yqr, stored(QStringLiteral("YQR")));
@@ -182,7 +178,7 @@ void TfrmMain::SetWeddingDate(const QDate& date) {
           std::pair{QStringLiteral("GDAY"), DatePartText(QString::number(date.day()))},
           std::pair{QStringLiteral("NMOON"), LunarMonthText(date)},
           std::pair{QStringLiteral("NDAY"), LunarDayText(date)},
-          std::pair{QStringLiteral("XQ"), weekdayText(date)}})
+          std::pair{QStringLiteral("XQ"), WeekdayText(date)}})
         setText(item(code), text);
 }
 

@@ -1,8 +1,10 @@
 // The print commands of the main window: one card, and one card per checked guest.
 #include "AppState.h"
+#include "CardChecks.h"
 #include "Clock.h"
 #include "InviteeRecord.h"
 #include "PrintBatch.h"
+#include "Printer.h"
 #include "PrinterSetup.h"
 #include "TDM.h"
 #include "TfrmDZPrint.h"
@@ -36,10 +38,48 @@ QString progressText(int sent, int completed) {
     return text;
 }
 
+// Before cards are printed: a name or a text with characters that no installed font
+// has would print them as boxes. The user is asked, naming each with its characters;
+// true to print.
+bool confirmMissingCharacters(const TEmbedPrintEdit& surface, QComboBox* guestItem,
+                              const QStringList& guests) {
+    QList<CardTextProblem> missing;
+    try {
+        PrintPlan plan(surface);
+        missing = problemsOfKind(
+            checkCards(plan, Printer(), guestItem, guests, templateOrientation(), CardPlacement::Active()),
+            CardTextProblem::Kind::MissingCharacters);
+    } catch (const std::exception& error) {
+        // The printing itself tells what is wrong with the printer.
+        qWarning("the cards' characters were not checked: %s", error.what());
+        return true;
+    }
+    if (missing.isEmpty())
+        return true;
+    QStringList names;
+    QStringList texts;
+    for (const CardTextProblem& problem : std::as_const(missing)) {
+        QStringList& list = problem.guest.isEmpty() ? texts : names;
+        list << (problem.guest.isEmpty() ? problem.text : problem.guest) + QStringLiteral("（") +
+                    problem.detail + QStringLiteral("）");
+    }
+    QStringList parts;
+    if (!names.isEmpty())
+        parts << TfrmMain::MissingCharactersGuestsText.arg(names.join(QStringLiteral("、")));
+    if (!texts.isEmpty())
+        parts << TfrmMain::MissingCharactersTextsText.arg(texts.join(QStringLiteral("、")));
+    return DM->ShowMessageBox(parts.join(QStringLiteral("；")) + TfrmMain::MissingCharactersQuestionEnd, 3);
+}
+
 } // namespace
 
 void TfrmMain::bsSkinButton3Click() {
     if (!MainSurface)
+        return;
+    // The guest item's name is asked about as a guest's.
+    auto* guestItem = qobject_cast<QComboBox*>(item(QStringLiteral("YQR")));
+    if (!confirmMissingCharacters(*MainSurface, guestItem,
+                                  guestItem ? QStringList{guestItem->currentText()} : QStringList()))
         return;
     if (chkShowDYFrm->isChecked()) {
         showPrintWizard();
@@ -51,8 +91,8 @@ void TfrmMain::bsSkinButton3Click() {
         return;
     }
     PrintPlan plan(*MainSurface);
-    if (const auto* guest = qobject_cast<QComboBox*>(item(QStringLiteral("YQR"))))
-        plan.SetJobLabel(guest->currentText().trimmed());
+    if (guestItem)
+        plan.SetJobLabel(guestItem->currentText().trimmed());
     plan.PrintSheet(templateOrientation());
 }
 
@@ -135,6 +175,9 @@ void TfrmMain::bsSkinButton4Click() {
 
     SelectPrinterByName(ActiveTemplate.sDefPrinter);
     const QString printerName = currentPrinterName();
+    auto* guestItem = qobject_cast<QComboBox*>(item(QStringLiteral("YQR")));
+    if (!guests.isEmpty() && !confirmMissingCharacters(*MainSurface, guestItem, guests))
+        return;
 
     ProcessHint->setRange(0, int(guests.size()));
     ProcessHint->setValue(0);
@@ -146,7 +189,6 @@ void TfrmMain::bsSkinButton4Click() {
     lblHint->setText(QStringLiteral("提示：开始执行批量打印... ..."));
     QCoreApplication::processEvents();
 
-    auto* guestItem = qobject_cast<QComboBox*>(item(QStringLiteral("YQR")));
     // The cards this batch recorded, by position in the batch: taken back when the job did not print.
     QList<bool> recorded(guests.size(), false);
     BatchHooks hooks;

@@ -15,18 +15,32 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
 // The program folder is needed before the application object exists: the font
-// aliases in it have to be loaded first.
-QString homeFromArguments(int argc, char** argv) {
+// aliases in it have to be loaded first. nullopt when no --home is given.
+std::optional<QString> homeFromArguments(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc)
             return QString::fromLocal8Bit(argv[i + 1]);
         if (std::strncmp(argv[i], "--home=", 7) == 0)
             return QString::fromLocal8Bit(argv[i] + 7);
     }
+    return std::nullopt;
+}
+
+// Why DIR cannot be the program folder; empty when it can. A folder that does not
+// exist yet is the window's to make, but the print command only reads.
+QString homeProblem(const QString& home, bool mustExist) {
+    if (home.isEmpty())
+        return QStringLiteral("--home needs a folder");
+    const QFileInfo info(home);
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("--home %1: not a folder").arg(home);
+    if (mustExist && !info.exists())
+        return QStringLiteral("--home %1: no such folder").arg(home);
     return QString();
 }
 
@@ -64,7 +78,17 @@ int qingjianMain(int argc, char** argv) {
     if ((printCommand || databaseCommand || helpOnly) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
         qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    setProgramFolderOverride(homeFromArguments(argc, argv));
+    const std::optional<QString> home = homeFromArguments(argc, argv);
+    if (home) {
+        if (const QString problem = homeProblem(*home, printCommand); !problem.isEmpty()) {
+            const char* command = printCommand      ? "qingjian print"
+                                  : databaseCommand ? "qingjian db"
+                                                    : "qingjian";
+            std::fprintf(stderr, "%s: %s\n", command, problem.toLocal8Bit().constData());
+            return 2;
+        }
+        setProgramFolderOverride(*home);
+    }
     // Without the aliases a card would be measured with other fonts than it was
     // designed with: the print command refuses, the window says so once it shows.
     const QString fontAliases = programFolder() + QStringLiteral("fonts/fonts.conf");

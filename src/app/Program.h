@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgramFiles.h"
+
 #include <QApplication>
 
 class QLockFile;
@@ -18,8 +20,6 @@ int qingjianMain(int argc, char** argv);
 
 inline const QString ApplicationTitle = QStringLiteral("结婚请柬打印软件");
 
-// The lock file in the program folder that keeps a second window from starting.
-inline const QString InstanceLockFileName = QStringLiteral("qingjian.lock");
 inline const QString AlreadyRunningText =
     QStringLiteral("结婚请柬打印软件已经打开，不能重复运行！\r请使用已经打开的窗口。");
 

@@ -125,6 +125,13 @@ public:
     // %1 the cards that went out, %2 the guest the next batch starts with.
     static inline const QString BatchSentBeforeText =
         QStringLiteral("\r在此之前已送出 %1 张请柬，这些亲友已取消勾选，再次批量打印将从“%2”开始。");
+    // Asked before printing names (%1: each name with its characters) or other texts (%2)
+    // that have characters no installed font has, which would print as boxes.
+    static inline const QString MissingCharactersGuestsText =
+        QStringLiteral("以下亲友的名字中有打印字体没有的字：%1");
+    static inline const QString MissingCharactersTextsText =
+        QStringLiteral("以下文字中有打印字体没有的字：%1");
+    static inline const QString MissingCharactersQuestionEnd = QStringLiteral("，仍然打印吗？");
     // Making a new template ("新建样式").
     static inline const QString NewTemplateTitle = QStringLiteral("新建请柬样式");
     static inline const QString NewTemplateNamePrompt = QStringLiteral("输入新样式的名称：");

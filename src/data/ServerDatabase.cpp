@@ -37,16 +37,28 @@ int countRows(const QSqlDatabase& db, const QString& table) {
     return query.Field(0).toInt();
 }
 
-// Refuses a database with templates unless replace is set; then drops the
-// template tables that are there, so that the schema can be made anew.
+// The program's tables on the server, in the order they are dropped.
+const char* const ProgramTables[] = {"ModItems", "ModList", "ModItemLib", "CSB", "ModPictures", "QjSchema"};
+
+// Refuses a database that holds any of the program's tables, with rows or
+// without, unless replace is set; then drops them, so that the schema can be made
+// anew. Tables of other programs are left alone.
 void makeRoom(const QSqlDatabase& db, bool replace) {
     executeStatement(db, QStringLiteral("SET LOCAL lock_timeout = '%1s'").arg(LockTimeoutSeconds));
-    if (!tableName(db, QStringLiteral("ModList")).isEmpty()) {
-        const int templates = countRows(db, QStringLiteral("ModList"));
-        if (templates > 0 && !replace)
-            throw UnusableDatabase(serverHoldsTemplatesText(templates));
+    if (!replace) {
+        QStringList present;
+        for (const char* table : ProgramTables) {
+            if (const QString stored = tableName(db, QLatin1String(table)); !stored.isEmpty())
+                present << stored;
+        }
+        if (present.contains(QLatin1String("modlist"), Qt::CaseInsensitive)) {
+            if (const int templates = countRows(db, QStringLiteral("ModList")); templates > 0)
+                throw UnusableDatabase(serverHoldsTemplatesText(templates));
+        }
+        if (!present.isEmpty())
+            throw UnusableDatabase(serverHoldsTablesText(present));
     }
-    for (const char* table : {"ModItems", "ModList", "ModItemLib", "CSB", "ModPictures", "QjSchema"})
+    for (const char* table : ProgramTables)
         executeStatement(db, QStringLiteral("DROP TABLE IF EXISTS ") + QLatin1String(table));
     executeStatement(db, QStringLiteral("DROP COLLATION IF EXISTS qj_nocase"));
 }
@@ -269,6 +281,11 @@ QStringList splitSqlScript(const QString& script) {
 
 QString serverHoldsTemplatesText(int templates) {
     return QStringLiteral("服务器数据库中已有 %1 个模板；要替换它们，请加 --replace").arg(templates);
+}
+
+QString serverHoldsTablesText(const QStringList& tables) {
+    return QStringLiteral("服务器数据库中已有本程序的表（%1），虽然没有模板；要替换它们，请加 --replace")
+        .arg(tables.join(QStringLiteral("、")));
 }
 
 ServerFillResult initServerDatabase(const QSqlDatabase& db, bool replace, const QString& pictureFolder) {

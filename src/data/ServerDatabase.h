@@ -41,8 +41,9 @@ struct ServerFillResult {
     QStringList missingPictures; // named by templates, found neither in the source nor in its folder
 };
 
-// A server database that already holds templates is refused unless replace is
-// set; it is then emptied of the template tables first. Both run in one
+// A server database that already holds the program's tables (templates, or only
+// empty tables) is refused unless replace is set; it is then emptied of them
+// first. Both run in one
 // transaction: on any failure nothing is changed. Throw DatabaseError (the
 // refusal is an UnusableDatabase whose reason says --replace).
 
@@ -57,3 +58,6 @@ ServerFillResult copyFileDatabase(const QSqlDatabase& db, const QString& file, b
 
 // The refusal of a server database that holds templates, with the count.
 QString serverHoldsTemplatesText(int templates);
+// The refusal of a server database that holds the program's tables but no
+// templates, naming the tables.
+QString serverHoldsTablesText(const QStringList& tables);

@@ -80,21 +80,33 @@ bool TDM::ConnectDatabase(QString Server, QString UserID, QString Password, QStr
 
 bool TDM::ConnectConfigured(const ProductConfig& config) {
     SqlServerMode = config.asksForSqlServer();
-    if (!SqlServerMode)
+    QString refusal;
+    if (config.unreadable()) {
+        // It may name the template server: the file beside the program is no stand-in for it.
+        connectFailureReason = config.problem;
+        refusal = ProductConfigUnreadableText + config.path + QLatin1Char('\r') + config.problem;
+    } else if (!SqlServerMode) {
         return ConnectDatabase(QStringLiteral("."), QStringLiteral("sa"), config.databasePassword,
                                DatabaseFileName);
-    if (config.passwordExposed || config.portInvalid) {
-        databasePath.clear();
+    } else if (config.passwordExposed || config.portInvalid) {
         connectFailureReason = config.passwordExposed ? PasswordExposedText : PortInvalidText;
-        qWarning("the product configuration %s is refused: %s", qPrintable(config.path),
-                 config.passwordExposed ? "its password can be read by others"
-                                        : "its Port is no port number");
-        refuseConnection(connectFailureReason + config.path);
-        return false;
+        refusal = connectFailureReason + config.path;
+    } else {
+        serverPort = config.port;
+        return ConnectDatabase(config.server, config.userId, config.databasePassword,
+                               config.catalog.isEmpty() ? DatabaseFileName : config.catalog);
     }
-    serverPort = config.port;
-    return ConnectDatabase(config.server, config.userId, config.databasePassword,
-                           config.catalog.isEmpty() ? DatabaseFileName : config.catalog);
+    qWarning("the product configuration %s is refused: %s", qPrintable(config.path),
+             config.unreadable()      ? qPrintable(config.problem)
+             : config.passwordExposed ? "its password can be read by others"
+                                      : "its Port is no port number");
+    qryTemp.Close();
+    if (QSqlDatabase::contains(ConnectionName))
+        QSqlDatabase::database(ConnectionName, false).close();
+    databasePath.clear();
+    readOnly = false;
+    refuseConnection(refusal);
+    return false;
 }
 
 void TDM::refuseConnection(const QString& text) {

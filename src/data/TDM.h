@@ -21,6 +21,9 @@ public:
         QStringLiteral("产品配置文件中保存了数据库密码，但其他用户也能读取该文件，程序拒绝使用。\r"
                        "请执行 chmod 600 修改该文件的权限，或把密码移到 ~/.pgpass 中：\r");
     static inline const QString PortInvalidText = QStringLiteral("产品配置文件中的 Port 不是端口号：");
+    static inline const QString ProductConfigUnreadableText =
+        QStringLiteral("产品配置文件无法读取，不能确定该使用哪个数据库，程序不会改用本机的数据库文件。\r"
+                       "请修复或删除该文件：\r");
 
     TDM();
     ~TDM() override;
@@ -39,8 +42,9 @@ public:
     // The start-up connection as the product configuration says: it sets
     // SqlServerMode first, then connects to the template server named in its
     // [Database] section (Catalog "Tolvane.dll" unless given), or to the database
-    // file "Tolvane.dll". A configuration that keeps a password where others can
-    // read it is refused like a failed connection.
+    // file "Tolvane.dll". A configuration that is there but cannot be read, or
+    // that keeps a password where others can read it, is refused like a failed
+    // connection: nothing is connected, not even the database file.
     bool ConnectConfigured(const ProductConfig& config);
     void setServerPort(int port) { serverPort = port; }
     bool Connected() const;

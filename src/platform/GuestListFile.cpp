@@ -3,6 +3,7 @@
 #include "AnsiText.h"
 #include "RegularFile.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -10,13 +11,25 @@
 
 namespace {
 
-// The line (from 1) holding the unit at offset: one more than the line feeds before it.
-template <typename Text> int lineAt(const Text& text, qsizetype offset) {
-    return 1 + int(text.first(offset).count(u'\n'));
+// The line (from 1) holding the unit at offset: one more than the line ends before it, a line ending at
+// CR LF, CR or LF.
+template <typename Unit> int lineAt(const Unit* text, qsizetype size, qsizetype offset) {
+    int line = 1;
+    for (qsizetype i = 0; i < offset; ++i) {
+        // A CR before a NUL is half of a UTF-16 line end read as bytes: its LF ends the line.
+        if (text[i] == '\n' ||
+            (text[i] == '\r' && (i + 1 >= size || (text[i + 1] != '\n' && text[i + 1] != 0))))
+            ++line;
+    }
+    return line;
+}
+
+int lineAt(QStringView text, qsizetype offset) {
+    return lineAt(text.utf16(), text.size(), offset);
 }
 
 int byteLineAt(const QByteArray& bytes, qsizetype offset) {
-    return 1 + int(QByteArrayView(bytes).first(offset).count('\n'));
+    return lineAt(bytes.constData(), bytes.size(), offset);
 }
 
 [[noreturn]] void refuse(int line, const QString& reason) {
@@ -49,18 +62,18 @@ std::optional<QString> decodeUtf8(QByteArrayView bytes, int* badLine) {
     QString text = decoder(bytes);
     if (!decoder.hasError())
         return text;
-    // Find the line: no byte of a multi-byte UTF-8 sequence is a line feed, so lines decode apart.
+    // Find the line: no byte of a multi-byte UTF-8 sequence is a CR or LF, so lines decode apart.
     int line = 1;
     qsizetype start = 0;
     for (;;) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
         QStringDecoder lineDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString decoded = lineDecoder(bytes.sliced(start, end - start)); // decodes only when converted
         if (lineDecoder.hasError() || end == bytes.size())
             break;
-        start = end + 1;
+        start = end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
         ++line;
     }
     *badLine = line;
@@ -103,13 +116,11 @@ QStringList decodeGuestListText(const QByteArray& bytes) {
     const QString text = decode(bytes);
     if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
         refuse(lineAt(QStringView(text), nul), QStringLiteral("it holds a NUL character"));
-    QStringList lines = text.split(u'\n');
+    // Lines end at CR LF (Windows), LF (Unix) or a lone CR (old Mac OS), as text editors read them.
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = text.split(lineEnd);
     if (lines.last().isEmpty())
         lines.removeLast(); // the line ending of the last line, or no text at all
-    for (QString& line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-    }
     return lines;
 }
 

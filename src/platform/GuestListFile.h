@@ -25,8 +25,8 @@ private:
 // The lines of a guest list text, one name per line. Accepted: UTF-8 with a BOM; UTF-16 (little or big
 // endian) with a BOM, as Windows Notepad saves "Unicode"; without a BOM, valid UTF-8, or else GBK/GB18030
 // without a single invalid sequence. Anything else - NUL bytes without a UTF-16 BOM, bytes that are
-// neither UTF-8 nor GBK - throws TextDecodeError, so no garbled name is ever printed. Lines end at LF or
-// CRLF; a line ending at the very end adds no line; empty lines are kept.
+// neither UTF-8 nor GBK - throws TextDecodeError, so no garbled name is ever printed. Lines end at CR LF,
+// LF or a lone CR; a line ending at the very end adds no line; empty lines are kept.
 QStringList decodeGuestListText(const QByteArray& bytes);
 
 // The lines of the guest list file at path, as decodeGuestListText gives them. Throws FileReadError:

@@ -1,8 +1,28 @@
 #include "ProductConfig.h"
 
 #include "ProfileFile.h"
+#include "RegularFile.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace {
+
+// Whether anything at all is at path, a link to nothing included; a problem when that cannot be told.
+bool somethingAt(const QString& path, QString& problem) {
+    struct stat entry {};
+    if (::lstat(QFile::encodeName(path).constData(), &entry) == 0)
+        return true;
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;
+    problem = qt_error_string(errno);
+    return true;
+}
+
+} // namespace
 
 bool ProductConfig::asksForSqlServer() const {
     const QStringList fields = record.split(QLatin1Char('|'));
@@ -14,19 +34,26 @@ bool ProductConfig::asksForSqlServer() const {
 ProductConfig ProductConfig::load(const QString& path) {
     ProductConfig config;
     config.path = path;
-    const QFileInfo file(path);
-    if (!file.isFile())
+    config.present = somethingAt(path, config.problem);
+    if (!config.present || config.unreadable())
         return config;
-    config.present = true;
-    const auto database = [&path](const char* key) {
-        return ProfileFile::readValue(path, QStringLiteral("Database"), QString::fromLatin1(key))
-            .value_or(QString());
+    std::optional<ProfileFile> profile;
+    try {
+        profile = ProfileFile::readWhole(path);
+    } catch (const FileReadError& error) {
+        const QFileInfo link(path);
+        config.problem = error.problem() == FileReadError::Problem::Missing && link.isSymLink()
+                             ? QStringLiteral("it is a symbolic link to \"%1\", which does not exist")
+                                   .arg(link.symLinkTarget())
+                             : error.reason();
+        return config;
+    }
+    const auto database = [&profile](const char* key) {
+        return profile->value(QStringLiteral("Database"), QString::fromLatin1(key)).value_or(QString());
     };
-    config.record =
-        ProfileFile::readValue(path, QStringLiteral("Product"), QStringLiteral("Record")).value_or(QString());
+    config.record = profile->value(QStringLiteral("Product"), QStringLiteral("Record")).value_or(QString());
     config.sqlServerSignature =
-        ProfileFile::readValue(path, QStringLiteral("Product"), QStringLiteral("SqlServerSignature"))
-            .value_or(QString());
+        profile->value(QStringLiteral("Product"), QStringLiteral("SqlServerSignature")).value_or(QString());
     config.databasePassword = database("Password");
     config.server = database("Server").trimmed();
     config.userId = database("UserID").trimmed();
@@ -39,8 +66,9 @@ ProductConfig ProductConfig::load(const QString& path) {
         else
             config.portInvalid = true;
     }
-    config.passwordExposed = !config.databasePassword.isEmpty() &&
-                             (file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
-                                                    QFileDevice::WriteGroup | QFileDevice::WriteOther)) != 0;
+    config.passwordExposed =
+        !config.databasePassword.isEmpty() &&
+        (QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                          QFileDevice::WriteGroup | QFileDevice::WriteOther)) != 0;
     return config;
 }

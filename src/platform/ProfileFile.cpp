@@ -4,6 +4,7 @@
 #include "RegularFile.h"
 
 #include <QDir>
+#include <QStringDecoder>
 
 #include <vector>
 
@@ -203,11 +204,25 @@ void checkName(const QString& path, const QString& what, const QString& name) {
     }
 }
 
-} // namespace
+// The reason why bytes are no text of a profile file, or empty when they are.
+QString textProblem(const QByteArray& bytes) {
+    std::optional<QString> text;
+    if (bytes.startsWith(utf8Bom)) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = decoder.decode(QByteArrayView(bytes).sliced(utf8Bom.size()));
+        if (decoder.hasError())
+            return QStringLiteral("its text starts as UTF-8 but holds bytes that are no UTF-8");
+    } else {
+        text = decodeAnsiTextStrict(bytes);
+        if (!text)
+            return QStringLiteral("its text is neither GBK nor UTF-8 with a byte order mark");
+    }
+    if (text->contains(QChar(0)))
+        return QStringLiteral("it holds NUL characters, as UTF-16 text does; save it as GBK or UTF-8");
+    return QString();
+}
 
-std::optional<QString> ProfileFile::readValueOrThrow(const QString& path, const QString& section,
-                                                     const QString& key) {
-    const ProfileText text = ProfileText::fromBytes(readRegularFile(path, DataFileLimit));
+std::optional<QString> valueIn(const ProfileText& text, const QString& section, const QString& key) {
     const qsizetype header = text.findSection(trimBlanks(section));
     if (header < 0)
         return std::nullopt;
@@ -215,6 +230,24 @@ std::optional<QString> ProfileFile::readValueOrThrow(const QString& path, const 
     if (line < 0)
         return std::nullopt;
     return text.parsed(line).value;
+}
+
+} // namespace
+
+ProfileFile ProfileFile::readWhole(const QString& path) {
+    QByteArray content = readRegularFile(path, DataFileLimit);
+    if (const QString problem = textProblem(content); !problem.isEmpty())
+        throw FileReadError(FileReadError::Problem::BadText, path, problem);
+    return ProfileFile(std::move(content));
+}
+
+std::optional<QString> ProfileFile::value(const QString& section, const QString& key) const {
+    return valueIn(ProfileText::fromBytes(bytes), section, key);
+}
+
+std::optional<QString> ProfileFile::readValueOrThrow(const QString& path, const QString& section,
+                                                     const QString& key) {
+    return valueIn(ProfileText::fromBytes(readRegularFile(path, DataFileLimit)), section, key);
 }
 
 std::optional<QString> ProfileFile::readValue(const QString& path, const QString& section,

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 // A profile file could not be written; what() names the file and the reason.
 class ProfileWriteError : public std::runtime_error {
@@ -23,6 +25,15 @@ public:
     static std::optional<QString> readValueOrThrow(const QString& path, const QString& section,
                                                    const QString& key);
 
+    // The profile file at path, read once and decoded strictly, for a file that decides something and
+    // must be understood whole or not at all. Throws FileReadError: missing, not a regular file, larger
+    // than DataFileLimit, unreadable, or BadText when its text does not decode (bytes that are no GBK, or
+    // no UTF-8 after a UTF-8 BOM; a NUL character, as in UTF-16 text).
+    static ProfileFile readWhole(const QString& path);
+    // The value stored under section/key in the file read by readWhole, or nullopt when the section or
+    // the key is missing.
+    std::optional<QString> value(const QString& section, const QString& key) const;
+
     // The value stored under section/key, or nullopt when the file, the section or the key is missing or
     // the file cannot be read; a file that is there but cannot be read is logged. Never throws.
     static std::optional<QString> readValue(const QString& path, const QString& section, const QString& key);
@@ -33,4 +44,8 @@ public:
     // line break; the file is replaced atomically, so a failure leaves it as it was.
     static void writeValue(const QString& path, const QString& section, const QString& key,
                            const QString& value);
+
+private:
+    explicit ProfileFile(QByteArray content) : bytes(std::move(content)) {}
+    QByteArray bytes;
 };

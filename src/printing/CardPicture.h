@@ -10,11 +10,14 @@
 struct CardPicture {
     JpegLoadStatus status = JpegLoadStatus::Missing;
     QImage image; // null unless status is Ok
-    QString path;
+    QString path; // or PicName + ServerPictureSuffix when it came from the template server
 };
 
-// Reads the picture of a template row's PicName. Never throws; an empty name is a
-// missing picture.
+inline const QString ServerPictureSuffix = QStringLiteral("（模板服务器上的图片）");
+
+// Reads the picture of a template row's PicName. On the template server, a picture
+// that "Img/" lacks is read from the database, and not written into "Img/". Never
+// throws; an empty name is a missing picture.
 CardPicture loadCardPicture(const QString& picName);
 
 // The PicName of template TabID; empty when the template has no row. Throws

@@ -251,6 +251,8 @@ void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orient
         for (const Step& step : steps) {
             if (!step.printsText)
                 continue;
+            if (itemObserver)
+                itemObserver(step.control);
             const int X = step.x + 2 * W;
             const int Y = step.y - OY;
             QString T;
@@ -296,6 +298,10 @@ void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orient
         printer.Abort();
         throw;
     }
+}
+
+void PrintPlan::SetItemObserver(std::function<void(const QWidget*)> observer) {
+    itemObserver = std::move(observer);
 }
 
 void TEmbedPrintEdit::SaveItems() {

@@ -7,10 +7,12 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QSizeF>
+#include <functional>
 #include <memory>
 
 class ItemScrollBox;
 class PrintDevice;
+class QWidget;
 
 // Where a card's texts go and on what: the whole-print offsets (print units), the
 // zoom, and the card's size in millimetres as it is seen (width × height).
@@ -98,6 +100,10 @@ public:
     // tells the cards apart. Empty: the title alone.
     void SetJobLabel(const QString& label) { jobLabel = label; }
 
+    // Called with each item's control just before its text is drawn (for every
+    // control that prints a text), so that a printer can tell whose text it draws.
+    void SetItemObserver(std::function<void(const QWidget* control)> observer);
+
 private:
     struct Step;
 
@@ -116,6 +122,7 @@ private:
     int placedLeft = 0;
     int placedTop = 0;
     double placedZoom = 0;
+    std::function<void(const QWidget*)> itemObserver;
 };
 
 // Text with blanks and control characters (codes up to 32) removed from both ends.

@@ -64,11 +64,7 @@ const std::array<QString, 12> LunarMonthNames = {
     QStringLiteral("九"), QStringLiteral("十"), QStringLiteral("冬"), QStringLiteral("蜡"),
 };
 
-namespace {
-
-constexpr int kMonthsPerRecord = 16;
-
-const std::array<QString, 30> kDayNames = {
+const std::array<QString, 30> LunarDayNames = {
     QStringLiteral("初一"), QStringLiteral("初二"), QStringLiteral("初三"), QStringLiteral("初四"),
     QStringLiteral("初五"), QStringLiteral("初六"), QStringLiteral("初七"), QStringLiteral("初八"),
     QStringLiteral("初九"), QStringLiteral("初十"), QStringLiteral("十一"), QStringLiteral("十二"),
@@ -78,6 +74,10 @@ const std::array<QString, 30> kDayNames = {
     QStringLiteral("廿五"), QStringLiteral("廿六"), QStringLiteral("廿七"), QStringLiteral("廿八"),
     QStringLiteral("廿九"), QStringLiteral("三十"),
 };
+
+namespace {
+
+constexpr int kMonthsPerRecord = 16;
 
 bool IsGregorianLeapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -168,7 +168,7 @@ QString LunarDayText(const QDate& date) {
     if (code == 0) {
         return {};
     }
-    return kDayNames[static_cast<std::size_t>(std::abs(code) % 100 - 1)];
+    return LunarDayNames[static_cast<std::size_t>(std::abs(code) % 100 - 1)];
 }
 
 int LunarYear(const QDate& date) {

@@ -17,6 +17,8 @@ extern const std::array<std::uint32_t, 150> LunarYearTable;
 
 // Month names 1..12: 一 .. 十, 冬, 蜡.
 extern const std::array<QString, 12> LunarMonthNames;
+// Day names 1..30: 初一 .. 三十.
+extern const std::array<QString, 30> LunarDayNames;
 
 // Day of the Gregorian year, 1 for 1 January.
 int DayNumberInYear(const QDate& date);

@@ -29,6 +29,8 @@ private slots:
     void noPrinterChosenPrintsNothing();
     void cancelFromThePanel();
     void theRecordSurvivesARestart();
+    void namesWithCharactersNoFontHas_data();
+    void namesWithCharactersNoFontHas();
 
 private:
     // The printer's record of the guest item's text on each card.
@@ -322,6 +324,54 @@ void TestPrintButtons::theRecordSurvivesARestart() {
     QVERIFY(!fixture->dialogs.texts().first().contains(QStringLiteral("已打印过")));
     QCOMPARE(part<QLabel>(*window, "lblGuestCount")->text(),
              QStringLiteral("共 4 人，已选 2 人，已打印 4 人"));
+}
+
+void TestPrintButtons::namesWithCharactersNoFontHas_data() {
+    QTest::addColumn<bool>("batch");
+    QTest::addColumn<bool>("answer"); // to the question about the characters
+    QTest::addColumn<int>("cards");
+    QTest::newRow("batch, no") << true << false << 0;
+    QTest::newRow("batch, yes") << true << true << 5;
+    QTest::newRow("single card, no") << false << false << 0;
+    QTest::newRow("single card, yes") << false << true << 1;
+}
+
+// A name with a character that no installed font has is named, with the character,
+// in a question before anything is printed; no prints nothing.
+void TestPrintButtons::namesWithCharactersNoFontHas() {
+    QFETCH(bool, batch);
+    QFETCH(bool, answer);
+    QFETCH(int, cards);
+    const QString rare = QString::fromUcs4(U"\U00030000") + QStringLiteral("丁"); // CJK extension G
+    const QString question = QStringLiteral("以下亲友的名字中有打印字体没有的字：") + rare +
+                             QStringLiteral("（") + QString::fromUcs4(U"\U00030000") +
+                             QStringLiteral("），仍然打印吗？");
+    part<QCheckBox>(*window, "chkShowDYFrm")->setChecked(false);
+    if (!batch)
+        part<QComboBox>(*window, "YQR")->setEditText(rare);
+    const QString guestBefore = part<QComboBox>(*window, "YQR")->currentText();
+    if (batch) {
+        auto* entry = new QListWidgetItem(rare, list(*window));
+        entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+        entry->setCheckState(Qt::Checked);
+        fixture->dialogs.answers = {true, answer};
+        window->bsSkinButton4Click();
+        QStringList asked{TfrmMain::BatchConfirmText +
+                              QStringLiteral("\r共 5 位亲友，打印机：recorder（模板没有指定打印机）"),
+                          question};
+        if (answer)
+            asked << TfrmMain::BatchSentText;
+        QCOMPARE(fixture->dialogs.texts(), asked);
+        QVERIFY(part<QFrame>(*window, "pHint")->isHidden());
+        QVERIFY(part<QPushButton>(*window, "bsSkinButton4")->isEnabled());
+    } else {
+        fixture->dialogs.answers = {answer};
+        window->bsSkinButton3Click();
+        QCOMPARE(fixture->dialogs.texts(), QStringList{question});
+    }
+    QCOMPARE(printer->jobs.size(), cards);
+    if (!answer)
+        QCOMPARE(part<QComboBox>(*window, "YQR")->currentText(), guestBefore);
 }
 
 QTEST_MAIN(TestPrintButtons)

@@ -1,7 +1,9 @@
 // "qingjian print" end to end: the real executable prints the sample card into a
 // PDF, and poppler reads back the pages, the texts and where they stand.
+#include "Clock.h"
 #include "CupsTestQueue.h"
 #include "FontAliases.h"
+#include "PrintCommand.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -16,8 +18,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -31,7 +35,8 @@ struct Result {
     QString err;
 };
 
-Result run(const QStringList& arguments, const QString& home) {
+// Runs qingjian with arguments as they are.
+Result runQingjian(const QStringList& arguments) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
@@ -40,12 +45,16 @@ Result run(const QStringList& arguments, const QString& home) {
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QJ_QINGJIAN_EXE),
-                  QStringList{QStringLiteral("print"), QStringLiteral("--home"), home} + arguments);
+    process.start(QStringLiteral(QJ_QINGJIAN_EXE), arguments);
     if (!process.waitForFinished(120000))
         process.kill();
     return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
             QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+// Runs "qingjian print --home home" with arguments.
+Result run(const QStringList& arguments, const QString& home) {
+    return runQingjian(QStringList{QStringLiteral("print"), QStringLiteral("--home"), home} + arguments);
 }
 
 QString tool(const QString& program, const QStringList& arguments) {
@@ -58,12 +67,6 @@ QString tool(const QString& program, const QStringList& arguments) {
 QString pageText(const QString& pdf, int page) {
     const QString number = QString::number(page);
     return tool(QStringLiteral("pdftotext"), {"-f", number, "-l", number, "-layout", pdf, "-"});
-}
-
-// The position arithmetic of the card, in dots of a 1200 dpi page seen from a 96 dpi screen.
-int toDots(int units, double zoom) {
-    const long double inner = std::nearbyint(units * 12.5L * 10000.0L / (25.4L + zoom));
-    return int(std::nearbyint(inner / 1000.0L));
 }
 
 // Changes the database of a program folder behind the program's back.
@@ -85,6 +88,36 @@ QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// What the process writes on stderr while it lives, for a command run in-process.
+class StderrCapture {
+public:
+    StderrCapture() {
+        QVERIFY(file.open());
+        std::fflush(stderr);
+        saved = ::dup(2);
+        ::dup2(file.handle(), 2);
+    }
+    ~StderrCapture() { restore(); }
+    QString text() {
+        restore();
+        file.seek(0);
+        return QString::fromLocal8Bit(file.readAll());
+    }
+
+private:
+    void restore() {
+        if (saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        saved = -1;
+    }
+
+    QTemporaryFile file;
+    int saved = -1;
+};
 
 } // namespace
 
@@ -108,6 +141,21 @@ private slots:
     void checkAndNumberItems();
     void outputsThatAreNotToBeReplaced_data();
     void outputsThatAreNotToBeReplaced();
+    void programsOwnFilesAreNeverOutputs_data();
+    void programsOwnFilesAreNeverOutputs();
+    void homeThatCannotBeTheProgramFolder_data();
+    void homeThatCannotBeTheProgramFolder();
+    void textsThatWouldNotBeOnTheCard_data();
+    void textsThatWouldNotBeOnTheCard();
+    void noGuests_data();
+    void noGuests();
+    void charactersNoFontHas_data();
+    void charactersNoFontHas();
+    void weddingDate_data();
+    void weddingDate();
+    void dateItemValues_data();
+    void dateItemValues();
+    void lunarItemsBlankOutsideTheCalendar();
     void settingsAreReadNeverWritten();
     void readOnlyProgramFolder();
     void printsToARealQueue_data();
@@ -162,17 +210,21 @@ void TestPrintCommand::textsStandWhereTheFormulaPutsThem() {
     painter.end();
     QVERIFY2(W > 100 && W < 130, qPrintable(QString::number(W))); // half an em of 14 pt at 1200 dpi
 
-    // x1, y1 of the sample template's items, Zoom 6, no offsets, no unprintable margin.
+    // The sample template's items at Zoom 6, no offsets, no unprintable margin, on a
+    // 1200 dpi page seen from a 96 dpi screen (RX = 12.5), worked by hand:
+    // XL at x1 318: 318 × 12.5 × 10000 / 31.4 = 1265923.57 → 1265924; / 1000 → 1266;
+    //    at y1 939: 939 × 12.5 × 10000 / 31.4 = 3738057.32 → 3738057; / 1000 → 3738;
+    // ADDR1 at x1 418: 1664012.74 → 1664013 → 1664; at y1 1256: 5000000 → 5000.
     const struct {
         QString word;
-        int x1;
-        int y1;
-    } items[] = {{"王小明", 318, 939}, {"金茂大厦", 418, 1256}};
+        int x; // dots, before 2 × W
+        int y;
+    } items[] = {{"王小明", 1266, 3738}, {"金茂大厦", 1664, 5000}};
     for (const auto& item : items) {
         const std::optional<QPointF> found = pdfWordPosition(pdf, item.word);
         QVERIFY2(found, qPrintable(item.word));
-        const double x = (toDots(item.x1, 6.0) + 2 * W) * 72.0 / 1200.0;
-        const double y = toDots(item.y1, 6.0) * 72.0 / 1200.0;
+        const double x = (item.x + 2 * W) * 72.0 / 1200.0;
+        const double y = item.y * 72.0 / 1200.0;
         QVERIFY2(std::abs(found->x() - x) < 0.5 && std::abs(found->y() - y) < 0.5,
                  qPrintable(QStringLiteral("%1 at %2,%3, expected %4,%5")
                                 .arg(item.word)
@@ -191,6 +243,9 @@ void TestPrintCommand::guestFiles_data() {
     QTest::newRow("UTF-16 LE with BOM")
         << QByteArray::fromHex("fffe205f094e0d000a004e67db56"); // 张三 CRLF 李四
     QTest::newRow("UTF-16 BE with BOM") << QByteArray::fromHex("feff5f204e09000a674e56db");
+    QTest::newRow("GBK, CR only (old Mac)")
+        << QByteArray::fromHex("d5c5c8fd0d0dc0eecbc40d"); // 张三 CR CR 李四 CR
+    QTest::newRow("UTF-8, CR only, no final line end") << QByteArray("张三\r李四");
 }
 
 void TestPrintCommand::guestFiles() {
@@ -220,6 +275,9 @@ void TestPrintCommand::wrongCommands_data() {
     QTest::newRow("stray argument") << QStringList{"extra"} << true;
     QTest::newRow("a proof for two guests")
         << QStringList{"--proof", "--guest", "张三", "--guest", "李四"} << true;
+    QTest::newRow("output in a folder that does not exist")
+        << QStringList{"--pdf", "/nonexistent/dir/x.pdf"} << false;
+    QTest::newRow("output in a file as a folder") << QStringList{"--pdf", "/etc/passwd/x.pdf"} << false;
 }
 
 // A wrong command says so in one line, exits with 2 and prints nothing.
@@ -446,6 +504,310 @@ void TestPrintCommand::outputsThatAreNotToBeReplaced() {
     if (before.isFile())
         QCOMPARE(fileBytes(path), bytes);
     QVERIFY(QFileInfo(folder.file("fifo")).isFile() == false);
+}
+
+void TestPrintCommand::programsOwnFilesAreNeverOutputs_data() {
+    QTest::addColumn<QString>("entry");    // in the program folder
+    QTest::addColumn<QString>("form");     // how the output names it
+    QTest::addColumn<bool>("present");     // whether the file exists before
+    QTest::addColumn<QByteArray>("bytes"); // what it holds then
+    const struct {
+        const char* entry;
+        bool present;
+        bool absent;
+        QByteArray bytes;
+    } entries[] = {
+        {"Tolvane.dll", true, false, {}}, // without it nothing prints
+        {"Tolvane.dll-journal", false, true, {}},
+        {"Setting.ini", true, true, "[Main]\r\n默认模板ID=0\r\n"},
+        {"受邀亲友资料列表.txt", true, true, "张三\r\n"},
+        {"Product.ini", true, true, "[Product]\r\nRecord=Qingjian|FILEDB|1.0\r\n"},
+        {"Spooler.json", true, true, "{}"},
+        {"Registry.json", true, true, "{}"},
+        {"qingjian.lock", true, true, "4242\nqingjian\nhost\n"},
+        {"fonts/fonts.conf", true, false, {}},
+        {"fonts/new.pdf", false, true, {}},
+        {"Img/card_landscape.jpg", true, false, {}},
+        {"Img/new.jpg", false, true, {}},
+    };
+    for (const auto& item : entries) {
+        for (const char* form : {"direct", "through a link to the folder", "through a link to the file"}) {
+            for (const bool present : {true, false}) {
+                if (present ? item.present : item.absent)
+                    QTest::addRow("%s, %s, %s", item.entry, present ? "present" : "absent", form)
+                        << QString::fromUtf8(item.entry) << QString::fromLatin1(form) << present
+                        << item.bytes;
+            }
+        }
+    }
+}
+
+// Whatever path leads to one of the program's own files or folders, existing or
+// not, a PDF is never written there: exit 2, the file as it was, or still missing.
+void TestPrintCommand::programsOwnFilesAreNeverOutputs() {
+    QFETCH(QString, entry);
+    QFETCH(QString, form);
+    QFETCH(bool, present);
+    QFETCH(QByteArray, bytes);
+    TempProgramFolder folder;
+    const QString target = folder.file(entry);
+    if (present && !bytes.isEmpty())
+        folder.writeFile(entry, bytes);
+    if (!present)
+        QFile::remove(target);
+    QCOMPARE(QFileInfo::exists(target), present);
+    const QByteArray before = fileBytes(target);
+
+    QTemporaryDir links;
+    QString output = target;
+    if (form.contains("folder")) {
+        QVERIFY(QFile::link(folder.path().chopped(1), links.filePath("LINK")));
+        output = links.filePath("LINK/" + entry);
+    } else if (form.contains("file")) {
+        QVERIFY(QFile::link(target, links.filePath("out.pdf")));
+        output = links.filePath("out.pdf");
+    }
+    const Result result = run({"--guest", "张三", "--pdf", output}, folder.path());
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.startsWith("qingjian print: --pdf ") && result.err.contains("program's"),
+             qPrintable(result.err));
+    QCOMPARE(QFileInfo::exists(target), present);
+    if (present)
+        QVERIFY(fileBytes(target) == before);
+}
+
+void TestPrintCommand::homeThatCannotBeTheProgramFolder_data() {
+    QTest::addColumn<QStringList>("home");
+    QTest::newRow("empty") << QStringList{"--home", ""};
+    QTest::newRow("empty, with =") << QStringList{"--home="};
+    QTest::newRow("a file") << QStringList{"--home", "/etc/passwd"};
+    QTest::newRow("no such folder") << QStringList{"--home", "/nonexistent/qingjian"};
+}
+
+// A program folder that is none is a wrong command: never the executable's folder instead.
+void TestPrintCommand::homeThatCannotBeTheProgramFolder() {
+    QFETCH(QStringList, home);
+    QTemporaryDir output;
+    const QString pdf = output.filePath("card.pdf");
+    const Result result = runQingjian(QStringList{"print"} + home + QStringList{"--pdf", pdf});
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.startsWith("qingjian print: --home") && result.err.trimmed().count('\n') == 0,
+             qPrintable(result.err));
+    QVERIFY(!QFile::exists(pdf));
+}
+
+void TestPrintCommand::textsThatWouldNotBeOnTheCard_data() {
+    QTest::addColumn<QString>("change"); // of the landscape sample card's items, 240 × 170 mm
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("named");
+    const QStringList guests{"--guest", "张三", "--guest", "欧阳司马上官先生"};
+    QTest::newRow("guest item far right")
+        << "x1=100000 where Note='YQR'" << guests << QStringList{"YQR", "张三", "does not lie on the card"};
+    QTest::newRow("guest item left of the card")
+        << "x1=-5000 where Note='YQR'" << guests << QStringList{"YQR", "张三", "-416.3"};
+    QTest::newRow("guest item over the bottom edge")
+        << "y1=1990 where Note='YQR'" << guests << QStringList{"YQR", "172.9 mm down a card of 240 × 170 mm"};
+    QTest::newRow("guest item at 5000 points")
+        << "FontSize=5000 where Note='YQR'" << guests << QStringList{"YQR", "font size 5000"};
+    QTest::newRow("guest item at 0 points")
+        << "FontSize=0 where Note='YQR'" << guests << QStringList{"YQR", "font size 0"};
+    // 2500 units are 210.8 mm, and 2 × W 4.9 more: a short name ends at 225.6 mm, this long one runs off.
+    QTest::newRow("a long name past the right edge")
+        << "x1=2500 where Note='YQR'" << guests << QStringList{"YQR", "欧阳司马上官先生"};
+    QTest::newRow("the venue off the card")
+        << "x1=100000 where Note='ADDR1'" << QStringList{"--set", "ADDR1=金茂大厦"}
+        << QStringList{"ADDR1", "金茂大厦"};
+}
+
+// Before the first card, every text is placed as the card prints it: one that would
+// miss the card, or come out at no printable size, is refused by item and guest.
+void TestPrintCommand::textsThatWouldNotBeOnTheCard() {
+    QFETCH(QString, change);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, named);
+    TempProgramFolder folder;
+    changeDatabase(folder, {"update ModItems set " + change + " and TabID=1"});
+    const QString pdf = folder.file("cards.pdf");
+    const Result result = run(arguments + QStringList{"--pdf", pdf}, folder.path());
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.startsWith("qingjian print: item ") && result.err.trimmed().count('\n') == 0,
+             qPrintable(result.err));
+    for (const QString& word : named)
+        QVERIFY2(result.err.contains(word), qPrintable(word + ": " + result.err));
+    QVERIFY(!QFile::exists(pdf));
+}
+
+void TestPrintCommand::noGuests_data() {
+    QTest::addColumn<QByteArray>("file"); // the guests file; null: none
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("empty file") << QByteArray("") << QStringList{};
+    QTest::newRow("only a BOM") << QByteArray("\xEF\xBB\xBF") << QStringList{};
+    QTest::newRow("only CRLFs") << QByteArray("\r\n\r\n") << QStringList{};
+    QTest::newRow("only CRs") << QByteArray("\r\r") << QStringList{};
+    QTest::newRow("only blanks") << QByteArray(" \r\n\t\n") << QStringList{};
+    QTest::newRow("empty file beside a --guest") << QByteArray("") << QStringList{"--guest", "张三"};
+    QTest::newRow("--guest empty") << QByteArray() << QStringList{"--guest", ""};
+    QTest::newRow("--guest blanks") << QByteArray() << QStringList{"--guest", "张三", "--guest", "  "};
+}
+
+// Guests asked for and none given is a wrong command, never a card without a name.
+void TestPrintCommand::noGuests() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, arguments);
+    TempProgramFolder folder;
+    if (!file.isNull()) {
+        folder.writeFile("guests.txt", file);
+        arguments << "--guests" << folder.file("guests.txt");
+    }
+    const QString pdf = folder.file("cards.pdf");
+    const Result result = run(arguments + QStringList{"--pdf", pdf}, folder.path());
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.startsWith("qingjian print: no guests"), qPrintable(result.err));
+    QVERIFY(!QFile::exists(pdf));
+}
+
+void TestPrintCommand::charactersNoFontHas_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("named"); // in the message, or the fonts of the PDF
+    const QString extensionG = QString::fromUcs4(U"\U00030000");
+    const QString privateUse = QString::fromUcs4(U"\U000F0000");
+    QTest::newRow("a guest's name, CJK extension G")
+        << QStringList{"--guest", "张三", "--guest", extensionG + "丁"} << 2
+        << QStringList{"guest \"" + extensionG + "丁\"", "character(s) " + extensionG + ","};
+    QTest::newRow("the groom's name, a private-use character")
+        << QStringList{"--set", "XL=王" + privateUse + "明"} << 2 << QStringList{"XL", privateUse};
+    // Extension B is not in the card's font, AR PL UMing; HanaMin draws it.
+    QTest::newRow("a guest's name, CJK extension B")
+        << QStringList{"--guest", QString::fromUcs4(U"\U00020000") + "丁"} << 0 << QStringList{"HanaMinA"};
+}
+
+// A character that no installed font has would print as a box: refused before the
+// first card, naming the guest and the character. Fonts for the CJK extensions are
+// installed, so a rare name prints.
+void TestPrintCommand::charactersNoFontHas() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, named);
+    TempProgramFolder folder;
+    const QString pdf = folder.file("cards.pdf");
+    const Result result = run(arguments + QStringList{"--pdf", pdf}, folder.path());
+    QVERIFY2(result.exitCode == exitCode, qPrintable(result.err));
+    const QString shown = exitCode == 0 ? tool("pdffonts", {pdf}) : result.err;
+    for (const QString& word : named)
+        QVERIFY2(shown.contains(word), qPrintable(word + ": " + shown));
+    QCOMPARE(QFile::exists(pdf), exitCode == 0);
+}
+
+void TestPrintCommand::weddingDate_data() {
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<bool>("upperCase"); // the date switch "日期大写"
+    QTest::addColumn<QStringList>("words");
+    // 2030-05-01 is a Wednesday, the 29th of the third lunar month.
+    QTest::newRow("2030-05-01, upper case")
+        << "2030-05-01" << true << QStringList{"贰零叁零", "伍", "壹", "三月", "廿九", "叁"};
+    QTest::newRow("2030-05-01, digits")
+        << "2030-05-01" << false << QStringList{"2030", "5", "1", "三月", "廿九", "叁"};
+    // 2020-05-23 is a Saturday, the first day of the leap fourth month.
+    QTest::newRow("2020-05-23, a leap month")
+        << "2020-05-23" << false << QStringList{"2020", "5", "23", "闰四", "初一", "陆"};
+}
+
+// --date fills every date item from one day, as the window's "用作婚期" does.
+void TestPrintCommand::weddingDate() {
+    QFETCH(QString, date);
+    QFETCH(bool, upperCase);
+    QFETCH(QStringList, words);
+    TempProgramFolder folder;
+    folder.writeFile("Setting.ini",
+                     upperCase ? "\xEF\xBB\xBF[Main]\r\n日期大写=True\r\n"
+                               : "\xEF\xBB\xBF[Main]\r\n日期大写=False\r\n"); // UTF-8 with a BOM
+    const QString pdf = folder.file("card.pdf");
+    const Result result = run({"--date", date, "--pdf", pdf}, folder.path());
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QStringList printed;
+    for (const PdfWord& word : pdfWords(pdf))
+        printed << word.text;
+    for (const QString& word : words)
+        QVERIFY2(printed.contains(word), qPrintable(word + ": " + printed.join(' ')));
+}
+
+void TestPrintCommand::dateItemValues_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("named");
+    const auto sets = [](const QStringList& assignments) {
+        QStringList arguments;
+        for (const QString& assignment : assignments)
+            arguments << "--set" << assignment;
+        return arguments;
+    };
+    const QStringList may1{"--date", "2030-05-01"};
+    // Refused: the lunar date and weekday would be today's (or 2030 is no longer in the year's list).
+    QTest::newRow("year, month and day only") << sets({"YEAR=2030", "GMOON=5", "GDAY=1"}) << 2 << "2030";
+    QTest::newRow("31 February") << may1 + sets({"GMOON=2", "GDAY=31"}) << 2 << "2030-2-31";
+    QTest::newRow("a year that is no number") << sets({"YEAR=abc"}) << 2 << "YEAR=abc";
+    QTest::newRow("a year long gone") << sets({"YEAR=1999"}) << 2 << "YEAR=1999";
+    QTest::newRow("month 13") << sets({"GMOON=13"}) << 2 << "GMOON=13";
+    QTest::newRow("lunar day 31") << sets({"NDAY=31"}) << 2 << "NDAY=31";
+    QTest::newRow("weekday 星期八") << sets({"XQ=星期八"}) << 2 << "XQ=星期八";
+    QTest::newRow("weekday in digits") << sets({"XQ=3"}) << 2 << "XQ=3";
+    QTest::newRow("a weekday of another day") << may1 + sets({"XQ=肆"}) << 2 << "XQ would be \"叁\"";
+    QTest::newRow("a lunar day of another day")
+        << may1 + sets({"NDAY=初一"}) << 2 << "NDAY would be \"廿九\"";
+    QTest::newRow("a day after the lunar date") << may1 + sets({"GDAY=2"}) << 2 << "2030-05-02";
+    QTest::newRow("--date no date") << QStringList{"--date", "2030-02-30"} << 2 << "YYYY-MM-DD";
+    QTest::newRow("--date in another form") << QStringList{"--date", "1.5.2030"} << 2 << "YYYY-MM-DD";
+    QTest::newRow("--date past the lunar calendar")
+        << QStringList{"--date", "2051-01-01"} << 2 << "1901 to 2050";
+    // Accepted: what agrees with the date, in any spelling of its list.
+    QTest::newRow("the date's own weekday") << may1 + sets({"XQ=叁"}) << 0 << QString();
+    QTest::newRow("month with a leading zero, lunar month in digits")
+        << may1 + sets({"GMOON=05", "NMOON=3"}) << 0 << QString();
+    QTest::newRow("a leap month by name")
+        << QStringList{"--date", "2020-05-23"} + sets({"NMOON=闰四", "NDAY=1"}) << 0 << QString();
+}
+
+// Date items given with --set take their lists' entries and must tell one real day.
+void TestPrintCommand::dateItemValues() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, named);
+    TempProgramFolder folder;
+    const QString pdf = folder.file("card.pdf");
+    const Result result = run(arguments + QStringList{"--pdf", pdf}, folder.path());
+    QVERIFY2(result.exitCode == exitCode, qPrintable(result.err));
+    QVERIFY2(result.err.contains(named), qPrintable(result.err));
+    QCOMPARE(QFile::exists(pdf), exitCode == 0);
+}
+
+// With the clock past the lunar calendar's years, the lunar items are blank: the
+// command says so, and --date fills them.
+void TestPrintCommand::lunarItemsBlankOutsideTheCalendar() {
+    TempProgramFolder folder;
+    Clock::setFixed(QDateTime(QDate(2051, 3, 1), QTime(10, 0)));
+    struct Unfix {
+        ~Unfix() { Clock::setFixed(std::nullopt); }
+    } unfix;
+    const QString pdf = folder.file("card.pdf");
+    for (const bool withDate : {false, true}) {
+        QStringList arguments{"qingjian", "--pdf", pdf};
+        if (withDate)
+            arguments << "--date"
+                      << "2030-05-01";
+        StderrCapture capture;
+        const int status = runPrintCommand(arguments);
+        const QString err = capture.text();
+        QCOMPARE(status, 0);
+        QCOMPARE(
+            err.contains("qingjian print: today, 2051-03-01, lies outside the lunar calendar's years 1901 "
+                         "to 2050, so NMOON and NDAY print(s) blank"),
+            !withDate);
+        QStringList printed;
+        for (const PdfWord& word : pdfWords(pdf))
+            printed << word.text;
+        QCOMPARE(printed.contains("廿九"), withDate);
+    }
 }
 
 // Printing leaves "Setting.ini" byte for byte as it was, or missing when it was

@@ -1,7 +1,9 @@
 // Server mode as a user meets it: `qingjian db init` and `qingjian db copy` fill
 // the template server; two program folders share its templates and pictures; a
-// save that loses the server half-way leaves nothing half-written.
+// save that loses the server half-way leaves nothing half-written; a product
+// configuration that cannot be read starts nothing.
 #include "AppState.h"
+#include "CardPicture.h"
 #include "DatabaseCommand.h"
 #include "MainWindowFixture.h"
 #include "ProductConfig.h"
@@ -12,10 +14,14 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +57,53 @@ QStringList serverContent(PgTestDatabase& database) {
     return content;
 }
 
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the real executable on a program folder, without a display; asNobody runs
+// it as the user nobody (through setpriv), for whom root's files can be unreadable.
+Result runQingjian(const QStringList& arguments, const QString& home, bool asNobody = false) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
+    process.setProcessEnvironment(environment);
+    QStringList words = arguments + QStringList{QStringLiteral("--home"), home};
+    QString program = QStringLiteral(QJ_QINGJIAN_EXE);
+    if (asNobody) {
+        words.prepend(program);
+        words = QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups"} + words;
+        program = QStringLiteral("setpriv");
+    }
+    process.start(program, words);
+    if (!process.waitForFinished(120000))
+        process.kill();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+// Every table and column of the database, and the rows of each table.
+QString databaseShape(PgTestDatabase& database) {
+    QString shape = database
+                        .value("select coalesce(string_agg(table_name || '.' || column_name, ',' order by "
+                               "table_name, column_name), '') from information_schema.columns where "
+                               "table_schema='public'")
+                        .toString();
+    const QStringList tables = database
+                                   .value("select coalesce(string_agg(table_name, ',' order by table_name), "
+                                          "'') from information_schema.tables where table_schema='public'")
+                                   .toString()
+                                   .split(',', Qt::SkipEmptyParts);
+    for (const QString& table : tables)
+        shape += " " + table + ":" + database.value("select count(*) from " + table).toString();
+    return shape;
+}
+
 std::unique_ptr<TfrmModDesign> openDesigner(int tabId) {
     auto window = std::make_unique<TfrmModDesign>();
     window->TemplateID = tabId;
@@ -70,8 +123,13 @@ private slots:
     void dbCopy();
     void dbCommandMistakes_data();
     void dbCommandMistakes();
+    void dbRefusesTheProgramsTables_data();
+    void dbRefusesTheProgramsTables();
     void twoProgramFoldersShareTheServer();
+    void proofOfAPictureOnlyOnTheServer();
     void serverLostWhileSaving();
+    void unreadableProductConfig_data();
+    void unreadableProductConfig();
 };
 
 // init fills an empty database with the samples and their pictures, refuses one
@@ -195,6 +253,53 @@ void TestServerMode::dbCommandMistakes() {
         0);
 }
 
+void TestServerMode::dbRefusesTheProgramsTables_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("content"); // what the server database holds before
+    QTest::addColumn<int>("status");
+    const QString noTemplates = "create table modlist (tabid integer, title text); create table moditems "
+                                "(id integer, tabid integer); insert into moditems values (1, 9)";
+    QTest::newRow("init, template tables without templates") << "init" << noTemplates << 1;
+    QTest::newRow("copy, template tables without templates") << "copy" << noTemplates << 1;
+    QTest::newRow("copy, only an empty template list") << "copy"
+                                                       << "create table ModList (TabID integer)" << 1;
+    QTest::newRow("copy, only the schema version") << "copy"
+                                                   << "create table qjschema (version integer)" << 1;
+    QTest::newRow("init, only pictures")
+        << "init"
+        << "create table modpictures (picname text primary key, picture bytea)" << 1;
+    QTest::newRow("copy, another program's table")
+        << "copy"
+        << "create table guests (name text); insert into guests values ('张三')" << 0;
+}
+
+// Without --replace a database that holds any of the program's tables is refused,
+// rows or none, and stays as it was; the tables of other programs are no obstacle
+// and are left alone.
+void TestServerMode::dbRefusesTheProgramsTables() {
+    QFETCH(QString, action);
+    QFETCH(QString, content);
+    QFETCH(int, status);
+    QJ_REQUIRE_PG_SERVER(server);
+    TempProgramFolder folder;
+    std::unique_ptr<PgTestDatabase> database = server.createDatabase();
+    QVERIFY(database);
+    folder.writeFile(ProductConfigFileName, server.productConfig(database->name()));
+    database->exec(content);
+    const QString before = databaseShape(*database);
+    const QStringList words = action == "init"
+                                  ? QStringList{"db", "init"}
+                                  : QStringList{"db", "copy", "--from", folder.file("Tolvane.dll")};
+    QCOMPARE(runDb(folder, words), status);
+    if (status != 0) {
+        QCOMPARE(databaseShape(*database), before);
+        QCOMPARE(runDb(folder, words + QStringList{"--replace"}), 0);
+    } else {
+        QCOMPARE(database->value("select string_agg(name, ',') from guests").toString(), QString("张三"));
+    }
+    QCOMPARE(database->value("select count(*) from ModList").toInt(), 3);
+}
+
 // Two program folders on one server list the same templates; a save in the
 // designer of one shows in the other, whose empty picture folder gets the
 // pictures of the templates it opens, whole.
@@ -264,6 +369,61 @@ void TestServerMode::twoProgramFoldersShareTheServer() {
              QStringList({"card_portrait.jpg", "new.jpg"}));
 }
 
+// A computer whose Img/ lacks a template's picture proves the card with the
+// picture the server keeps, and writes nothing into Img/: the print command
+// through the real program, the preview and the wizard's proof through the
+// picture they read.
+void TestServerMode::proofOfAPictureOnlyOnTheServer() {
+    QJ_REQUIRE_PG_SERVER(server);
+    std::unique_ptr<PgTestDatabase> database = server.createDatabase();
+    QVERIFY(database);
+    {
+        TempProgramFolder samples;
+        initTestServerDatabase(server, *database, samples.file("Img/"));
+    }
+    // The server's picture differs from the sample beside the program: the proof shows which one it has.
+    const QByteArray serverPicture = pictureBytes(Qt::darkGreen);
+    database->exec("update ModPictures set Picture=decode('" + serverPicture.toHex() +
+                   "', 'hex') where PicName='card_landscape.jpg'");
+    database->exec("delete from ModPictures where PicName='card_portrait.jpg'");
+
+    TempProgramFolder folder(TempProgramFolder::Content::Empty);
+    QDir().mkpath(folder.file("fonts"));
+    QVERIFY(QFile::copy(QStringLiteral(QJ_FONTS_DIR "/fonts.conf"), folder.file("fonts/fonts.conf")));
+    folder.writeFile(ProductConfigFileName, server.productConfig(database->name()));
+    QTemporaryDir out;
+    const QString proof = out.filePath("proof.pdf");
+    const Result proved =
+        runQingjian({"print", "--template", "横式请柬 240×170", "--proof", "--pdf", proof}, folder.path());
+    QVERIFY2(proved.exitCode == 0, qPrintable(proved.err));
+    QCOMPARE(proved.out.trimmed(), QStringLiteral("printed a proof"));
+    QProcess images;
+    images.start("pdfimages", {"-list", proof});
+    QVERIFY(images.waitForFinished(60000));
+    const QStringList listed =
+        QString::fromUtf8(images.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).mid(2);
+    QCOMPARE(listed.size(), 1);
+    // page num type width height ...: the server's picture of 120 × 80 pixels.
+    QCOMPARE(listed[0].simplified().split(' ').mid(2, 3), QStringList({"image", "120", "80"}));
+    QCOMPARE(QDir(folder.file("Img")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+
+    // What the preview and the wizard's proof read; a picture the server lacks too is missing, from Img/.
+    ScriptedDialogs dialogs;
+    TestDataModule module;
+    QVERIFY(module.reconnect(folder));
+    const CardPicture landscape = loadCardPicture("card_landscape.jpg");
+    QCOMPARE(landscape.status, JpegLoadStatus::Ok);
+    QCOMPARE(landscape.image.size(), QSize(120, 80));
+    const CardPicture portrait = loadCardPicture("card_portrait.jpg");
+    QCOMPARE(portrait.status, JpegLoadStatus::Missing);
+    QCOMPARE(cardPictureProblem(portrait, ProofPictureMissingText, ProofPictureUnsupportedText),
+             ProofPictureMissingText + folder.file("Img/card_portrait.jpg"));
+    QCOMPARE(QDir(folder.file("Img")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join('|')));
+}
+
 // The server goes away after the items were written and before the template's
 // row: the designer says nothing was saved, and the server holds no part of it.
 void TestServerMode::serverLostWhileSaving() {
@@ -297,6 +457,118 @@ void TestServerMode::serverLostWhileSaving() {
              qPrintable(dialogs.texts().first()));
     QVERIFY(!designer->templateSaved());
     QCOMPARE(serverContent(database), before);
+}
+
+void TestServerMode::unreadableProductConfig_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // a part of the reason told; empty: nothing there, the file mode
+    QTest::newRow("directory") << "directory"
+                               << "it is a directory, not a regular file";
+    QTest::newRow("FIFO") << "fifo"
+                          << "it is a FIFO, not a regular file";
+    QTest::newRow("over 16 MB") << "large"
+                                << "it is larger than 16777216 bytes";
+    QTest::newRow("UTF-16 with its BOM") << "utf16"
+                                         << "its text is neither GBK nor UTF-8";
+    QTest::newRow("UTF-16 without a BOM") << "utf16 no bom"
+                                          << "it holds NUL characters";
+    QTest::newRow("bytes that are no GBK") << "bad gbk"
+                                           << "its text is neither GBK nor UTF-8";
+    QTest::newRow("bytes that are no UTF-8 after its BOM") << "bad utf8"
+                                                           << "holds bytes that are no UTF-8";
+    QTest::newRow("link to nothing") << "dangling link"
+                                     << "which does not exist";
+    QTest::newRow("no permission to read") << "unreadable"
+                                           << "Permission denied";
+    QTest::newRow("absent") << "absent"
+                            << "";
+}
+
+// A "Product.ini" that is there but cannot be read may name the template server:
+// the window, the print command and the database command refuse to start, name
+// the file and the reason, and never use the database file beside the program.
+// Only a "Product.ini" that is not there at all means the database file.
+void TestServerMode::unreadableProductConfig() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TempProgramFolder folder;
+    const QString path = folder.file(ProductConfigFileName);
+    // A configuration that selects a server nobody runs: were it read, the start would fail otherwise.
+    const QString config = "[Product]\r\nRecord=Qingjian|6A1F3C9E0B7D4E2A8C5F1D3B9E7A2C4F|1.0\r\n"
+                           "SqlServerSignature=6A1F3C9E0B7D4E2A8C5F1D3B9E7A2C4F\r\n[Database]\r\nServer=" +
+                           folder.file("nowhere") + "\r\nUserID=qingjian\r\n";
+    // Root reads any file: the commands then run as nobody, for whom the folder is opened.
+    const bool asNobody = kind == "unreadable" && ::geteuid() == 0;
+    if (kind == "directory") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "large") {
+        folder.writeFile(ProductConfigFileName, config.toUtf8());
+        QVERIFY(QFile::resize(path, 16 * 1024 * 1024 + 1)); // sparse
+    } else if (kind == "utf16" || kind == "utf16 no bom") {
+        auto encoder =
+            QStringEncoder(QStringEncoder::Utf16LE,
+                           kind == "utf16" ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+        folder.writeFile(ProductConfigFileName, encoder.encode(config));
+    } else if (kind == "bad gbk") {
+        folder.writeFile(ProductConfigFileName, config.toUtf8() + "Note=\xFF\xFE\r\n");
+    } else if (kind == "bad utf8") {
+        folder.writeFile(ProductConfigFileName, "\xEF\xBB\xBF" + config.toUtf8() + "Note=\xC3\x28\r\n");
+    } else if (kind == "dangling link") {
+        QVERIFY(QFile::link(folder.file("gone.ini"), path));
+    } else if (kind == "unreadable") {
+        folder.writeFile(ProductConfigFileName, config.toUtf8());
+        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+        if (asNobody) // nobody reaches the folder and what it reads before the configuration
+            QVERIFY(QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFile::ExeOther |
+                                                             QFile::ReadOther));
+    }
+
+    QTemporaryDir out;
+    QVERIFY(QFile::setPermissions(out.path(),
+                                  QFile::permissions(out.path()) | QFile::ExeOther | QFile::WriteOther));
+    const QString pdf = out.filePath("cards.pdf");
+    const Result printed = runQingjian({"print", "--guest", "张三", "--pdf", pdf}, folder.path(), asNobody);
+    const Result filled = runQingjian({"db", "init"}, folder.path(), asNobody);
+    if (reason.isEmpty()) {
+        QVERIFY2(printed.exitCode == 0, qPrintable(printed.err));
+        QVERIFY(QFile::exists(pdf));
+        QCOMPARE(filled.exitCode, 2);
+        QVERIFY2(filled.err.contains("does not select the template server"), qPrintable(filled.err));
+    } else {
+        QVERIFY2(printed.exitCode != 0, qPrintable(printed.err));
+        QVERIFY2(printed.err.contains(TDM::ProductConfigUnreadableText.left(12)) &&
+                     printed.err.contains(path) && printed.err.contains(reason),
+                 qPrintable(printed.err));
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY2(filled.exitCode != 0, qPrintable(filled.err));
+        QVERIFY2(filled.err.contains(path + " cannot be read") && filled.err.contains(reason),
+                 qPrintable(filled.err));
+    }
+
+    if (asNobody)
+        return; // the window runs in this process, as root
+    ScriptedDialogs dialogs;
+    TestDataModule module;
+    FakeCupsQueues cups;
+    TfrmMain window;
+    MainWindowFixture::start(window);
+    QVERIFY(!SqlServerMode);
+    if (reason.isEmpty()) {
+        QVERIFY(DM->Connected());
+        QCOMPARE(DM->DatabasePath(), folder.file("Tolvane.dll"));
+        QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join('|')));
+        QCOMPARE(ActiveTemplate.TabID, 1);
+        return;
+    }
+    QVERIFY(DM->TerminateRequested());
+    QVERIFY(!DM->Connected());
+    QCOMPARE(dialogs.texts(),
+             QStringList{TDM::ProductConfigUnreadableText + path + "\r" + DM->ConnectFailureReason()});
+    QVERIFY2(DM->ConnectFailureReason().contains(reason), qPrintable(DM->ConnectFailureReason()));
+    QCOMPARE(part<QComboBox>(window, "edtModList")->count(), 0);
+    QCOMPARE(ActiveTemplate.TabID, 0);
 }
 
 QTEST_MAIN(TestServerMode)

@@ -48,6 +48,13 @@ void TestGuestListFile::decodes_data() {
     QTest::newRow("UTF-16 BE with BOM") << encoded(QStringEncoder::Utf16BE, u'\uFEFF' + names) << expected;
     QTest::newRow("LF, no final line end, blank lines kept")
         << QByteArray("a\n\n b \nlast") << QStringList{"a", "", " b ", "last"};
+    QTest::newRow("CR only (old Mac), blank line kept")
+        << gbk(QStringLiteral("张三\r\r李四\r王五\r")) << QStringList{"张三", "", "李四", "王五"};
+    QTest::newRow("CR, LF and CRLF mixed") << QByteArray("a\rb\r\nc\nd") << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("CR before CRLF") << QByteArray("a\r\r\nb") << QStringList{"a", "", "b"};
+    QTest::newRow("UTF-16 LE, CR only")
+        << encoded(QStringEncoder::Utf16LE, u'\uFEFF' + QStringLiteral("张三\r李四"))
+        << QStringList{"张三", "李四"};
     QTest::newRow("empty") << QByteArray() << QStringList{};
     QTest::newRow("only a line end") << QByteArray("\r\n") << QStringList{""};
     QTest::newRow("U+FFFD written in GB18030")
@@ -71,6 +78,10 @@ void TestGuestListFile::refuses_data() {
     QTest::newRow("NUL byte") << twoLines + QByteArray("x\0y", 3) << 3;
     QTest::newRow("byte FF") << twoLines + "\xFF" << 3;
     QTest::newRow("lead byte before a blank") << QByteArray("ok\n\x81 x\n") << 2;
+    QTest::newRow("byte FF after CR-only lines") << QByteArray("a\rb\r\n\xFF\r") << 3;
+    QTest::newRow("not UTF-8 after CR-only lines") << QByteArray("\xEF\xBB\xBF"
+                                                                 "a\rb\r\xC3(\r")
+                                                   << 3;
     QTest::newRow("lead byte at the end") << twoLines + "a\xB0" << 3;
     QTest::newRow("cut-off four-byte code") << twoLines + "\x81\x30" << 3;
     QTest::newRow("unassigned four-byte code") << QByteArray("\x84\x31\xA5\x30") << 1;

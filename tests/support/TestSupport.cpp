@@ -36,9 +36,14 @@ TempProgramFolder::TempProgramFolder(Content content) {
     resetSharedState();
     setProgramFolderOverride(path());
     SystemInfomation.AppPath = path();
+    current = this;
 }
 
 TempProgramFolder::~TempProgramFolder() {
+    // A newer folder may be the program folder by now: its state stays.
+    if (current != this && current != nullptr)
+        return;
+    current = nullptr;
     setProgramFolderOverride(QString());
     resetSharedState();
 }
@@ -96,7 +101,9 @@ TestDataModule::TestDataModule() {
 }
 
 TestDataModule::~TestDataModule() {
-    DM = nullptr;
+    // A newer module may be the data module by now (made before this one went).
+    if (DM == &dm)
+        DM = nullptr;
 }
 
 bool TestDataModule::connect(const TempProgramFolder& folder) {

@@ -14,6 +14,7 @@
 
 // A program folder of one test's own: a temporary folder holding the sample
 // template database and pictures, made the program folder for the test's life.
+// The newest folder is the program folder; an older one that goes leaves it.
 class TempProgramFolder {
 public:
     enum class Content { Empty, Sample };
@@ -29,6 +30,7 @@ public:
 
 private:
     QTemporaryDir dir;
+    static inline TempProgramFolder* current = nullptr; // the program folder now
 };
 
 // Answers the program's messages and questions in advance, and remembers what
@@ -72,7 +74,8 @@ struct PdfWord {
 };
 QList<PdfWord> pdfWords(const QString& pdf);
 
-// The data module for a test, connected to the database of a program folder: its
+// The data module for a test, made DM for its life (an older module that goes
+// leaves a newer one DM), connected to the database of a program folder: its
 // file, or on the template server a new database of the test's own, filled as
 // `qingjian db init` fills it (the sample templates, or nothing for an empty
 // folder) and named in the folder's "Product.ini", so that the data module

@@ -83,6 +83,9 @@ void TestPrintSheet::initTestCase_data() {
 }
 
 void TestPrintSheet::init() {
+    // A test skipped in init() left its module and folder: they go first.
+    module.reset();
+    folder.reset();
     folder = std::make_unique<TempProgramFolder>();
     module = std::make_unique<TestDataModule>();
     QJ_CONNECT(*module, *folder);

@@ -62,6 +62,9 @@ void TestTemplate::initTestCase_data() {
 }
 
 void TestTemplate::init() {
+    // A test skipped in init() left its module and folder: they go first.
+    module.reset();
+    folder.reset();
     folder = std::make_unique<TempProgramFolder>();
     module = std::make_unique<TestDataModule>();
     QJ_CONNECT(*module, *folder);
