@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "Dialogs.h"
 #include "GuestListFile.h"
+#include "InviteeRecord.h"
 #include "TDM.h"
 #include "TEmbedPrintEdit.h"
 #include "TfrmMain.h"
@@ -113,6 +114,7 @@ void TfrmMain::loadInviteeList() {
         // The file stays as it is: closing must not replace names it could not read.
         SYRList->clear();
         inviteeFileUnread = true;
+        guestRecord->leaveAlone();
         DM->ShowMessageBox(InviteesUnreadableText + QString::fromUtf8(error.what()), 0);
     }
 }

@@ -1,6 +1,8 @@
 // The print commands of the main window: one card, and one card per checked guest.
 #include "AppState.h"
 #include "CardChecks.h"
+#include "Clock.h"
+#include "InviteeRecord.h"
 #include "PrintBatch.h"
 #include "Printer.h"
 #include "PrinterSetup.h"
@@ -15,11 +17,25 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QPushButton>
 
 namespace {
 
 QPageLayout::Orientation templateOrientation() {
     return ActiveTemplate.HV ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+QString currentPrinterName() {
+    const PrintDevice& printer = Printer();
+    return printer.Printers().value(printer.PrinterIndex());
+}
+
+// "已送出 N 张，打印机已接收 M 张", or only the first half for a printer that cannot tell.
+QString progressText(int sent, int completed) {
+    QString text = QStringLiteral("已送出 %1 张").arg(sent);
+    if (completed >= 0)
+        text += QStringLiteral("，打印机已接收 %1 张").arg(completed);
+    return text;
 }
 
 // Before cards are printed: a name or a text with characters that no installed font
@@ -69,38 +85,28 @@ void TfrmMain::bsSkinButton3Click() {
         showPrintWizard();
         return;
     }
-    MainSurface->PrintSheet(templateOrientation());
+    // A card never goes to a printer nobody chose.
+    if (const QString problem = NoPrinterChosenText(Printer()); !problem.isEmpty()) {
+        DM->ShowMessageBox(ChoosePrinterText + problem, 0);
+        return;
+    }
+    PrintPlan plan(*MainSurface);
+    if (guestItem)
+        plan.SetJobLabel(guestItem->currentText().trimmed());
+    plan.PrintSheet(templateOrientation());
+}
+
+void TfrmMain::btnCancelBatchClick() {
+    if (!batchRunning)
+        return;
+    batchCancelRequested = true;
+    btnCancelBatch->setEnabled(false);
+    lblHint->setText(QStringLiteral("正在取消批量打印，打印机还没有开始的请柬将被撤回..."));
 }
 
 void TfrmMain::bsSkinButton4Click() {
     if (!MainSurface || batchRunning)
         return;
-    if (!DM->ShowMessageBox(BatchConfirmText, 3))
-        return;
-
-    // Until the batch ends, in every case, the window cannot be used; the panel shows
-    // how far it has come.
-    QList<QWidget*> disabled;
-    struct Restore {
-        TfrmMain* window;
-        QList<QWidget*>& disabled;
-        ~Restore() {
-            window->pHint->hide();
-            for (QWidget* part : std::as_const(disabled))
-                part->setEnabled(true);
-            window->ProcessHint->hide();
-            window->batchRunning = false;
-        }
-    } restore{this, disabled};
-    batchRunning = true;
-    for (QWidget* part : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (part != pHint && part->isEnabled()) {
-            part->setEnabled(false);
-            disabled.append(part);
-        }
-    }
-    lblHint->setText(QStringLiteral("提示：准备执行批量打印..."));
-    QCoreApplication::processEvents();
 
     QStringList guests;
     QList<QListWidgetItem*> entries;
@@ -111,35 +117,152 @@ void TfrmMain::bsSkinButton4Click() {
             entries << entry;
         }
     }
+
+    // The question names the printer the cards will go to: the template's, else the current one.
+    QString printerLine;
+    const QString templatePrinter = ActiveTemplate.sDefPrinter.trimmed();
+    if (!templatePrinter.isEmpty() && Printer().Printers().contains(ActiveTemplate.sDefPrinter)) {
+        printerLine = ActiveTemplate.sDefPrinter;
+    } else if (const QString problem = NoPrinterChosenText(Printer()); !problem.isEmpty()) {
+        if (!guests.isEmpty()) {
+            QString message = ChoosePrinterText;
+            if (!templatePrinter.isEmpty())
+                message += QStringLiteral("模板指定的打印机“%1”没有安装。").arg(templatePrinter);
+            DM->ShowMessageBox(message + problem, 0);
+            return;
+        }
+    } else {
+        printerLine = (templatePrinter.isEmpty() ? NoTemplatePrinterText : TemplatePrinterMissingText)
+                          .arg(templatePrinter.isEmpty() ? currentPrinterName() : templatePrinter,
+                               currentPrinterName());
+    }
+    QString question = BatchConfirmText;
+    if (!guests.isEmpty()) {
+        question += BatchConfirmCountText.arg(guests.size()).arg(printerLine);
+        if (const int printed = guestRecord->checkedAndPrinted(); printed > 0)
+            question += BatchConfirmPrintedText.arg(printed);
+    }
+    if (!DM->ShowMessageBox(question, 3))
+        return;
+
+    // Until the batch ends, in every case, the window cannot be used but for the cancel button; the
+    // panel shows how far it has come.
+    QList<QWidget*> disabled;
+    struct Restore {
+        TfrmMain* window;
+        QList<QWidget*>& disabled;
+        ~Restore() {
+            window->pHint->hide();
+            for (QWidget* part : std::as_const(disabled))
+                part->setEnabled(true);
+            window->ProcessHint->hide();
+            window->btnCancelBatch->hide();
+            window->batchRunning = false;
+            window->batchCancelRequested = false;
+            window->guestRecord->save();
+        }
+    } restore{this, disabled};
+    batchRunning = true;
+    batchCancelRequested = false;
+    for (QWidget* part : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (part != pHint && part->isEnabled()) {
+            part->setEnabled(false);
+            disabled.append(part);
+        }
+    }
+    lblHint->setText(QStringLiteral("提示：准备执行批量打印..."));
+    QCoreApplication::processEvents();
+
     SelectPrinterByName(ActiveTemplate.sDefPrinter);
+    const QString printerName = currentPrinterName();
     auto* guestItem = qobject_cast<QComboBox*>(item(QStringLiteral("YQR")));
     if (!guests.isEmpty() && !confirmMissingCharacters(*MainSurface, guestItem, guests))
         return;
 
     ProcessHint->setRange(0, int(guests.size()));
     ProcessHint->setValue(0);
+    btnCancelBatch->setEnabled(true);
+    btnCancelBatch->show();
     pHint->show();
     pHint->raise();
     ProcessHint->show();
     lblHint->setText(QStringLiteral("提示：开始执行批量打印... ..."));
     QCoreApplication::processEvents();
 
+    // The cards this batch recorded, by position in the batch: taken back when the job did not print.
+    QList<bool> recorded(guests.size(), false);
+    BatchHooks hooks;
+    hooks.afterCard = [&](int sent, const QString& name) {
+        const int card = sent - 1;
+        const PrintDevice& printer = Printer();
+        QList<SentCard> cards = InviteeRecord::cards(entries.at(card));
+        cards << SentCard{Clock::now(), printerName, printer.LastJobId(), false};
+        InviteeRecord::setCards(entries.at(card), cards);
+        recorded[card] = true;
+        guestRecord->save();
+        lblHint->setText(
+            QStringLiteral("打印亲友:") + name + QStringLiteral(" 的请柬----\n") +
+            progressText(printer.SentCount() < 0 ? sent : printer.SentCount(), printer.CompletedCount()));
+        ProcessHint->setValue(sent);
+        QCoreApplication::processEvents();
+    };
+    hooks.cancelRequested = [this] { return batchCancelRequested; };
+    hooks.waiting = [this](const PrinterWait& wait) {
+        if (!batchCancelRequested)
+            lblHint->setText((wait.waitedMs >= 5000 ? QStringLiteral("打印机“%1”无响应，正在等待…\n")
+                                                    : QStringLiteral("正在等待打印机“%1”接收…\n"))
+                                 .arg(wait.queue) +
+                             progressText(wait.sent, wait.completed));
+        QCoreApplication::processEvents();
+        return !batchCancelRequested;
+    };
     try {
         PrintPlan plan(*MainSurface);
-        printCards(plan, guestItem, guests, templateOrientation(), [this](int printed, const QString& name) {
-            lblHint->setText(QStringLiteral("打印亲友:") + name + QStringLiteral(" 的请柬----"));
-            ProcessHint->setValue(printed);
-            QCoreApplication::processEvents();
-        });
+        printCards(plan, guestItem, guests, templateOrientation(), hooks);
     } catch (const BatchStopped& stopped) {
-        // The guests whose cards went out are unchecked: the next batch goes on from
-        // the guest whose card did not print, and nobody gets two.
-        for (int i = 0; i < stopped.card; ++i)
-            entries.at(i)->setCheckState(Qt::Unchecked);
-        const QString guest = guests.at(stopped.card);
-        QString message = BatchStoppedText.arg(guest, QString::fromUtf8(stopped.what()));
-        if (stopped.card > 0)
-            message += BatchSentBeforeText.arg(stopped.card).arg(guest);
+        // The guests whose cards went out, or may have, are unchecked: the next batch goes on from
+        // the first guest whose card did not print, and no card is sent twice. A card the printer had
+        // started is named, to be looked for at the printer.
+        QString maybe;
+        for (int i = 0; i < stopped.outcomes.size(); ++i) {
+            QList<SentCard> cards = InviteeRecord::cards(entries.at(i));
+            switch (stopped.outcomes.at(i)) {
+            case CardOutcome::Sent:
+                entries.at(i)->setCheckState(Qt::Unchecked);
+                break;
+            case CardOutcome::MayHavePrinted:
+                entries.at(i)->setCheckState(Qt::Unchecked);
+                if (recorded.at(i))
+                    cards.last().uncertain = true;
+                else
+                    cards << SentCard{Clock::now(), printerName, 0, true};
+                InviteeRecord::setCards(entries.at(i), cards);
+                maybe += MayHavePrintedText.arg(guests.at(i));
+                break;
+            case CardOutcome::NotPrinted:
+                if (recorded.at(i)) {
+                    cards.removeLast();
+                    InviteeRecord::setCards(entries.at(i), cards);
+                }
+                break;
+            }
+        }
+        const QList<int> notPrinted = stopped.cardsThat(CardOutcome::NotPrinted);
+        const qsizetype sent = stopped.cardsThat(CardOutcome::Sent).size();
+        const QString reason = QString::fromUtf8(stopped.what());
+        QString message;
+        if (stopped.cancelled)
+            message = BatchCancelledText;
+        else if (stopped.outcomes.value(stopped.card) == CardOutcome::NotPrinted)
+            message = BatchStoppedText.arg(guests.at(stopped.card), reason);
+        else
+            message = BatchHaltedText.arg(reason);
+        message += maybe;
+        if (!notPrinted.isEmpty() && (sent > 0 || !maybe.isEmpty()))
+            message += BatchSentBeforeText.arg(sent).arg(guests.at(notPrinted.first()));
+        else if (notPrinted.isEmpty() && sent > 0)
+            message += BatchSentAllText.arg(sent);
+        guestRecord->save();
         throw std::runtime_error(message.toStdString());
     }
     lblHint->setText(QStringLiteral("提示：请柬批量打印任务执行完成."));

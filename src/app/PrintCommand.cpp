@@ -451,17 +451,26 @@ int runPrintCommand(const QStringList& arguments) {
         const QStringList names = job.guests.isEmpty() ? QStringList{QString()} : job.guests;
         int cards = 0;
         try {
-            printCards(plan, job.guests.isEmpty() ? nullptr : guestItem, names, orientation,
-                       [&cards](int printed, const QString&) { cards = printed; });
+            BatchHooks hooks;
+            hooks.afterCard = [&cards](int printed, const QString&) { cards = printed; };
+            printCards(plan, job.guests.isEmpty() ? nullptr : guestItem, names, orientation, hooks);
             if (job.pdf)
                 job.pdf->Finish();
         } catch (const BatchStopped& stopped) {
             // A PDF file is written whole or not at all.
             const QString name = names.at(stopped.card);
+            const qsizetype sent = stopped.cardsThat(CardOutcome::Sent).size();
             say(stderr, QStringLiteral("printing failed%1 after %2 card(s): %3")
                             .arg(name.isEmpty() ? QString() : QStringLiteral(" at guest ") + name)
-                            .arg(job.pdf ? 0 : stopped.card)
+                            .arg(job.pdf ? 0 : sent)
                             .arg(QString::fromUtf8(stopped.what())));
+            // A card the printer had started may be on paper: it is named, never sent again.
+            if (!job.pdf)
+                for (const int card : stopped.cardsThat(CardOutcome::MayHavePrinted))
+                    say(stderr,
+                        QStringLiteral("the card%1 may have printed; look at the printer")
+                            .arg(names.at(card).isEmpty() ? QString()
+                                                          : QStringLiteral(" of guest ") + names.at(card)));
             return 1;
         } catch (const std::exception& error) {
             say(stderr, QStringLiteral("printing failed after %1 card(s): %2")

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "Controls.h"
+#include "InviteeRecord.h"
 #include "ItemScrollBox.h"
 #include "JpegImage.h"
 #include "PictureStore.h"
@@ -83,6 +84,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     connect(btnClear, &QPushButton::clicked, this, &TfrmMain::btnClearClick);
     connect(chkSelect, &QCheckBox::toggled, this, &TfrmMain::chkSelectClick);
     connect(SYRList, &QListWidget::itemClicked, this, &TfrmMain::SYRListListBoxClick);
+    connect(btnCancelBatch, &QPushButton::clicked, this, &TfrmMain::btnCancelBatchClick);
 
     // FormCreate: the program folder.
     SystemInfomation.AppPath = programFolder();
@@ -139,6 +141,10 @@ void TfrmMain::buildLayout() {
     SYRList->setFont(pixelFont(QStringLiteral("宋体"), 14));
     SYRList->setSelectionMode(QAbstractItemView::SingleSelection);
     guests->addWidget(SYRList, 1);
+    lblGuestCount = new QLabel(grpGuests);
+    lblGuestCount->setObjectName(QStringLiteral("lblGuestCount"));
+    guests->addWidget(lblGuestCount);
+    guestRecord = new InviteeRecord(SYRList, lblGuestCount);
     auto* guestStrip = new QHBoxLayout;
     chkSelect = new QCheckBox(QStringLiteral("全选/取消全选"), grpGuests);
     chkSelect->setObjectName(QStringLiteral("chkSelect"));
@@ -211,7 +217,7 @@ void TfrmMain::buildLayout() {
     pHint->setFrameShape(QFrame::Panel);
     pHint->setFrameShadow(QFrame::Raised);
     pHint->setAutoFillBackground(true);
-    pHint->resize(360, 90);
+    pHint->resize(400, 130);
     auto* hint = new QVBoxLayout(pHint);
     lblHint = new QLabel(QStringLiteral("提示..."), pHint);
     lblHint->setObjectName(QStringLiteral("lblHint"));
@@ -220,8 +226,12 @@ void TfrmMain::buildLayout() {
     ProcessHint->setObjectName(QStringLiteral("ProcessHint"));
     ProcessHint->setRange(0, 100);
     ProcessHint->hide();
+    btnCancelBatch = new QPushButton(QStringLiteral("取消批量打印"), pHint);
+    btnCancelBatch->setObjectName(QStringLiteral("btnCancelBatch"));
+    btnCancelBatch->hide();
     hint->addWidget(lblHint);
     hint->addWidget(ProcessHint);
+    hint->addWidget(btnCancelBatch, 0, Qt::AlignCenter);
     pHint->hide();
 }
 
@@ -295,6 +305,9 @@ void TfrmMain::timDataInitTimer() {
         &TfrmMain::chkShowDYFrmClick);
     loadInviteeList();
     setCheckedAndRun(chkSelect, true, &TfrmMain::chkSelectClick);
+    // The check marks and cards of the last run, over the all-checked start, so that a stopped batch goes on
+    // after a restart.
+    guestRecord->load();
 }
 
 void TfrmMain::setCheckedAndRun(QCheckBox* box, bool checked, void (TfrmMain::*handler)()) {
@@ -478,6 +491,7 @@ void TfrmMain::FormClose() {
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
+    guestRecord->flush();
     try {
         saveInviteeList();
         // The next start opens this template; without the list saved, the one remembered before.

@@ -11,6 +11,7 @@
 #include <memory>
 
 class ClickableLabel;
+class InviteeRecord;
 class ItemScrollBox;
 class QCheckBox;
 class QComboBox;
@@ -69,6 +70,9 @@ public:
     void bsSkinButton4Click();
     // "打印预览": the card as a single print would print it now.
     void btnPreviewClick();
+    // "取消批量打印" on the progress panel: no further card is sent, and the cards the printer has
+    // not started are taken back.
+    void btnCancelBatchClick();
 
     // Entry i of edtModList is template templateIds()[i].
     const QVector<int>& templateIds() const { return TemplateIds; }
@@ -96,6 +100,24 @@ public:
                        "选“否”则该文件保持不变，本窗口中的名单另存为“%1”。");
     static inline const QString InviteesKeptCopyName = QStringLiteral("受邀亲友资料列表（本窗口）.txt");
     static inline const QString BatchConfirmText = QStringLiteral("确定执行请柬批量打印吗？");
+    // The second line of the question: %1 the number of guests, %2 the printer (or what stands instead).
+    static inline const QString BatchConfirmCountText = QStringLiteral("\r共 %1 位亲友，打印机：%2");
+    // %1 how many of those guests have had a card already.
+    static inline const QString BatchConfirmPrintedText = QStringLiteral("（其中 %1 位已打印过）");
+    // %1 the template's printer that is not installed, %2 the one used instead.
+    static inline const QString TemplatePrinterMissingText =
+        QStringLiteral("%2（模板指定的打印机“%1”没有安装）");
+    static inline const QString NoTemplatePrinterText = QStringLiteral("%1（模板没有指定打印机）");
+    // A print with no printer to print on; the installed printers follow.
+    static inline const QString ChoosePrinterText = QStringLiteral("对不起，没有选定打印机，请柬没有打印!\r");
+    static inline const QString BatchCancelledText = QStringLiteral("批量打印已取消。");
+    // %1 the printer's reason: the batch stopped at a card that may have printed.
+    static inline const QString BatchHaltedText = QStringLiteral("对不起，批量打印已停止!\r%1");
+    // One line per card that the printer had started when the batch stopped; %1 the guest.
+    static inline const QString MayHavePrintedText =
+        QStringLiteral("\r亲友“%1”的请柬可能已经打印，请查看打印机。");
+    // %1 the cards that went out when no guest is left to print.
+    static inline const QString BatchSentAllText = QStringLiteral("\r已送出 %1 张请柬，这些亲友已取消勾选。");
     static inline const QString BatchSentText =
         QStringLiteral("注意，批量打印打印任务已经送出，请将请柬放入打印机打印吧...");
     // %1 the guest whose card did not print, %2 the printer's reason.
@@ -171,6 +193,8 @@ private:
     // Right: the invitees.
     QGroupBox* grpGuests;
     QListWidget* SYRList;
+    QLabel* lblGuestCount;
+    InviteeRecord* guestRecord;
     QCheckBox* chkSelect;
     ClickableLabel* lblCalendar;
     QPushButton* btnAdd;
@@ -196,6 +220,7 @@ private:
     QFrame* pHint;
     QLabel* lblHint;
     QProgressBar* ProcessHint;
+    QPushButton* btnCancelBatch;
 
     Query qryList;
     QTimer* timDataInit;
@@ -203,6 +228,7 @@ private:
     bool shown = false;
     bool showsCard = true;
     bool batchRunning = false;
+    bool batchCancelRequested = false;
     // The list file was there but could not be read: it is not replaced at close.
     bool inviteeFileUnread = false;
     // What the list file held when this window last read or wrote it (empty: there was none), so that

@@ -66,8 +66,36 @@ QByteArray printerUri(const QString& queue) {
 struct JobState {
     bool found = false;
     ipp_jstate_t state = IPP_JSTATE_PENDING;
+    // The printing system began to process it (CUPS's time-at-processing is set): from then on the card
+    // may be on paper, whatever becomes of the job.
+    bool started = false;
     QString message; // what the printer said of it, when anything
 };
+
+// One job's attributes in a response, from `attribute` up to the next separator; the attribute after
+// them is returned through `attribute`.
+JobState readJobState(ipp_attribute_t*& attribute, ipp_t* response, int* id) {
+    JobState result;
+    for (; attribute && ippGetName(attribute); attribute = ippNextAttribute(response)) {
+        const char* name = ippGetName(attribute);
+        if (!strcmp(name, "job-id") && ippGetValueTag(attribute) == IPP_TAG_INTEGER) {
+            *id = ippGetInteger(attribute, 0);
+        } else if (!strcmp(name, "job-state") && ippGetValueTag(attribute) == IPP_TAG_ENUM) {
+            result.found = true;
+            result.state = ipp_jstate_t(ippGetInteger(attribute, 0));
+        } else if (!strcmp(name, "time-at-processing") && ippGetValueTag(attribute) == IPP_TAG_INTEGER) {
+            result.started = ippGetInteger(attribute, 0) > 0;
+        } else if (!strcmp(name, "job-printer-state-message") && ippGetValueTag(attribute) == IPP_TAG_TEXT) {
+            result.message = QString::fromUtf8(ippGetString(attribute, 0, nullptr));
+        }
+    }
+    if (result.state == IPP_JSTATE_PROCESSING || result.state == IPP_JSTATE_COMPLETED)
+        result.started = true;
+    return result;
+}
+
+const char* const JobAttributes[] = {"job-id", "job-state", "time-at-processing",
+                                     "job-printer-state-message"};
 
 JobState jobState(int id) {
     ipp_t* request = newRequest(IPP_OP_GET_JOB_ATTRIBUTES);
@@ -75,48 +103,43 @@ JobState jobState(int id) {
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
                      "/jobs/%d", id);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-    static const char* const wanted[] = {"job-state", "job-printer-state-message"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr,
+                  JobAttributes);
     const Response response(request);
-    JobState result;
     if (!response.ok())
-        return result;
-    if (ipp_attribute_t* state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM)) {
-        result.found = true;
-        result.state = ipp_jstate_t(ippGetInteger(state, 0));
-    }
-    if (ipp_attribute_t* message =
-            ippFindAttribute(response.get(), "job-printer-state-message", IPP_TAG_TEXT))
-        result.message = QString::fromUtf8(ippGetString(message, 0, nullptr));
-    return result;
+        return {};
+    // The job's attributes follow the operation attributes.
+    ipp_attribute_t* attribute = ippFirstAttribute(response.get());
+    while (attribute && ippGetGroupTag(attribute) != IPP_TAG_JOB)
+        attribute = ippNextAttribute(response.get());
+    int ignored = 0;
+    return readJobState(attribute, response.get(), &ignored);
 }
 
 // The states of this user's jobs on a queue that are not finished yet.
-QHash<int, ipp_jstate_t> unfinishedJobs(const QString& queue, bool* answered) {
+QHash<int, JobState> unfinishedJobs(const QString& queue, bool* answered) {
     ipp_t* request = newRequest(IPP_OP_GET_JOBS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                  printerUri(queue).constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
     ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
-    static const char* const wanted[] = {"job-id", "job-state"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr,
+                  JobAttributes);
     const Response response(request);
-    QHash<int, ipp_jstate_t> jobs;
+    QHash<int, JobState> jobs;
     *answered = response.ok();
     if (!*answered)
         return jobs;
-    int id = 0;
-    for (ipp_attribute_t* attribute = ippFirstAttribute(response.get()); attribute;
-         attribute = ippNextAttribute(response.get())) {
-        const char* name = ippGetName(attribute);
-        if (!name) { // the end of one job's attributes
-            id = 0;
+    ipp_attribute_t* attribute = ippFirstAttribute(response.get());
+    while (attribute) {
+        if (ippGetGroupTag(attribute) != IPP_TAG_JOB) {
+            attribute = ippNextAttribute(response.get());
             continue;
         }
-        if (!strcmp(name, "job-id"))
-            id = ippGetInteger(attribute, 0);
-        else if (!strcmp(name, "job-state") && id > 0)
-            jobs.insert(id, ipp_jstate_t(ippGetInteger(attribute, 0)));
+        int id = 0;
+        const JobState state = readJobState(attribute, response.get(), &id);
+        if (id > 0 && state.found)
+            jobs.insert(id, state);
     }
     return jobs;
 }
@@ -200,7 +223,11 @@ int dots(int hundredthsMm, int dpi) {
 } // namespace
 
 CupsPrinter::CupsPrinter() : names(cupsQueueNames()) {
-    index = names.isEmpty() ? -1 : qMax(0, int(names.indexOf(cupsDefaultQueue())));
+    // The system's default queue; without one, the only queue. Among several, none until the user
+    // chooses: a card never goes to a printer nobody chose.
+    index = int(names.indexOf(cupsDefaultQueue()));
+    if (index < 0 && names.size() == 1)
+        index = 0;
 }
 
 CupsPrinter::~CupsPrinter() {
@@ -336,7 +363,7 @@ void CupsPrinter::BeginDoc() {
     if (painter.isActive())
         throw PrintError("a print job is already under way");
     if (index < 0)
-        throw PrintError(text(QStringLiteral("没有安装打印机")));
+        throw PrintError(text(NoPrinterChosenText(*this)));
     jobPaper = paperFor(cardSizeMm);
     const int dpi = dpiX;
 
@@ -400,12 +427,14 @@ void CupsPrinter::waitForRoom() {
     stalled.start();
     int unfinished = unfinishedCount();
     while (unfinished >= maxUnfinished) {
-        // The window stays painted while the printer catches up; CUPS is asked again
-        // twice a second.
+        // The window stays painted while the printer catches up, and says what it waits for; CUPS is
+        // asked again twice a second.
         for (int slice = 0; slice < 5; ++slice) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
             QThread::msleep(100);
         }
+        if (waitObserver && !waitObserver({queue(), SentCount(), CompletedCount(), stalled.elapsed()}))
+            CancelBatch();
         ConfirmJobs();
         const int now = unfinishedCount();
         if (now < unfinished)
@@ -456,7 +485,7 @@ QList<int> CupsPrinter::SentJobs() const {
 void CupsPrinter::CheckReady() {
     sent.clear();
     if (index < 0)
-        throw PrintError(text(QStringLiteral("没有安装打印机")));
+        throw PrintError(text(NoPrinterChosenText(*this)));
     const QueueState state = queueState(queue());
     if (!state.found)
         throw PrintError(
@@ -474,7 +503,7 @@ void CupsPrinter::ConfirmJobs() {
     if (first == sent.size())
         return;
     bool answered = false;
-    const QHash<int, ipp_jstate_t> unfinished = unfinishedJobs(queue(), &answered);
+    const QHash<int, JobState> unfinished = unfinishedJobs(queue(), &answered);
     if (!answered)
         fail(sent.at(first).position,
              QStringLiteral("无法查询打印机“%1”的打印任务：%2").arg(queue(), lastCupsError()));
@@ -483,18 +512,14 @@ void CupsPrinter::ConfirmJobs() {
         SentJob& job = sent[i];
         if (job.settled)
             continue;
-        JobState state;
-        if (unfinished.contains(job.id)) {
-            state.found = true;
-            state.state = unfinished.value(job.id);
-        } else {
-            state = jobState(job.id);
-        }
+        const JobState state = unfinished.contains(job.id) ? unfinished.value(job.id) : jobState(job.id);
+        job.started = job.started || state.started;
         if (!state.found)
             fail(job.position, QStringLiteral("打印任务 %1 已丢失").arg(job.id));
         switch (state.state) {
         case IPP_JSTATE_COMPLETED:
             job.settled = true;
+            job.completed = true;
             break;
         case IPP_JSTATE_ABORTED:
             fail(job.position, withMessage(QStringLiteral("打印任务 %1 被中止").arg(job.id), state.message));
@@ -513,14 +538,47 @@ void CupsPrinter::ConfirmJobs() {
     }
 }
 
-void CupsPrinter::fail(int from, const QString& reason) {
-    const QByteArray name = queue().toUtf8();
+bool CupsPrinter::cancelUnlessStarted(SentJob& job) {
+    job.settled = true;
+    if (job.started)
+        return false;
+    JobState state = jobState(job.id);
+    // A job CUPS no longer knows (its queue deleted, say) may have printed before it went.
+    if (!state.found || state.started)
+        return false;
+    if (state.state == IPP_JSTATE_PENDING || state.state == IPP_JSTATE_HELD ||
+        state.state == IPP_JSTATE_STOPPED) {
+        if (cupsCancelJob2(CUPS_HTTP_DEFAULT, queue().toUtf8().constData(), job.id, 0) >
+            IPP_STATUS_OK_CONFLICTING)
+            qWarning("cannot cancel print job %d: %s", job.id, cupsLastErrorString());
+        // It may have started between the question and the cancel.
+        state = jobState(job.id);
+        if (!state.found || state.started)
+            return false;
+    }
+    return true;
+}
+
+void CupsPrinter::fail(int from, const QString& reason, bool byUser) {
+    // Jobs that CUPS began to process may be on paper: they are left alone, and reported.
+    QList<int> started;
     for (SentJob& job : sent) {
         if (job.position < from || job.settled)
             continue;
-        if (cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job.id, 0) > IPP_STATUS_OK_CONFLICTING)
-            qWarning("cannot cancel print job %d: %s", job.id, cupsLastErrorString());
-        job.settled = true;
+        if (!cancelUnlessStarted(job))
+            started << job.position;
     }
-    throw JobFailed(from, text(reason));
+    throw JobFailed(from, text(reason), started, byUser);
+}
+
+void CupsPrinter::CancelBatch() {
+    int first = 0;
+    while (first < sent.size() && sent.at(first).settled)
+        ++first;
+    if (first < sent.size())
+        fail(sent.at(first).position, QStringLiteral("批量打印已取消"), true);
+}
+
+int CupsPrinter::CompletedCount() const {
+    return int(std::count_if(sent.cbegin(), sent.cend(), [](const SentJob& job) { return job.completed; }));
 }

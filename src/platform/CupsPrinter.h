@@ -20,7 +20,7 @@ class QPdfWriter;
 // cancels or loses, or that waits on a stopped queue, is a JobFailed.
 class CupsPrinter final : public PainterPrintDevice {
 public:
-    // The queues of this user; the current one is the default queue, else the first.
+    // The queues of this user; the current one is the default queue, else the only one, else none.
     CupsPrinter();
     ~CupsPrinter() override;
 
@@ -42,6 +42,10 @@ public:
     bool Printing() const override { return painter.isActive(); }
     void CheckReady() override;
     void ConfirmJobs() override;
+    int SentCount() const override { return int(sent.size()); }
+    int LastJobId() const override { return sent.isEmpty() ? 0 : sent.last().id; }
+    int CompletedCount() const override;
+    void CancelBatch() override;
 
     // The CUPS job ids of the jobs sent since CheckReady(), in order.
     QList<int> SentJobs() const;
@@ -66,8 +70,10 @@ private:
     };
     struct SentJob {
         int id = 0;
-        int position = 0; // among the jobs since CheckReady()
-        bool settled = false;
+        int position = 0;       // among the jobs since CheckReady()
+        bool settled = false;   // completed, or failed and dealt with
+        bool completed = false; // the printer took it whole
+        bool started = false;   // CUPS was seen processing it
     };
 
     QString queue() const;
@@ -75,8 +81,12 @@ private:
     void loadQueue() const;
     const Paper& paperFor(const QSizeF& cardMm) const;
     void submit(const QByteArray& document, const Paper& paper);
-    // Cancels the unsettled jobs from position `from` on, and throws JobFailed for it.
-    [[noreturn]] void fail(int from, const QString& reason);
+    // Cancels the unsettled jobs from position `from` on that have not started, and throws JobFailed
+    // for it, naming those that had.
+    [[noreturn]] void fail(int from, const QString& reason, bool byUser = false);
+    // Settles a job: cancels it unless CUPS has started it. True when it was cancelled (or had ended)
+    // before it started, so nothing of it is on paper.
+    bool cancelUnlessStarted(SentJob& job);
     int unfinishedCount() const;
     // Waits until fewer than maxUnfinished jobs are unfinished, following them.
     void waitForRoom();

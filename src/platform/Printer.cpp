@@ -29,6 +29,17 @@ std::unique_ptr<PrintDevice> SetPrinter(std::unique_ptr<PrintDevice> printer) {
     return printer;
 }
 
+void PrintDevice::CancelBatch() {}
+
+QString NoPrinterChosenText(const PrintDevice& printer) {
+    if (printer.PrinterIndex() >= 0)
+        return {};
+    const QStringList names = printer.Printers();
+    if (names.isEmpty())
+        return QStringLiteral("没有安装打印机");
+    return QStringLiteral("请先选择打印机。已安装的打印机：") + names.join(QStringLiteral("、"));
+}
+
 int ScreenLogicalDpi() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? qRound(screen->logicalDotsPerInchX()) : 96;

@@ -7,6 +7,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -19,13 +20,28 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A job that was sent but will not be printed: the printing system refused,
-// aborted, cancelled or lost it, or it waits on a stopped queue. `job` is its
-// position among the jobs sent since the printer's CheckReady() (0: the first).
+// The batch stopped at a job that will not be printed: the printing system refused, aborted,
+// cancelled or lost it, it waits on a stopped queue, or the user cancelled the batch. `job` is its
+// position among the jobs sent since the printer's CheckReady() (0: the first); the jobs before it went
+// out. Of the jobs from `job` on, those in `started` had been started by the printing system and may
+// have printed: they are never cancelled, and never to be sent again. Every other job from `job` on
+// was cancelled before it started, or never sent.
 class JobFailed : public PrintError {
 public:
-    JobFailed(int failedJob, const std::string& reason) : PrintError(reason), job(failedJob) {}
+    JobFailed(int failedJob, const std::string& reason, QList<int> startedJobs = {}, bool byUser = false)
+        : PrintError(reason), job(failedJob), started(std::move(startedJobs)), cancelled(byUser) {}
     const int job;
+    const QList<int> started;
+    const bool cancelled;
+};
+
+// What a printer waits on while a batch cannot go on: the queue takes no more jobs until the earlier
+// ones are done.
+struct PrinterWait {
+    QString queue;
+    int sent = 0;      // jobs sent since CheckReady()
+    int completed = 0; // of those, the jobs the printer has taken whole
+    qint64 waitedMs = 0;
 };
 
 struct PrintFont {
@@ -82,6 +98,19 @@ public:
     // Throws JobFailed for the first that will not be printed; the jobs after it
     // that are not printed yet are cancelled, so none is printed twice.
     virtual void ConfirmJobs() {}
+    // The jobs sent since CheckReady() and, of those, the ones the printer has taken whole; -1 for a
+    // printer that cannot tell.
+    virtual int SentCount() const { return -1; }
+    virtual int CompletedCount() const { return -1; }
+    // The printing system's id of the last job sent; 0 when it gives none.
+    virtual int LastJobId() const { return 0; }
+    // Stops the batch: the jobs sent since CheckReady() that have not started are cancelled. Throws
+    // JobFailed (cancelled) at the first of them; returns when every job sent has started or is done.
+    virtual void CancelBatch();
+    // Called about twice a second while the printer waits for the printing system during a batch; a
+    // false answer cancels the batch as CancelBatch() does. The observer keeps the window alive.
+    using WaitObserver = std::function<bool(const PrinterWait&)>;
+    void SetWaitObserver(WaitObserver observer) { waitObserver = std::move(observer); }
 
     virtual void SetFont(const PrintFont& font) = 0;
     // The average character width of the font set, in dots. Needs a job under way.
@@ -90,7 +119,14 @@ public:
     virtual void TextOut(int x, int y, const QString& text) = 0;
     // Draws a picture stretched over rect, in dots. Needs a job under way.
     virtual void DrawPicture(const QRect& rect, const QImage& picture) = 0;
+
+protected:
+    WaitObserver waitObserver;
 };
+
+// The text that says no printer is chosen and names the installed ones; empty when the printer has a
+// current one.
+QString NoPrinterChosenText(const PrintDevice& printer);
 
 // The program's current printer. Until one is set it is the system's: a CUPS queue.
 PrintDevice& Printer();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Printer.h"
+
+#include <QList>
 #include <QPageLayout>
 #include <QStringList>
 #include <functional>
@@ -8,20 +11,44 @@
 class PrintPlan;
 class QComboBox;
 
-// A batch that stopped at a card that was not printed. `card` is its position in
-// the batch; the cards before it went out. what() is the printer's reason.
-class BatchStopped : public std::runtime_error {
-public:
-    BatchStopped(int stoppedCard, const std::string& reason)
-        : std::runtime_error(reason), card(stoppedCard) {}
-    const int card;
+// What became of one card of a batch that stopped.
+enum class CardOutcome {
+    Sent,           // the job went out to the printer
+    MayHavePrinted, // the printer had started it when the batch stopped: it may be on paper
+    NotPrinted,     // never sent, or cancelled before the printer started it
 };
 
-// Prints one card per name on the current printer, each as a job of its own, the
-// name going into guestItem when there is one. The printer is checked before the
-// first card, and every job is followed until the printer holds it. After each
-// card, afterCard(cards printed so far, name). Throws BatchStopped at the first
-// card that will not be printed; nothing after it is printed.
+// A batch that stopped before every card went out: at a card that did not print, or because the
+// user cancelled it. `card` is the position of the first card that did not go out as it should
+// (the cards before it went out); what() is the printer's reason.
+class BatchStopped : public std::runtime_error {
+public:
+    BatchStopped(QList<CardOutcome> cardOutcomes, int stoppedCard, const std::string& reason,
+                 bool byUser = false)
+        : std::runtime_error(reason), card(stoppedCard), outcomes(std::move(cardOutcomes)),
+          cancelled(byUser) {}
+    const int card;
+    const QList<CardOutcome> outcomes; // one per card of the batch
+    const bool cancelled;
+
+    // The positions of the cards with that outcome, in order.
+    QList<int> cardsThat(CardOutcome outcome) const;
+};
+
+// How a window follows and steers a batch.
+struct BatchHooks {
+    // After each card: the cards sent so far, and the name of the last.
+    std::function<void(int sent, const QString& name)> afterCard;
+    // Asked before each card: true stops the batch as a cancel.
+    std::function<bool()> cancelRequested;
+    // While the printer waits for room in its queue (see PrintDevice::SetWaitObserver).
+    PrintDevice::WaitObserver waiting;
+};
+
+// Prints one card per name on the current printer, each as a job of its own titled with the name,
+// the name going into guestItem when there is one. The printer is checked before the first card, and
+// every job is followed until the printer holds it. Throws BatchStopped at the first card that will
+// not be printed, or when the batch is cancelled; nothing after it is printed, and no card that the
+// printer had started is cancelled or sent again.
 void printCards(PrintPlan& plan, QComboBox* guestItem, const QStringList& names,
-                QPageLayout::Orientation orientation,
-                const std::function<void(int printed, const QString& name)>& afterCard = {});
+                QPageLayout::Orientation orientation, const BatchHooks& hooks = {});

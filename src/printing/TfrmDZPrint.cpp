@@ -584,6 +584,13 @@ bool TfrmDZPrint::PrintFromWizard() {
     }
     if (!surface)
         throw PrintError("没有打开的请柬模板，无法打印");
+    // The printer in the box, else the current one; without either nothing is stored or printed, and
+    // the wizard stays open for a choice.
+    if (!Printer().Printers().contains(edtPrinter->currentText()))
+        if (const QString problem = NoPrinterChosenText(Printer()); !problem.isEmpty()) {
+            DM->ShowMessageBox(NoPrinterText + problem, 0);
+            return false;
+        }
 
     ActiveTemplate.HV = chkHPrint->isChecked();
     SavePrintParameters();

@@ -34,6 +34,8 @@ public:
     static inline const QString Caption = QStringLiteral("单张打印向导");
     static inline const QString TemplateNotFoundText = QStringLiteral("对不起，模版初始化失败!!模版ID：");
     static inline const QString SaveFailedText = QStringLiteral("对不起，模版打印参数保存失败!!\r");
+    // F5 with no printer to print on; the installed printers follow.
+    static inline const QString NoPrinterText = QStringLiteral("对不起，请先在“打印机”中选择打印机!\r");
 
     // Reads the row of TemplateID into the controls; without a row the user is
     // told and the controls keep what they show.

@@ -233,7 +233,8 @@ void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orient
     try {
         printer.SetOrientation(Orientation);
         printer.SetPaperSize(placement.CardSizeMm);
-        printer.SetTitle(TEmbedPrintEdit::JobTitlePrefix + Clock::nowText(QStringLiteral("yyyyMMddHHmmss")));
+        printer.SetTitle(TEmbedPrintEdit::JobTitlePrefix + Clock::nowText(QStringLiteral("yyyyMMddHHmmss")) +
+                         (jobLabel.isEmpty() ? QString() : QLatin1Char(' ') + jobLabel));
         printer.BeginDoc();
         if (!picture.isNull()) {
             // The whole card, from the paper's corner: the job's own margins, now

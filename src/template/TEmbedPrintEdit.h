@@ -96,6 +96,9 @@ public:
     // picture and no card size.
     void PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orientation,
                     const CardPlacement& placement, const QImage& picture = QImage());
+    // Whose card the next jobs are: appended to their title after a blank, so that a queue's list
+    // tells the cards apart. Empty: the title alone.
+    void SetJobLabel(const QString& label) { jobLabel = label; }
 
     // Called with each item's control just before its text is drawn (for every
     // control that prints a text), so that a printer can tell whose text it draws.
@@ -108,6 +111,7 @@ private:
     void Place(long double RX, long double RY, const CardPlacement& placement);
 
     const TEmbedPrintEdit& surface;
+    QString jobLabel;
     std::vector<Step> steps;
     quint64 generation = 0;
     bool saving = false;

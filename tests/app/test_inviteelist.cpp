@@ -71,7 +71,7 @@ void TestInviteeList::loadsEveryLineCheckedAndSavesGbk() {
     QCOMPARE(fixture->folder.readFile(GuestListFileName), GbkList);
     TfrmMain again;
     MainWindowFixture::start(again);
-    QCOMPARE(checks(again), QList<bool>({true, true, true})); // checks are not kept
+    QCOMPARE(checks(again), QList<bool>({false, true, true})); // kept in the record beside the list
 }
 
 void TestInviteeList::addingNames() {

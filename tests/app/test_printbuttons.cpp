@@ -1,6 +1,7 @@
 // The print commands of the main window: one card, and a batch of one card per
 // checked guest, on a recording printer.
 #include "AppState.h"
+#include "Clock.h"
 #include "MainWindowFixture.h"
 #include "TfrmMain.h"
 
@@ -23,6 +24,11 @@ private slots:
     void batchPrintsCheckedGuestsInOrder();
     void batchStopsAtTheCardThatFailed_data();
     void batchStopsAtTheCardThatFailed();
+    void theQuestionNamesCountAndPrinter_data();
+    void theQuestionNamesCountAndPrinter();
+    void noPrinterChosenPrintsNothing();
+    void cancelFromThePanel();
+    void theRecordSurvivesARestart();
     void namesWithCharactersNoFontHas_data();
     void namesWithCharactersNoFontHas();
 
@@ -107,7 +113,7 @@ void TestPrintButtons::answeringNoPrintsNothing() {
     fixture->dialogs.answers = {false};
     const QString guest = part<QComboBox>(*window, "YQR")->currentText();
     window->bsSkinButton4Click();
-    QCOMPARE(fixture->dialogs.texts(), QStringList{TfrmMain::BatchConfirmText});
+    QVERIFY(fixture->dialogs.texts().value(0).startsWith(TfrmMain::BatchConfirmText + "\r共 4 位亲友"));
     QVERIFY(printer->jobs.isEmpty());
     QCOMPARE(part<QComboBox>(*window, "YQR")->currentText(), guest);
     QVERIFY(part<QFrame>(*window, "pHint")->isHidden());
@@ -148,7 +154,14 @@ void TestPrintButtons::batchPrintsCheckedGuestsInOrder() {
     QVERIFY(part<QFrame>(*window, "pHint")->isHidden());
     QVERIFY(part<QPushButton>(*window, "bsSkinButton4")->isEnabled());
     QVERIFY(list(*window)->isEnabled());
-    QCOMPARE(fixture->dialogs.texts(), QStringList({TfrmMain::BatchConfirmText, TfrmMain::BatchSentText}));
+    QCOMPARE(fixture->dialogs.texts().size(), 2);
+    QVERIFY(fixture->dialogs.texts().first().startsWith(TfrmMain::BatchConfirmText + "\r共 3 位亲友"));
+    QCOMPARE(fixture->dialogs.texts().last(), TfrmMain::BatchSentText);
+    // Each job names its guest after the title.
+    for (int i = 0; i < printer->jobs.size(); ++i)
+        QVERIFY2(printer->jobs.at(i).title.endsWith(QLatin1Char(' ') +
+                                                    QStringList({"张三", "李四", "赵六"}).at(i)),
+                 qPrintable(printer->jobs.at(i).title));
     // A complete batch leaves the checks as they were.
     QCOMPARE(checks(*window), QList<bool>({true, true, false, true}));
 }
@@ -165,6 +178,10 @@ void TestPrintButtons::batchStopsAtTheCardThatFailed_data() {
     // Noticed when the jobs are followed after the last card; the later ones are not printed.
     QTest::newRow("an earlier job is lost") << "lostJob" << QStringList({"张三", "李四", "王五", "赵六"})
                                             << "李四" << QList<bool>({false, true, true, true});
+    // The printer had started 李四's card when it failed: it may be on paper, so it is unchecked and
+    // named, and the next batch starts with 王五.
+    QTest::newRow("a card in flight") << "started" << QStringList({"张三", "李四", "王五", "赵六"})
+                                      << QString() << QList<bool>({false, false, true, true});
 }
 
 void TestPrintButtons::batchStopsAtTheCardThatFailed() {
@@ -178,6 +195,8 @@ void TestPrintButtons::batchStopsAtTheCardThatFailed() {
         printer->failAtJob = 1;
     else
         printer->lostJob = 1;
+    if (fault == "started")
+        printer->startedJobs = {1};
     fixture->dialogs.answers = {true};
 
     try {
@@ -185,8 +204,17 @@ void TestPrintButtons::batchStopsAtTheCardThatFailed() {
         QFAIL("the batch did not report the failed card");
     } catch (const std::runtime_error& error) {
         const QString message = QString::fromUtf8(error.what());
-        QVERIFY2(message.startsWith(TfrmMain::BatchStoppedText.arg(guest, QString())), qPrintable(message));
-        QCOMPARE(message.contains(QStringLiteral("已送出 1 张请柬")), fault != "notReady");
+        if (fault == "started") {
+            QVERIFY2(message.startsWith(TfrmMain::BatchHaltedText.arg("the job was lost")),
+                     qPrintable(message));
+            QVERIFY2(message.contains(TfrmMain::MayHavePrintedText.arg("李四")), qPrintable(message));
+            QVERIFY2(message.endsWith(TfrmMain::BatchSentBeforeText.arg(1).arg("王五")), qPrintable(message));
+        } else {
+            QVERIFY2(message.startsWith(TfrmMain::BatchStoppedText.arg(guest, QString())),
+                     qPrintable(message));
+            QCOMPARE(message.contains(QStringLiteral("已送出 1 张请柬")), fault != "notReady");
+            QVERIFY(!message.contains(QStringLiteral("可能已经打印")));
+        }
     }
     QCOMPARE(guestsOnCards(), cards);
     QCOMPARE(checks(*window), after);
@@ -194,7 +222,108 @@ void TestPrintButtons::batchStopsAtTheCardThatFailed() {
     QVERIFY(part<QFrame>(*window, "pHint")->isHidden());
     QVERIFY(part<QProgressBar>(*window, "ProcessHint")->isHidden());
     QVERIFY(part<QPushButton>(*window, "bsSkinButton4")->isEnabled());
-    QCOMPARE(fixture->dialogs.texts(), QStringList{TfrmMain::BatchConfirmText});
+    QCOMPARE(fixture->dialogs.texts().size(), 1);
+    QVERIFY(fixture->dialogs.texts().first().startsWith(TfrmMain::BatchConfirmText));
+}
+
+void TestPrintButtons::theQuestionNamesCountAndPrinter_data() {
+    QTest::addColumn<QString>("templatePrinter");
+    QTest::addColumn<QString>("secondLine");
+    QTest::newRow("the template's printer") << "recorder"
+                                            << "\r共 4 位亲友，打印机：recorder";
+    QTest::newRow("not installed")
+        << "Card_Printer"
+        << "\r共 4 位亲友，打印机：recorder（模板指定的打印机“Card_Printer”没有安装）";
+    QTest::newRow("none in the template") << ""
+                                          << "\r共 4 位亲友，打印机：recorder（模板没有指定打印机）";
+}
+
+void TestPrintButtons::theQuestionNamesCountAndPrinter() {
+    QFETCH(QString, templatePrinter);
+    QFETCH(QString, secondLine);
+    ActiveTemplate.sDefPrinter = templatePrinter;
+    fixture->dialogs.answers = {false};
+    window->bsSkinButton4Click();
+    QCOMPARE(fixture->dialogs.texts(), QStringList{TfrmMain::BatchConfirmText + secondLine});
+}
+
+// With several printers and none chosen, neither print sends a card anywhere: the user is told, and
+// the installed printers are named.
+void TestPrintButtons::noPrinterChosenPrintsNothing() {
+    printer->printers = {QStringLiteral("Office_A4"), QStringLiteral("Card_Printer")};
+    printer->index = -1;
+    ActiveTemplate.sDefPrinter = QStringLiteral("Not_Installed");
+    part<QCheckBox>(*window, "chkShowDYFrm")->setChecked(false);
+    window->bsSkinButton3Click();
+    fixture->dialogs.answers = {true};
+    window->bsSkinButton4Click();
+    QVERIFY(printer->jobs.isEmpty());
+    const QStringList texts = fixture->dialogs.texts();
+    QCOMPARE(texts.size(), 2);
+    for (const QString& text : texts) {
+        QVERIFY2(text.startsWith(TfrmMain::ChoosePrinterText), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("请先选择打印机。已安装的打印机：Office_A4、Card_Printer")),
+                 qPrintable(text));
+    }
+    QVERIFY(texts.last().contains(QStringLiteral("“Not_Installed”没有安装")));
+    QCOMPARE(checks(*window), QList<bool>({true, true, true, true}));
+}
+
+// "取消批量打印" stops the batch after the card under way: the guests not printed stay checked.
+void TestPrintButtons::cancelFromThePanel() {
+    fixture->dialogs.answers = {true};
+    auto* cancel = part<QPushButton>(*window, "btnCancelBatch");
+    QVERIFY(cancel->isHidden());
+    // Pressed when the first card has gone out.
+    connect(part<QProgressBar>(*window, "ProcessHint"), &QProgressBar::valueChanged, cancel,
+            [cancel](int sent) {
+                if (sent == 1 && cancel->isVisible() && cancel->isEnabled())
+                    cancel->click();
+            });
+    try {
+        window->bsSkinButton4Click();
+        QFAIL("a cancelled batch was reported as complete");
+    } catch (const std::runtime_error& error) {
+        const QString message = QString::fromUtf8(error.what());
+        QVERIFY2(message.startsWith(TfrmMain::BatchCancelledText), qPrintable(message));
+        QVERIFY2(message.endsWith(TfrmMain::BatchSentBeforeText.arg(1).arg("李四")), qPrintable(message));
+    }
+    QCOMPARE(guestsOnCards(), QStringList({"张三"}));
+    QCOMPARE(checks(*window), QList<bool>({false, true, true, true}));
+    QVERIFY(cancel->isHidden());
+}
+
+// The check marks and the cards sent are kept beside the list: after a stopped batch and a restart
+// the next batch goes on where it stopped, and the list shows who has had a card.
+void TestPrintButtons::theRecordSurvivesARestart() {
+    Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(14, 3, 12)));
+    printer->failAtJob = 2;
+    fixture->dialogs.answers = {true};
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, window->bsSkinButton4Click());
+    QCOMPARE(checks(*window), QList<bool>({false, false, true, true}));
+    window->close();
+    window = std::make_unique<TfrmMain>();
+    MainWindowFixture::start(*window);
+    Clock::setFixed(std::nullopt);
+
+    QCOMPARE(window->invitees(), QStringList({"张三", "李四", "王五", "赵六"}));
+    QCOMPARE(checks(*window), QList<bool>({false, false, true, true}));
+    QCOMPARE(part<QLabel>(*window, "lblGuestCount")->text(),
+             QStringLiteral("共 4 人，已选 2 人，已打印 2 人"));
+    const QString tip = list(*window)->item(0)->toolTip();
+    QVERIFY2(tip.contains(QStringLiteral("2026-12-16 14:03:12 送出，打印机：recorder")), qPrintable(tip));
+    QCOMPARE(list(*window)->item(2)->toolTip(), QStringLiteral("王五"));
+
+    // The next batch prints the two left, and the question says nobody of them had a card.
+    printer->failAtJob = -1;
+    printer->jobs.clear();
+    fixture->dialogs.shown.clear();
+    fixture->dialogs.answers = {true};
+    window->bsSkinButton4Click();
+    QCOMPARE(guestsOnCards(), QStringList({"王五", "赵六"}));
+    QVERIFY(!fixture->dialogs.texts().first().contains(QStringLiteral("已打印过")));
+    QCOMPARE(part<QLabel>(*window, "lblGuestCount")->text(),
+             QStringLiteral("共 4 人，已选 2 人，已打印 4 人"));
 }
 
 void TestPrintButtons::namesWithCharactersNoFontHas_data() {
@@ -227,7 +356,9 @@ void TestPrintButtons::namesWithCharactersNoFontHas() {
         entry->setCheckState(Qt::Checked);
         fixture->dialogs.answers = {true, answer};
         window->bsSkinButton4Click();
-        QStringList asked{TfrmMain::BatchConfirmText, question};
+        QStringList asked{TfrmMain::BatchConfirmText +
+                              QStringLiteral("\r共 5 位亲友，打印机：recorder（模板没有指定打印机）"),
+                          question};
         if (answer)
             asked << TfrmMain::BatchSentText;
         QCOMPARE(fixture->dialogs.texts(), asked);

@@ -3,7 +3,9 @@
 #include "CupsPrinter.h"
 #include "CupsTestQueue.h"
 
+#include <QProcess>
 #include <QRandomGenerator>
+#include <functional>
 #include <QtTest>
 
 namespace {
@@ -55,6 +57,9 @@ private slots:
     void pictureFromThePapersCorner();
     void aQueueThatCannotTakeJobs_data();
     void aQueueThatCannotTakeJobs();
+    void aCardInFlightIsNeverCancelled_data();
+    void aCardInFlightIsNeverCancelled();
+    void noPrinterChosenAmongSeveralQueues();
     void rejectsUnknownPrinterIndex_data();
     void rejectsUnknownPrinterIndex();
 };
@@ -270,6 +275,8 @@ void TestCupsPrint::aQueueThatCannotTakeJobs() {
         QFAIL("the second card was taken as printed");
     } catch (const JobFailed& failed) {
         QCOMPARE(failed.job, 1);
+        // Refused, or held by the stopped queue: it never started, so it is not one to look for.
+        QCOMPARE(failed.started, QList<int>());
         qInfo("%s", failed.what());
         // The queue's state in the user's words, not CUPS's English.
         const QString message = QString::fromUtf8(failed.what());
@@ -283,6 +290,98 @@ void TestCupsPrint::aQueueThatCannotTakeJobs() {
     QVERIFY(queue->admin(QStringLiteral("cupsaccept")));
     // Waits until the queue is idle: a job left behind would have arrived by then.
     QCOMPARE(queue->waitForNew(before, 1).size(), 1);
+}
+
+void TestCupsPrint::aCardInFlightIsNeverCancelled_data() {
+    QTest::addColumn<bool>("cancelled"); // by the user, else the queue stopped
+    QTest::newRow("the queue stopped") << false;
+    QTest::newRow("the user cancelled") << true;
+}
+
+// The printer stops taking data while CUPS sends it the first card: that card may be on paper, so it is
+// never cancelled, and the batch names it; the cards behind it, which never started, are cancelled.
+// When the printer comes back it prints the first card once, and nothing else.
+void TestCupsPrint::aCardInFlightIsNeverCancelled() {
+    QFETCH(bool, cancelled);
+    std::optional<CupsTestQueue> queue = CupsTestQueue::fromEnvironment();
+    if (!queue)
+        QSKIP(CupsTestQueue::SkipReason);
+    CupsPrinter printer;
+    selectQueue(printer, queue->name());
+    printer.SetPaperSize(QSizeF(170, 240));
+    printer.SetTitle(uniqueTitle());
+    const QStringList before = queue->arrived();
+    QVERIFY(queue->pausePrinter(true));
+    try {
+        printer.CheckReady();
+        for (const char* text : {"甲", "乙", "丙"})
+            printCard(printer, QString::fromUtf8(text));
+    } catch (const PrintError& error) {
+        QFAIL(error.what());
+    }
+    const QList<int> jobs = printer.SentJobs();
+    QCOMPARE(jobs.size(), 3);
+    QVERIFY(queue->waitForJobState(jobs.at(0), QStringLiteral("processing")));
+    QCOMPARE(queue->jobState(jobs.at(1)), QStringLiteral("pending"));
+    QCOMPARE(printer.CompletedCount(), 0);
+
+    try {
+        if (cancelled) {
+            printer.CancelBatch();
+        } else {
+            QVERIFY(queue->admin(QStringLiteral("cupsdisable")));
+            printer.ConfirmJobs();
+        }
+        QFAIL("the batch went on");
+    } catch (const JobFailed& failed) {
+        qInfo("%s", failed.what());
+        QCOMPARE(failed.cancelled, cancelled);
+        QCOMPARE(failed.job, 0);
+        QCOMPARE(failed.started, QList<int>{0});
+    }
+    QVERIFY(queue->jobState(jobs.at(0)) != QStringLiteral("canceled"));
+    QCOMPARE(queue->jobState(jobs.at(1)), QStringLiteral("canceled"));
+    QCOMPARE(queue->jobState(jobs.at(2)), QStringLiteral("canceled"));
+
+    QVERIFY(queue->pausePrinter(false));
+    QVERIFY(queue->admin(QStringLiteral("cupsenable")));
+    QCOMPARE(queue->waitForNew(before, 1).size(), 1);
+}
+
+// With several queues and no default destination, no queue is current: nothing can print until the
+// user chooses, and the message names the queues.
+void TestCupsPrint::noPrinterChosenAmongSeveralQueues() {
+    std::optional<CupsTestQueue> queue = CupsTestQueue::fromEnvironment();
+    if (!queue)
+        QSKIP(CupsTestQueue::SkipReason);
+    const QString second = queue->name() + QStringLiteral("_second");
+    QProcess add;
+    add.start(QStringLiteral("lpadmin"), {"-p", second, "-E", "-v", queue->deviceUri(), "-m", "everywhere"});
+    QVERIFY(add.waitForFinished(60000) && add.exitCode() == 0);
+    struct RemoveQueue {
+        QString name;
+        ~RemoveQueue() { QProcess::execute(QStringLiteral("lpadmin"), {"-x", name}); }
+    } remove{second};
+
+    CupsPrinter printer;
+    QVERIFY(printer.Printers().contains(second));
+    if (printer.PrinterIndex() >= 0)
+        QSKIP("this machine has a default print queue");
+    const QStringList before = queue->arrived();
+    for (const auto& attempt : {std::function<void()>([&] { printer.CheckReady(); }),
+                                std::function<void()>([&] { printer.BeginDoc(); })}) {
+        try {
+            attempt();
+            QFAIL("printed with no printer chosen");
+        } catch (const PrintError& error) {
+            const QString message = QString::fromUtf8(error.what());
+            QVERIFY2(message.startsWith(QStringLiteral("请先选择打印机")) && message.contains(queue->name()) &&
+                         message.contains(second),
+                     qPrintable(message));
+        }
+    }
+    QVERIFY(!printer.Printing());
+    QCOMPARE(queue->arrived(), before);
 }
 
 void TestCupsPrint::rejectsUnknownPrinterIndex_data() {

@@ -4,7 +4,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QTest>
+#include <QUrl>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -48,11 +53,14 @@ CupsTestQueue::CupsTestQueue(const QString& queueName, const QString& spoolFolde
     : queue(queueName), spool(spoolFolder) {}
 
 CupsTestQueue::CupsTestQueue(CupsTestQueue&& other) noexcept
-    : queue(other.queue), spool(other.spool), active(std::exchange(other.active, false)) {}
+    : queue(other.queue), spool(other.spool), active(std::exchange(other.active, false)),
+      paused(std::exchange(other.paused, false)) {}
 
 CupsTestQueue::~CupsTestQueue() {
     if (!active)
         return;
+    if (paused)
+        pausePrinter(false);
     admin(QStringLiteral("cupsenable"));
     admin(QStringLiteral("cupsaccept"));
     run(QStringLiteral("lpoptions"), {"-p", queue, "-r", "media"});
@@ -162,4 +170,59 @@ std::optional<RasterPage> readRasterFile(const QString& path) {
     if (right >= 0)
         result.ink = QRect(QPoint(left, top), QPoint(right, bottom));
     return result;
+}
+
+bool CupsTestQueue::pausePrinter(bool pause) {
+    // The virtual printer is the ippeveprinter listening on the port of the queue's device URI.
+    const int port = QUrl(deviceUri()).port();
+    const std::optional<QString> found =
+        run(QStringLiteral("pgrep"), {"-f", QStringLiteral("^ippeveprinter .* -p %1 ").arg(port)});
+    const QStringList pids = found ? found->split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+    if (port <= 0 || pids.size() != 1) {
+        qWarning("no single printer on port %d", port);
+        return false;
+    }
+    if (::kill(pid_t(pids.first().toLongLong()), pause ? SIGSTOP : SIGCONT) != 0) {
+        qWarning("cannot signal the printer %s: %s", qPrintable(pids.first()), strerror(errno));
+        return false;
+    }
+    paused = pause;
+    return true;
+}
+
+QString CupsTestQueue::jobState(int job) const {
+    QTemporaryFile test;
+    if (!test.open())
+        return {};
+    test.write("{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
+               " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
+               " ATTR uri printer-uri $uri\n ATTR integer job-id $job\n"
+               " ATTR keyword requested-attributes job-state\n DISPLAY job-state\n}\n");
+    test.close();
+    const std::optional<QString> out =
+        run(QStringLiteral("ipptool"), {"-d", QStringLiteral("job=%1").arg(job),
+                                        QStringLiteral("ipp://localhost/printers/") + queue, test.fileName()});
+    if (!out)
+        return {};
+    // A heading, a rule, then the value.
+    const QStringList lines = out->split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines.size() >= 3 ? lines.at(2).trimmed() : QString();
+}
+
+bool CupsTestQueue::waitForJobState(int job, const QString& state) const {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ArrivalTimeoutMs) {
+        if (jobState(job) == state)
+            return true;
+        QTest::qWait(PollMs);
+    }
+    qWarning("job %d is %s, not %s", job, qPrintable(jobState(job)), qPrintable(state));
+    return false;
+}
+
+QString CupsTestQueue::deviceUri() const {
+    // "device for QUEUE: URI"
+    const std::optional<QString> out = run(QStringLiteral("lpstat"), {"-v", queue});
+    return out ? out->section(QStringLiteral(": "), 1).trimmed() : QString();
 }

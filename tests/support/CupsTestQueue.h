@@ -34,11 +34,24 @@ public:
     // nothing as unfinished; the new files, oldest first (fewer on a timeout).
     QStringList waitForNew(const QStringList& before, int count) const;
 
+    // Stops or resumes the virtual printer behind the queue (SIGSTOP, SIGCONT): a stopped printer takes
+    // no job, so the job CUPS is sending stays "processing" and the later ones "pending". The printer
+    // is resumed when this object goes.
+    bool pausePrinter(bool paused);
+    // The state of a job as CUPS names it ("pending", "processing", "canceled", ...); empty when CUPS
+    // cannot say.
+    QString jobState(int job) const;
+    // Waits until a job is in that state; false on a timeout.
+    bool waitForJobState(int job, const QString& state) const;
+    // The device URI of the queue, for a second queue to the same printer.
+    QString deviceUri() const;
+
 private:
     CupsTestQueue(const QString& queue, const QString& spool);
     QString queue;
     QString spool;
     bool active = true;
+    bool paused = false;
 };
 
 struct RasterPage {

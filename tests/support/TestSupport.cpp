@@ -266,14 +266,17 @@ ReadOnlyPath::~ReadOnlyPath() {
         QFile::setPermissions(target, permissions);
 }
 
-void RecordingPrinter::SetPrinterIndex(int index) {
-    if (index != 0)
+void RecordingPrinter::SetPrinterIndex(int newIndex) {
+    if (newIndex < 0 || newIndex >= printers.size())
         throw PrintError("printer index out of range");
+    index = newIndex;
 }
 
 void RecordingPrinter::BeginDoc() {
     if (printing)
         throw PrintError("a job is already under way");
+    if (index < 0)
+        throw PrintError(NoPrinterChosenText(*this).toStdString());
     if (failAtJob == jobs.size()) {
         jobs.append({title, orientation, paper, {}, false, true, {}});
         throw PrintError("the printer refused the job");
@@ -289,7 +292,7 @@ void RecordingPrinter::CheckReady() {
 
 void RecordingPrinter::ConfirmJobs() {
     if (lostJob >= 0 && lostJob < jobs.size())
-        throw JobFailed(lostJob, "the job was lost");
+        throw JobFailed(lostJob, "the job was lost", startedJobs);
 }
 
 void RecordingPrinter::EndDoc() {

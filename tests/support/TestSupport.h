@@ -198,15 +198,18 @@ public:
     int offsetYLandscape = 0; // in landscape
     int offsetX = 0;          // in either orientation
     int averageWidth = 29;
-    int failAtText = -1; // throw PrintError on this TextOut of a job (0-based)
-    int failAtJob = -1;  // throw PrintError when this job begins (0-based, counted over all jobs)
-    int lostJob = -1;    // ConfirmJobs throws JobFailed for this job once it was sent (0-based)
-    QString notReady;    // CheckReady throws PrintError with this reason, when set
+    int failAtText = -1;    // throw PrintError on this TextOut of a job (0-based)
+    int failAtJob = -1;     // throw PrintError when this job begins (0-based, counted over all jobs)
+    int lostJob = -1;       // ConfirmJobs throws JobFailed for this job once it was sent (0-based)
+    QList<int> startedJobs; // the jobs that JobFailed names as started by the printer
+    QString notReady;       // CheckReady throws PrintError with this reason, when set
+    QStringList printers{QStringLiteral("recorder")};
+    int index = 0; // -1: no printer chosen
 
     QList<Job> jobs;
 
-    QStringList Printers() const override { return {QStringLiteral("recorder")}; }
-    int PrinterIndex() const override { return 0; }
+    QStringList Printers() const override { return printers; }
+    int PrinterIndex() const override { return index; }
     void SetPrinterIndex(int index) override;
     int ResolutionX() const override { return dpiX; }
     int ResolutionY() const override { return dpiY; }

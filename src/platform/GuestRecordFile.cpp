@@ -1,0 +1,83 @@
+#include "GuestRecordFile.h"
+
+#include "JsonStoreFile.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+const QString EntriesKey = QStringLiteral("guests");
+const QString NameKey = QStringLiteral("name");
+const QString CheckedKey = QStringLiteral("checked");
+const QString CardsKey = QStringLiteral("cards");
+const QString TimeKey = QStringLiteral("time");
+const QString PrinterKey = QStringLiteral("printer");
+const QString JobKey = QStringLiteral("job");
+const QString UncertainKey = QStringLiteral("uncertain");
+
+SentCard readCard(const QString& path, const QJsonValue& value) {
+    const QJsonObject card = value.toObject();
+    const QDateTime time = QDateTime::fromString(card.value(TimeKey).toString(), Qt::ISODate);
+    if (!value.isObject() || !time.isValid() || !card.value(PrinterKey).isString() ||
+        !card.value(JobKey).isDouble())
+        throwDamagedStore(path, QStringLiteral("a card without its time, printer or job"));
+    return {time, card.value(PrinterKey).toString(), card.value(JobKey).toInt(),
+            card.value(UncertainKey).toBool()};
+}
+
+} // namespace
+
+QList<GuestRecord> readGuestRecordFile(const QString& path) {
+    const QJsonObject store = readJsonStore(path);
+    if (store.isEmpty())
+        return {};
+    if (!store.value(EntriesKey).isArray())
+        throwDamagedStore(path, QStringLiteral("no list of guests"));
+    QList<GuestRecord> entries;
+    for (const QJsonValue& value : store.value(EntriesKey).toArray()) {
+        const QJsonObject entry = value.toObject();
+        if (!value.isObject() || !entry.value(NameKey).isString() || !entry.value(CheckedKey).isBool() ||
+            !entry.value(CardsKey).isArray())
+            throwDamagedStore(path, QStringLiteral("a guest without a name, check mark or cards"));
+        GuestRecord record{entry.value(NameKey).toString(), entry.value(CheckedKey).toBool(), {}};
+        for (const QJsonValue& card : entry.value(CardsKey).toArray())
+            record.cards << readCard(path, card);
+        entries << record;
+    }
+    return entries;
+}
+
+void writeGuestRecordFile(const QString& path, const QList<GuestRecord>& entries) {
+    QJsonArray list;
+    for (const GuestRecord& entry : entries) {
+        QJsonArray cards;
+        for (const SentCard& card : entry.cards) {
+            QJsonObject object{
+                {TimeKey, card.time.toString(Qt::ISODate)}, {PrinterKey, card.printer}, {JobKey, card.job}};
+            if (card.uncertain)
+                object.insert(UncertainKey, true);
+            cards.append(object);
+        }
+        list.append(QJsonObject{{NameKey, entry.name}, {CheckedKey, entry.checked}, {CardsKey, cards}});
+    }
+    writeJsonStore(path, QJsonObject{{EntriesKey, list}});
+}
+
+QList<std::optional<GuestRecord>> matchGuestRecords(const QStringList& names,
+                                                    const QList<GuestRecord>& entries) {
+    QList<std::optional<GuestRecord>> matched;
+    QList<bool> taken(entries.size(), false);
+    for (const QString& name : names) {
+        std::optional<GuestRecord> found;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (!taken.at(i) && entries.at(i).name == name) {
+                taken[i] = true;
+                found = entries.at(i);
+                break;
+            }
+        }
+        matched << found;
+    }
+    return matched;
+}
