@@ -125,9 +125,9 @@ void TfrmMain::saveInviteeList() {
                                  .arg(listFilePath())
                                  .toStdString());
     if (listFileFingerprint() != inviteeFileSeen &&
-        !DM->ShowMessageBox(InviteesChangedText.arg(InviteesKeptCopyName), 3)) {
+        !DM->ShowMessageBox(InviteesChangedText.arg(GuestListKeptCopyName), 3)) {
         // The other program's list stays; this window's names are kept beside it.
-        writeGuestListFile(SystemInfomation.AppPath + InviteesKeptCopyName, invitees());
+        writeGuestListFile(SystemInfomation.AppPath + GuestListKeptCopyName, invitees());
         return;
     }
     writeGuestListFile(listFilePath(), invitees());

@@ -98,7 +98,6 @@ public:
     static inline const QString InviteesChangedText =
         QStringLiteral("受邀亲友资料列表已被其他程序修改过。\r用本窗口中的名单覆盖它吗？\r"
                        "选“否”则该文件保持不变，本窗口中的名单另存为“%1”。");
-    static inline const QString InviteesKeptCopyName = QStringLiteral("受邀亲友资料列表（本窗口）.txt");
     static inline const QString BatchConfirmText = QStringLiteral("确定执行请柬批量打印吗？");
     // The second line of the question: %1 the number of guests, %2 the printer (or what stands instead).
     static inline const QString BatchConfirmCountText = QStringLiteral("\r共 %1 位亲友，打印机：%2");

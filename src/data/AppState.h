@@ -36,6 +36,9 @@ inline bool SavingTemplate = false;
 
 // The guest list of the program folder, one name per line.
 inline const QString GuestListFileName = QStringLiteral("受邀亲友资料列表.txt");
+// Where closing keeps the window's list when another program changed the list file and the user
+// keeps that one.
+inline const QString GuestListKeptCopyName = QStringLiteral("受邀亲友资料列表（本窗口）.txt");
 
 // The program folder: the executable's folder, unless "--home DIR" or the
 // environment variable QINGJIAN_HOME names another. Always ends in '/'.

@@ -1,6 +1,7 @@
 #include "ProgramFiles.h"
 
 #include "AppState.h"
+#include "GuestRecordFile.h"
 #include "ProductConfig.h"
 #include "Settings.h"
 #include "Spooler.h"
@@ -15,8 +16,9 @@ QStringList programOwnEntries() {
     return {database,
             // SQLite's own files beside the database: a PDF in their place would be read as a journal.
             database + QStringLiteral("-journal"), database + QStringLiteral("-wal"),
-            database + QStringLiteral("-shm"), SettingFileName, GuestListFileName, ProductConfigFileName,
-            SpoolerFileName, RegistryFileName, InstanceLockFileName, FontFolderName, PictureFolderName};
+            database + QStringLiteral("-shm"), SettingFileName, GuestListFileName, GuestListKeptCopyName,
+            GuestRecordFileName, ProductConfigFileName, SpoolerFileName, RegistryFileName,
+            InstanceLockFileName, FontFolderName, PictureFolderName};
 }
 
 QString resolvedPath(const QString& path) {

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // The files and folders of a program folder that belong to the program: its
-// database, settings, guest list, product configuration, printer stores, window
+// database, settings, guest list and its record, product configuration, printer stores, window
 // lock, font aliases and card pictures. Nothing the program writes for a user (a
 // PDF, an export) may land on one of them, whether it exists yet or not.
 

@@ -200,7 +200,7 @@ void TestInviteeList::aListFileChangedByAnotherProgram() {
     QFETCH(QByteArray, atStart);
     QFETCH(QByteArray, meanwhile);
     QFETCH(bool, asked);
-    const QString copy = TfrmMain::InviteesKeptCopyName;
+    const QString copy = GuestListKeptCopyName;
     const QByteArray windowList = QByteArray::fromHex("d5c5c8fd0d0a"); // 张三
     for (const bool overwrite : {true, false}) {
         QFile::remove(fixture->folder.file(GuestListFileName));

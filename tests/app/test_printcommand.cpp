@@ -521,6 +521,7 @@ void TestPrintCommand::programsOwnFilesAreNeverOutputs_data() {
         {"Tolvane.dll-journal", false, true, {}},
         {"Setting.ini", true, true, "[Main]\r\n默认模板ID=0\r\n"},
         {"受邀亲友资料列表.txt", true, true, "张三\r\n"},
+        {"受邀亲友打印记录.json", true, true, "{\"guests\": []}"},
         {"Product.ini", true, true, "[Product]\r\nRecord=Qingjian|FILEDB|1.0\r\n"},
         {"Spooler.json", true, true, "{}"},
         {"Registry.json", true, true, "{}"},
