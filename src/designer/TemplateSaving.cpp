@@ -140,7 +140,9 @@ void TfrmModDesign::btnSaveClick() {
                     for (const auto& [column, box] : boxes)
                         if (box->changedSinceStored())
                             qryMod.SetField(column, box->value());
-                    qryMod.SetField(QStringLiteral("sDefPrinter"), edtPrinter->currentText());
+                    // A printer this computer lacks is shown as none; it stays the template's.
+                    if (edtPrinter->currentIndex() >= 0)
+                        qryMod.SetField(QStringLiteral("sDefPrinter"), edtPrinter->currentText());
                     qryMod.SetField(QStringLiteral("PicName"), name);
                     qryMod.Post();
                     rowStep.release();

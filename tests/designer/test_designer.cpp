@@ -108,6 +108,7 @@ private slots:
     void save();
     void untouchedSaveKeepsStoredValues_data();
     void untouchedSaveKeepsStoredValues();
+    void printerOfAnotherComputerIsKept();
     void boxLimits_data();
     void boxLimits();
     void pictureFailuresLeaveTheWindowUsable_data();
@@ -507,6 +508,20 @@ void TestDesigner::untouchedSaveKeepsStoredValues() {
 
     QCOMPARE(dialogs->texts(), QStringList{TfrmModDesign::SavedText});
     QCOMPARE(value(read).toInt(), stored);
+}
+
+// A template whose printer is installed on another computer keeps it through a save here that did not
+// choose another; choosing one here stores it.
+void TestDesigner::printerOfAnotherComputerIsKept() {
+    execSql("update ModList set sDefPrinter='Card_Printer' where TabID=1");
+    auto window = open(1);
+    auto* printers = part<QComboBox>(*window, "edtPrinter");
+    QCOMPARE(printers->currentIndex(), -1);
+    window->btnSaveClick();
+    QCOMPARE(value("select sDefPrinter from ModList where TabID=1").toString(), QString("Card_Printer"));
+    printers->setCurrentIndex(printers->findText("recorder"));
+    window->btnSaveClick();
+    QCOMPARE(value("select sDefPrinter from ModList where TabID=1").toString(), QString("recorder"));
 }
 
 void TestDesigner::boxLimits_data() {
