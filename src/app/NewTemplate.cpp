@@ -11,6 +11,7 @@
 #include "TDM.h"
 #include "TItem.h"
 #include "TemplateStore.h"
+#include "TemplateVersion.h"
 #include "TfrmMain.h"
 
 #include <QComboBox>
@@ -167,6 +168,10 @@ int insertTemplate(const QString& title, QSize cardMm, const QString& picName, Q
     row.SetField(QStringLiteral("sDefPrinter"), QString());
     row.SetField(QStringLiteral("PicName"), picName);
     row.SetField(QStringLiteral("HV"), cardMm.width() > cardMm.height() ? 1 : 0);
+    const TemplateVersion written = firstTemplateVersion();
+    row.SetField(QStringLiteral("Version"), written.number);
+    row.SetField(QStringLiteral("VersionBy"), written.by);
+    row.SetField(QStringLiteral("VersionAt"), written.at);
     row.Post();
 
     for (const TItem& item : libraryItems()) {

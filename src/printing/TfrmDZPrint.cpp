@@ -10,6 +10,7 @@
 #include "Settings.h"
 #include "TDM.h"
 #include "TEmbedPrintEdit.h"
+#include "TemplateVersion.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -455,6 +456,7 @@ void TfrmDZPrint::LoadPrintParameters() {
 
     chkHPrint->setChecked(qryMod.FieldByName(QStringLiteral("HV")).toBool());
     chkVPrint->setChecked(!chkHPrint->isChecked());
+    loadedVersion = templateVersionOf(qryMod);
     rowLoaded = true;
 }
 
@@ -541,6 +543,8 @@ void TfrmDZPrint::SavePrintParameters() {
         return;
     try {
         Transaction transaction;
+        // Only over the version this window read: another computer's change stays.
+        const qint64 savedVersion = claimTemplateVersion(TemplateID, loadedVersion);
         // The row is read again in the transaction: what a failed save left in
         // the query's copy of it never counts as stored.
         qryMod.Open(qryMod.Sql());
@@ -556,6 +560,10 @@ void TfrmDZPrint::SavePrintParameters() {
         qryMod.SetField(QStringLiteral("HV"), chkHPrint->isChecked() ? 1 : 0);
         qryMod.Post();
         transaction.commit();
+        loadedVersion = savedVersion;
+    } catch (const TemplateChanged& changed) {
+        qryMod.Cancel();
+        DM->ShowMessageBox(wizardTemplateChangedText(changed), 0);
     } catch (const std::exception& error) {
         qryMod.Cancel();
         DM->ShowMessageBox(SaveFailedText + QString::fromUtf8(error.what()), 0);
