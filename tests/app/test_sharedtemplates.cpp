@@ -391,7 +391,8 @@ void TestSharedTemplates::twoCopiesAtOnce() {
     const Run refused = finish(startQingjian(copy, folder.path(), &owner));
     database.exec("rollback");
     QCOMPARE(refused.exitCode, 1);
-    QCOMPARE(refused.err.trimmed().split('\n').last(), QString("qingjian db: 另一个复制正在进行，请稍后再试"));
+    QCOMPARE(refused.err.trimmed().split('\n').last(),
+             QString("qingjian db: 另一个复制正在进行，请稍后再试"));
 }
 
 QTEST_MAIN(TestSharedTemplates)
