@@ -1,4 +1,4 @@
--- Template database, schema version 3.
+-- Template database, schema version 4.
 -- The program reads every table with "select *" and addresses columns by name,
 -- so the column names below are the contract; their letter case does not matter.
 -- The texts the program compares (Title, Note, csName) ignore letter case, as Jet's did.
@@ -15,7 +15,10 @@ CREATE TABLE ModList (
     Zoom        NUMERIC DEFAULT 0,
     sDefPrinter TEXT    DEFAULT '',
     PicName     TEXT    DEFAULT '',
-    HV          INTEGER DEFAULT 0     -- 1: print in landscape
+    HV          INTEGER DEFAULT 0,    -- 1: print in landscape
+    Version     INTEGER NOT NULL DEFAULT 0,  -- raised by every write of the row or its items
+    VersionBy   TEXT,                 -- the computer of that write
+    VersionAt   TEXT                  -- and its time, yyyy-MM-dd hh:mm:ss
 );
 
 CREATE TABLE ModItems (
@@ -67,4 +70,4 @@ CREATE TABLE ModPictures (
     Picture BLOB NOT NULL
 ) WITHOUT ROWID;
 
-PRAGMA user_version = 3;
+PRAGMA user_version = 4;

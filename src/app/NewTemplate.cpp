@@ -12,6 +12,7 @@
 #include "TItem.h"
 #include "TemplateLimits.h"
 #include "TemplateStore.h"
+#include "TemplateVersion.h"
 #include "TfrmMain.h"
 
 #include <QComboBox>
@@ -128,6 +129,10 @@ int insertTemplate(const QString& title, QSize cardMm, const QString& picName, Q
     row.SetField(QStringLiteral("sDefPrinter"), QString());
     row.SetField(QStringLiteral("PicName"), picName);
     row.SetField(QStringLiteral("HV"), cardMm.width() > cardMm.height() ? 1 : 0);
+    const TemplateVersion written = firstTemplateVersion();
+    row.SetField(QStringLiteral("Version"), written.number);
+    row.SetField(QStringLiteral("VersionBy"), written.by);
+    row.SetField(QStringLiteral("VersionAt"), written.at);
     row.Post();
 
     for (const TItem& item : libraryItems()) {

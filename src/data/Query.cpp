@@ -1,5 +1,6 @@
 #include "Query.h"
 
+#include "ServerDatabase.h"
 #include "SqlDialect.h"
 #include "TDM.h"
 
@@ -20,6 +21,37 @@ std::string withStatement(const QString& message, const QString& sql) {
 
 QSqlDatabase connectionOf(const QString& name) {
     return QSqlDatabase::database(name.isEmpty() ? TDM::ConnectionName : name, false);
+}
+
+// Transactions open on the data module's connection: while one is, a lost
+// connection is not made anew under it, so that its scope sees the failure and
+// nothing after it is written outside the transaction.
+int moduleTransactions = 0;
+
+bool isModuleConnection(const QString& name) {
+    return name.isEmpty() || name == TDM::ConnectionName;
+}
+
+// Before a statement on the data module's server connection: a connection lost
+// earlier is made anew. Throws ConnectionLost when the server cannot be reached.
+void restoreIfLost(const QString& name) {
+    if (!DM || !isModuleConnection(name) || moduleTransactions > 0)
+        return;
+    const QSqlDatabase db = connectionOf(name);
+    if (engineOf(db) != Engine::Server || !serverConnectionLost(db))
+        return;
+    if (!DM->RestoreConnection())
+        throw ConnectionLost(DM->ServerUnreachableText());
+}
+
+// The statement failed; the server's connection may have gone with it.
+[[noreturn]] void fail(const QSqlDatabase& db, const QSqlError& error, const QString& sql, Engine engine) {
+    if (engine == Engine::Server && DM && isModuleConnection(db.connectionName()) &&
+        serverConnectionLost(db)) {
+        qWarning("the server connection was lost: %s; SQL: %s", qPrintable(error.text()), qPrintable(sql));
+        throw ConnectionLost(DM->ConnectionLostText());
+    }
+    throw DatabaseError(error, sql, engine);
 }
 
 } // namespace
@@ -45,24 +77,26 @@ DatabaseError::DatabaseError(const QString& message, const QString& sql, int cod
     : DatabaseError(withStatement(message, sql), code) {}
 
 void executeStatement(const QSqlDatabase& db, const QString& sql) {
+    restoreIfLost(db.connectionName());
     if (!db.isOpen())
         throw DatabaseError(QStringLiteral("the database is not connected"), sql);
     QSqlQuery query(db);
     if (!query.exec(sql))
-        throw DatabaseError(query.lastError(), sql, engineOf(db));
+        fail(db, query.lastError(), sql, engineOf(db));
 }
 
 void executeStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    restoreIfLost(db.connectionName());
     if (!db.isOpen())
         throw DatabaseError(QStringLiteral("the database is not connected"), sql);
     const Engine engine = engineOf(db);
     QSqlQuery query(db);
     if (!query.prepare(toEngineSql(sql, engine)))
-        throw DatabaseError(query.lastError(), sql, engine);
+        fail(db, query.lastError(), sql, engine);
     for (const QVariant& value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throw DatabaseError(query.lastError(), sql, engine);
+        fail(db, query.lastError(), sql, engine);
 }
 
 Transaction::Transaction(QString connectionName) : connection(std::move(connectionName)) {
@@ -81,6 +115,8 @@ Transaction::Transaction(QString connectionName) : connection(std::move(connecti
             throw why.isValid() ? DatabaseError(why, begin, Engine::Server)
                                 : DatabaseError(QStringLiteral("the database is read-only"), begin);
         }
+        counted = isModuleConnection(connection);
+        moduleTransactions += counted ? 1 : 0;
         return;
     }
     const QString begin = QStringLiteral("BEGIN IMMEDIATE");
@@ -93,6 +129,7 @@ Transaction::Transaction(QString connectionName) : connection(std::move(connecti
 }
 
 Transaction::~Transaction() {
+    moduleTransactions -= counted ? 1 : 0;
     if (!active())
         return; // committed, or already rolled back by SQLite
     try {
@@ -150,18 +187,36 @@ Query::Query(QString connectionName)
 void Query::Open(const QString& statement, const QVariantList& values) {
     Close();
     sql = statement;
+    restoreIfLost(connection);
     const QSqlDatabase db = QSqlDatabase::database(connection, false);
     if (!db.isOpen())
         throw DatabaseError(QStringLiteral("the database is not connected"), statement);
     const Engine engine = engineOf(db);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(toEngineSql(statement, engine)))
-        throw DatabaseError(query.lastError(), statement, engine);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DatabaseError(query.lastError(), statement, engine);
+    const auto run = [&] {
+        query.setForwardOnly(true);
+        if (!query.prepare(toEngineSql(statement, engine)))
+            return false;
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        return query.exec();
+    };
+    if (!run()) {
+        // A read that met a connection lost since the last statement runs once
+        // more on a new one, when no transaction depended on the old one.
+        const bool lostAlone = engine == Engine::Server && isModuleConnection(connection) &&
+                               moduleTransactions == 0 && serverConnectionLost(db);
+        if (!lostAlone)
+            fail(db, query.lastError(), statement, engine);
+        qWarning("the server connection was lost, connecting again: %s",
+                 qPrintable(query.lastError().text()));
+        query = QSqlQuery();
+        restoreIfLost(connection);
+        query = QSqlQuery(QSqlDatabase::database(connection, false));
+        if (!run())
+            fail(db, query.lastError(), statement, engine);
+    }
     columns = query.record();
     const int count = columns.count();
     while (query.next()) {

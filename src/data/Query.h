@@ -35,6 +35,13 @@ private:
     bool lockedOut = false;
 };
 
+// The connection to the template server was lost, or cannot be made again: the
+// message is the program's own, naming the server.
+class ConnectionLost : public DatabaseError {
+public:
+    explicit ConnectionLost(const QString& text) : DatabaseError(text.toStdString()) {}
+};
+
 // Runs a statement that returns no rows on db. Throws DatabaseError, naming it.
 void executeStatement(const QSqlDatabase& db, const QString& sql);
 // The same in the program's dialect (see toEngineSql), with values bound to its
@@ -63,6 +70,7 @@ public:
 private:
     QString connection;
     bool committed = false;
+    bool counted = false; // kept the data module's connection from being made anew
 };
 
 // A step inside a transaction that may fail alone: its changes are undone on

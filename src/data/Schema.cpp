@@ -1,5 +1,6 @@
 #include "Schema.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QStringList>
@@ -193,7 +194,7 @@ void rebuildWithNoCase(const QSqlDatabase& db, const QString& wanted, const QStr
 }
 
 // Migration steps: entry i brings version i to version i + 1. Server databases
-// start at version 3.
+// start at version 3 or later.
 const std::function<void(const QSqlDatabase&)> steps[] = {
     // 0 -> 1: databases made before the version was kept have the same tables.
     [](const QSqlDatabase&) {},
@@ -216,6 +217,23 @@ const std::function<void(const QSqlDatabase&)> steps[] = {
                                  : QStringLiteral("CREATE TABLE ModPictures (PicName TEXT PRIMARY KEY, "
                                                   "Picture BLOB NOT NULL) WITHOUT ROWID"));
     },
+    // 3 -> 4: each template's version, and who wrote it when, so that a save made
+    // from an older copy of the template is refused instead of undoing another's.
+    [](const QSqlDatabase& db) {
+        const QString table = tableName(db, QStringLiteral("ModList"));
+        const QStringList present = columnNames(db, table);
+        const bool server = engineOf(db) == Engine::Server;
+        const QString columns[][2] = {
+            {QStringLiteral("Version"), server ? QStringLiteral("bigint NOT NULL DEFAULT 0")
+                                               : QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
+            {QStringLiteral("VersionBy"), server ? QStringLiteral("text") : QStringLiteral("TEXT")},
+            {QStringLiteral("VersionAt"), server ? QStringLiteral("text") : QStringLiteral("TEXT")}};
+        for (const auto& [name, type] : columns) {
+            if (!present.contains(name, Qt::CaseInsensitive))
+                executeStatement(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                         .arg(quoteIdentifier(table, engineOf(db)), name, type));
+        }
+    },
 };
 static_assert(std::size(steps) == CurrentSchemaVersion);
 
@@ -223,10 +241,14 @@ static_assert(std::size(steps) == CurrentSchemaVersion);
 
 QString tableName(const QSqlDatabase& db, const QString& name) {
     Query query(db.connectionName());
+    // The catalogue, not information_schema: that one hides the tables a login
+    // has no rights on, and a login without rights must be told so.
     if (engineOf(db) == Engine::Server)
-        query.Open(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
-                                  "table_schema=current_schema() AND lower(table_name)=lower(?)"),
-                   {name});
+        query.Open(
+            QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                           "ON n.oid=c.relnamespace WHERE n.nspname=current_schema() AND c.relkind "
+                           "IN ('r','p') AND lower(c.relname)=lower(?)"),
+            {name});
     else
         query.Open(
             QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"),
@@ -242,8 +264,10 @@ QStringList columnNames(const QSqlDatabase& db, const QString& table) {
         return names;
     }
     Query query(db.connectionName());
-    query.Open(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
-                              "table_schema=current_schema() AND table_name=? ORDER BY ordinal_position"),
+    query.Open(QStringLiteral("SELECT a.attname FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON "
+                              "c.oid=a.attrelid JOIN pg_catalog.pg_namespace n ON n.oid=c.relnamespace WHERE "
+                              "n.nspname=current_schema() AND c.relname=? AND a.attnum>0 AND NOT "
+                              "a.attisdropped ORDER BY a.attnum"),
                {table});
     QStringList names;
     for (; !query.Eof(); query.Next())
@@ -263,11 +287,67 @@ int schemaVersion(const QSqlDatabase& db) {
     return query.Field(0).toInt();
 }
 
-void checkDatabase(const QSqlDatabase& db) {
+namespace {
+
+// The rights the login lacks on the program's tables: to read them always, to
+// write the templates unless only reading. Throws UnusableDatabase naming them.
+void checkServerRights(const QSqlDatabase& db, bool writing) {
+    struct Right {
+        const char* table;
+        const char* privilege;
+    };
+    static const Right reading[] = {{"modlist", "SELECT"},
+                                    {"moditems", "SELECT"},
+                                    {"moditemlib", "SELECT"},
+                                    {"csb", "SELECT"},
+                                    {"modpictures", "SELECT"}};
+    static const Right written[] = {
+        {"modlist", "INSERT"}, {"modlist", "UPDATE"}, {"moditems", "INSERT"},    {"moditems", "UPDATE"},
+        {"csb", "INSERT"},     {"csb", "UPDATE"},     {"modpictures", "INSERT"}, {"modpictures", "UPDATE"}};
+    Query query(db.connectionName());
+    query.Open(QStringLiteral("SELECT current_user"));
+    const QString user = query.Field(0).toString();
+    QMap<QString, QStringList> missing; // by right
+    const auto check = [&](const Right& right) {
+        if (tableName(db, QLatin1String(right.table)).isEmpty())
+            return;
+        query.Open(QStringLiteral("SELECT has_table_privilege(quote_ident(current_schema()) || '.' || "
+                                  "quote_ident(?), ?)"),
+                   {QLatin1String(right.table), QLatin1String(right.privilege)});
+        if (!query.Field(0).toBool())
+            missing[QLatin1String(right.privilege)] << QLatin1String(right.table);
+    };
+    for (const Right& right : reading)
+        check(right);
+    if (writing) {
+        for (const Right& right : written)
+            check(right);
+    }
+    if (missing.isEmpty())
+        return;
+    QStringList rights;
+    for (auto it = missing.cbegin(); it != missing.cend(); ++it)
+        rights << QStringLiteral("%1（%2）").arg(it.key(), it.value().join(QStringLiteral("、")));
+    throw UnusableDatabase(DatabaseReason::missingRights(user, rights));
+}
+
+} // namespace
+
+namespace DatabaseReason {
+
+QString missingRights(const QString& user, const QStringList& rights) {
+    return QStringLiteral("登录用户 %1 没有使用模板数据表的权限，缺少：%2。请让数据库管理员授予这些权限。")
+        .arg(user, rights.join(QStringLiteral("；")));
+}
+
+} // namespace DatabaseReason
+
+void checkDatabase(const QSqlDatabase& db, bool writing) {
     Query query(db.connectionName());
     if (engineOf(db) == Engine::Server) {
         if (tableName(db, QStringLiteral("ModList")).isEmpty())
             throw UnusableDatabase(DatabaseReason::EmptyServer);
+        checkServerRights(db, writing);
     } else {
         // The first read: a locked file, a file that is no database and a damaged one fail here.
         query.Open(QStringLiteral("PRAGMA quick_check"));

@@ -3,12 +3,13 @@
 #include "Query.h"
 
 #include <QString>
+#include <QStringList>
 
 class QSqlDatabase;
 
 // The schema version this program writes (PRAGMA user_version in the file, table
 // QjSchema on the server).
-inline constexpr int CurrentSchemaVersion = 3;
+inline constexpr int CurrentSchemaVersion = 4;
 
 // What can be wrong with a database file, in the user's words.
 namespace DatabaseReason {
@@ -27,6 +28,8 @@ QString newerSchema(int found, int supported);
 // A server database that holds no template tables yet.
 inline const QString EmptyServer = QStringLiteral(
     "服务器数据库中还没有模板数据表，请先执行 qingjian db init 或 qingjian db copy --from 数据库文件");
+// A server login that lacks rights on the program's tables, each right with its tables.
+QString missingRights(const QString& user, const QStringList& rights);
 // Any other failure: "数据库错误：" and the database's message.
 QString other(const DatabaseError& error);
 } // namespace DatabaseReason
@@ -56,9 +59,10 @@ QStringList columnNames(const QSqlDatabase& db, const QString& table);
 
 // Checks that the connection holds a template database this program can read:
 // undamaged (PRAGMA quick_check, in the file), of no newer schema, with the
-// tables and columns the program reads. Writes nothing. Throws UnusableDatabase,
-// or DatabaseError when the database cannot be read at all.
-void checkDatabase(const QSqlDatabase& db);
+// tables and columns the program reads, and on the server the login's rights to
+// read them and, when writing, to write them. Writes nothing. Throws
+// UnusableDatabase, or DatabaseError when the database cannot be read at all.
+void checkDatabase(const QSqlDatabase& db, bool writing = false);
 
 // Brings an older schema up to CurrentSchemaVersion, one step at a time, each step
 // in a transaction of its own. Steps never drop user data. Throws DatabaseError.

@@ -6,6 +6,7 @@
 #include "RegularFile.h"
 #include "Schema.h"
 #include "SqlDialect.h"
+#include "TemplateVersion.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -14,12 +15,19 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <libpq-fe.h>
 
 namespace {
 
 // How long a statement may wait for a lock held by another program.
 constexpr int LockTimeoutSeconds = 10;
 constexpr int ConnectTimeoutSeconds = 10;
+// How long one statement may run before the server gives it up: a server that
+// stops answering after the login must not hang the window.
+constexpr int StatementTimeoutSeconds = 30;
+// The advisory lock that keeps two fills of one database apart.
+constexpr qint64 FillLockKey = 0x716a66696c6cLL; // "qjfill"
+const QString AnotherFillText = QStringLiteral("另一个复制正在进行，请稍后再试");
 
 // The tables a database file and the server share, in the order they are filled.
 const char* const TemplateTables[] = {"ModList", "ModItems", "ModItemLib", "CSB"};
@@ -43,8 +51,17 @@ const char* const ProgramTables[] = {"ModItems", "ModList", "ModItemLib", "CSB",
 // Refuses a database that holds any of the program's tables, with rows or
 // without, unless replace is set; then drops them, so that the schema can be made
 // anew. Tables of other programs are left alone.
-void makeRoom(const QSqlDatabase& db, bool replace) {
+qint64 makeRoom(const QSqlDatabase& db, bool replace) {
     executeStatement(db, QStringLiteral("SET LOCAL lock_timeout = '%1s'").arg(LockTimeoutSeconds));
+    // One fill at a time: a second waits for the first, and gives up with a plain
+    // message when the first takes long, instead of meeting it in a deadlock.
+    try {
+        executeStatement(db, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(FillLockKey));
+    } catch (const DatabaseError& error) {
+        if (error.locked())
+            throw UnusableDatabase(AnotherFillText);
+        throw;
+    }
     if (!replace) {
         QStringList present;
         for (const char* table : ProgramTables) {
@@ -58,9 +75,28 @@ void makeRoom(const QSqlDatabase& db, bool replace) {
         if (!present.isEmpty())
             throw UnusableDatabase(serverHoldsTablesText(present));
     }
+    // The templates that come in must not carry a version a window may still
+    // hold from the ones they replace.
+    qint64 lastVersion = 0;
+    if (const QString list = tableName(db, QStringLiteral("ModList"));
+        !list.isEmpty() && columnNames(db, list).contains(QStringLiteral("version"), Qt::CaseInsensitive)) {
+        Query versions(db.connectionName());
+        versions.Open(QStringLiteral("select coalesce(max(Version), 0) from ModList"));
+        lastVersion = versions.Field(0).toLongLong();
+    }
     for (const char* table : ProgramTables)
         executeStatement(db, QStringLiteral("DROP TABLE IF EXISTS ") + QLatin1String(table));
     executeStatement(db, QStringLiteral("DROP COLLATION IF EXISTS qj_nocase"));
+    return lastVersion;
+}
+
+// Every template filled in is a write: its version goes above lastVersion (and
+// above its own), naming this computer and now.
+void raiseVersions(const QSqlDatabase& db, qint64 lastVersion) {
+    const TemplateVersion written = firstTemplateVersion();
+    executeStatement(
+        db, QStringLiteral("update ModList set Version=greatest(Version, ?)+1, VersionBy=?, VersionAt=?"),
+        {lastVersion, written.by, written.at});
 }
 
 void runScript(const QSqlDatabase& db, const char* script) {
@@ -220,8 +256,13 @@ QString openServerConnection(const QString& connectionName, const ServerSettings
     db.setUserName(settings.userId);
     db.setPassword(settings.password);
     db.setDatabaseName(settings.catalog);
-    db.setConnectOptions(
-        QStringLiteral("connect_timeout=%1;application_name=qingjian").arg(ConnectTimeoutSeconds));
+    // A server that goes silent on the network is noticed by the keepalives and
+    // the TCP timeout instead of after hours (a socket of this computer has none).
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=qingjian;keepalives=1;"
+                                        "keepalives_idle=15;keepalives_interval=5;keepalives_count=3;"
+                                        "tcp_user_timeout=%2")
+                             .arg(ConnectTimeoutSeconds)
+                             .arg(StatementTimeoutSeconds * 1000));
     const bool opened = db.open();
     // The password is not kept once the connection is made.
     db.setPassword(QString());
@@ -235,9 +276,26 @@ QString openServerConnection(const QString& connectionName, const ServerSettings
     // statement fails as locked.
     QSqlQuery session(db);
     if (!session.exec(QStringLiteral("SET client_min_messages = warning")) ||
-        !session.exec(QStringLiteral("SET lock_timeout = '%1s'").arg(LockTimeoutSeconds)))
+        !session.exec(QStringLiteral("SET lock_timeout = '%1s'").arg(LockTimeoutSeconds)) ||
+        !session.exec(QStringLiteral("SET statement_timeout = '%1s'").arg(StatementTimeoutSeconds)))
         qWarning("server session settings not made: %s", qPrintable(session.lastError().text()));
     return QString();
+}
+
+QString ServerSettings::address() const {
+    const QString host = server.isEmpty() || server == QLatin1String(".") ? QStringLiteral("本机") : server;
+    return host + QLatin1Char(':') + QString::number(port);
+}
+
+QString serverUnreachableText(const ServerSettings& settings) {
+    return QStringLiteral("无法连接模板服务器 %1，请检查网络或稍后重试。").arg(settings.address());
+}
+
+bool serverConnectionLost(const QSqlDatabase& db) {
+    if (engineOf(db) != Engine::Server)
+        return false;
+    const pg_conn* handle = serverHandle(db);
+    return !handle || PQstatus(handle) == CONNECTION_BAD;
 }
 
 QStringList splitSqlScript(const QString& script) {
@@ -290,9 +348,10 @@ QString serverHoldsTablesText(const QStringList& tables) {
 
 ServerFillResult initServerDatabase(const QSqlDatabase& db, bool replace, const QString& pictureFolder) {
     Transaction transaction(db.connectionName());
-    makeRoom(db, replace);
+    const qint64 lastVersion = makeRoom(db, replace);
     runScript(db, ServerSchemaSql);
     runScript(db, SeedSql);
+    raiseVersions(db, lastVersion);
     resetCounters(db);
     ServerFillResult result = counts(db);
     result.missingPictures = storePicturesFrom(db, pictureFolder, result.pictures);
@@ -303,10 +362,11 @@ ServerFillResult initServerDatabase(const QSqlDatabase& db, bool replace, const 
 ServerFillResult copyFileDatabase(const QSqlDatabase& db, const QString& file, bool replace) {
     const SourceFile source(file);
     Transaction transaction(db.connectionName());
-    makeRoom(db, replace);
+    const qint64 lastVersion = makeRoom(db, replace);
     runScript(db, ServerSchemaSql);
     for (const char* table : TemplateTables)
         copyTable(source.db(), db, QLatin1String(table));
+    raiseVersions(db, lastVersion);
     int pictures = copyTable(source.db(), db, QStringLiteral("ModPictures"));
     resetCounters(db);
     ServerFillResult result = counts(db);

@@ -20,7 +20,16 @@ struct ServerSettings {
 
     // Where the templates are, for messages: never the password.
     QString describe() const;
+    // The server as HOST:PORT (the socket's folder for a socket on this computer).
+    QString address() const;
 };
+
+// The program's words for a server that cannot be reached.
+QString serverUnreachableText(const ServerSettings& settings);
+
+// The server connection db was lost (the server ended it, or went away): every
+// statement on it fails until it is opened again. False for a database file.
+bool serverConnectionLost(const QSqlDatabase& db);
 
 // Opens (or reopens) the connection called connectionName to the server. Returns
 // why it failed, in the server's words, or empty. The connection has no

@@ -58,9 +58,14 @@ bool TDM::ConnectDatabase(QString Server, QString UserID, QString Password, QStr
     if (QSqlDatabase::contains(ConnectionName))
         QSqlDatabase::database(ConnectionName, false).close();
 
+    restorable = false;
+    lastServer = ServerSettings{Server, serverPort, UserID, QString(), Database};
     if (SqlServerMode) {
-        databasePath = ServerSettings{Server, serverPort, UserID, QString(), Database}.describe();
+        databasePath = lastServer.describe();
         connectFailureReason = openServerDatabase(Server, UserID, Password, Database);
+        // Kept in memory only, to connect again after the server dropped the connection.
+        lastServer.password = Password;
+        restorable = connectFailureReason.isEmpty();
     } else {
         Q_UNUSED(Password) // the database file carries no password
         // Only the program folder is searched: a file of that name in whatever folder
@@ -109,6 +114,45 @@ bool TDM::ConnectConfigured(const ProductConfig& config) {
     return false;
 }
 
+bool TDM::RestoreConnection() {
+    if (!SqlServerMode)
+        return Connected();
+    if (!restorable || restoring)
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
+    if (db.isOpen() && !serverConnectionLost(db))
+        return true;
+    restoring = true;
+    const QString reason = openServerConnection(ConnectionName, lastServer);
+    QString problem = reason;
+    if (reason.isEmpty()) {
+        db = QSqlDatabase::database(ConnectionName, false);
+        try {
+            if (readOnly)
+                executeStatement(db, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+            checkDatabase(db, !readOnly);
+        } catch (const DatabaseError& error) {
+            problem = QString::fromUtf8(error.what());
+            db.close();
+        }
+    }
+    restoring = false;
+    if (!problem.isEmpty()) {
+        qWarning("cannot connect to the server %s again: %s", qPrintable(databasePath), qPrintable(problem));
+        return false;
+    }
+    qWarning("connected to the server %s again", qPrintable(databasePath));
+    return true;
+}
+
+QString TDM::ServerUnreachableText() const {
+    return serverUnreachableText(lastServer);
+}
+
+QString TDM::ConnectionLostText() const {
+    return QStringLiteral("与模板服务器 %1 的连接中断了，本次操作没有完成。").arg(lastServer.address());
+}
+
 void TDM::refuseConnection(const QString& text) {
     ShowMessageBox(text, 0);
     requestTerminate();
@@ -126,7 +170,7 @@ QString TDM::openServerDatabase(const QString& server, const QString& userId, co
         // A run that only reads cannot change the templates, even by mistake.
         if (readOnly)
             executeStatement(db, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
-        checkDatabase(db);
+        checkDatabase(db, !readOnly);
         if (!readOnly)
             migrateSchema(db);
         else if (schemaVersion(db) < CurrentSchemaVersion)

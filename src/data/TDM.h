@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Query.h"
+#include "ServerDatabase.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -62,6 +63,17 @@ public:
     // which must leave the database as they found it (no schema update).
     void setOpenReadOnly(bool only) { openReadOnly = only; }
 
+    // On the template server: opens the connection again when it was lost (the
+    // server restarted, or ended it), with the same bounded wait as at the start,
+    // and checks its tables again. False when the server cannot be reached, or was
+    // never connected; ServerUnreachableText() says so. The database file is
+    // never opened anew: true when it is open.
+    bool RestoreConnection();
+    // "无法连接模板服务器 HOST:PORT，…": the server cannot be reached.
+    QString ServerUnreachableText() const;
+    // The connection went while a change was being written: nothing of it was stored.
+    QString ConnectionLostText() const;
+
     // Runs a SELECT on Query and leaves it open. Never throws for a failing
     // statement: its message, with the statement, goes to ErrorText (empty on
     // success) and to the log, and the query stays closed.
@@ -97,6 +109,12 @@ private:
                                const QString& catalog);
     void refuseConnection(const QString& text);
     void requestTerminate();
+
+    // The server of the last successful connection, with its password, for
+    // RestoreConnection; restorable once it was connected.
+    ServerSettings lastServer;
+    bool restorable = false;
+    bool restoring = false;
 
     bool terminateRequested = false;
     bool readOnly = false;

@@ -8,6 +8,7 @@
 #include "PictureStore.h"
 #include "TDM.h"
 #include "TemplateStore.h"
+#include "TemplateVersion.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -120,8 +121,10 @@ void TfrmModDesign::btnSaveClick() {
         }
         if (status.isEmpty()) {
             try {
-                // The item records and the template's row are stored together.
+                // The item records and the template's row are stored together, and
+                // only over the version this window read.
                 Transaction transaction;
+                const qint64 savedVersion = claimTemplateVersion(TemplateID, LoadedVersion);
                 DesignSurface->SaveItems(transaction);
                 try {
                     // A failure here undoes the row's changes alone; the items stay.
@@ -159,6 +162,10 @@ void TfrmModDesign::btnSaveClick() {
                     storePictureInDatabase(name, chosenPicture);
                 transaction.commit();
                 itemsSaved = true;
+                LoadedVersion = savedVersion;
+            } catch (const TemplateChanged& changed) {
+                qWarning("template %d not saved: it was written since it was read", TemplateID);
+                status = designerTemplateChangedText(changed);
             } catch (const DatabaseError& error) {
                 qWarning("template %d not saved: %s", TemplateID, error.what());
                 rowSaved = false;

@@ -14,6 +14,7 @@
 #include "TDM.h"
 #include "TemplateLimits.h"
 #include "TemplateStore.h"
+#include "TemplateVersion.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -452,10 +453,16 @@ void TfrmModDesign::showDefaultPicture() {
 void TfrmModDesign::LoadTemplate(int TabID) {
     QString errorText;
     DM->OpenQuery(QStringLiteral("select * from ModList where TabID=%1").arg(TabID), qryMod, errorText);
+    // A database that cannot be read (a server out of reach) is no missing template.
+    if (!errorText.isEmpty()) {
+        DM->ShowMessageBox(errorText, 0);
+        return;
+    }
     if (qryMod.Eof()) {
         DM->ShowMessageBox(TemplateMissingText, 0);
         return;
     }
+    LoadedVersion = templateVersionOf(qryMod);
     setStatusText(LoadingText);
 
     edtModName->setText(qryMod.FieldByName(QStringLiteral("Title")).toString());

@@ -203,6 +203,9 @@ private:
     QString StoredPicName;
     bool SaveUpToDate = false;
     bool TemplateSaved = false;
+    // The template's version as loaded, or as the last save left it; a save from
+    // an older version is refused.
+    qint64 LoadedVersion = 0;
 
     Query qryMod;
     Query qryTmp;

@@ -11,6 +11,7 @@
 #include "Settings.h"
 #include "TDM.h"
 #include "TEmbedPrintEdit.h"
+#include "TemplateVersion.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -461,6 +462,7 @@ void TfrmDZPrint::LoadPrintParameters() {
     SelectComboItem(edtPrinter, qryMod.FieldByName(QStringLiteral("sDefPrinter")).toString());
 
     checkChoice(chkHPrint, chkVPrint, qryMod.FieldByName(QStringLiteral("HV")).toBool());
+    loadedVersion = templateVersionOf(qryMod);
     rowLoaded = true;
 }
 
@@ -548,6 +550,8 @@ void TfrmDZPrint::SavePrintParameters() {
         return;
     try {
         Transaction transaction;
+        // Only over the version this window read: another computer's change stays.
+        const qint64 savedVersion = claimTemplateVersion(TemplateID, loadedVersion);
         // The row is read again in the transaction: what a failed save left in
         // the query's copy of it never counts as stored.
         qryMod.Open(qryMod.Sql());
@@ -568,6 +572,10 @@ void TfrmDZPrint::SavePrintParameters() {
         qryMod.SetField(QStringLiteral("HV"), chkHPrint->isChecked() ? 1 : 0);
         qryMod.Post();
         transaction.commit();
+        loadedVersion = savedVersion;
+    } catch (const TemplateChanged& changed) {
+        qryMod.Cancel();
+        DM->ShowMessageBox(wizardTemplateChangedText(changed), 0);
     } catch (const std::exception& error) {
         qryMod.Cancel();
         DM->ShowMessageBox(SaveFailedText + QString::fromUtf8(error.what()), 0);

@@ -100,6 +100,8 @@ private:
     Query qryMod;
     // LoadPrintParameters found the template's row.
     bool rowLoaded = false;
+    // The template's version as loaded, or as the last save of the print parameters left it.
+    qint64 loadedVersion = 0;
     // The row's card picture, read once when the parameters are loaded.
     QString picName;
     // The zoom as the row gave it to edtZoom.

@@ -71,43 +71,39 @@ void TComponesInfoFile::SaveToDatabase(const TSaveMemoList& List) const {
 }
 
 void TComponesInfoFile::WriteToDatabase(const TSaveMemoList& List, const Transaction& transaction) const {
+    Q_UNUSED(transaction) // the caller's: a record that cannot be written fails it whole
     for (const std::unique_ptr<TSaveMemo>& record : List) {
         try {
-            // A record that fails is undone alone; the transaction goes on with the others.
-            Savepoint step;
             // The note is bound as a value, so any quote in it is harmless.
-            DM->RunTempQuery(
+            DM->qryTemp.Open(
                 QStringLiteral("select * from ModItems where tabid=%1 and note=? order by id").arg(TabID),
                 {record->Note});
             Query& row = DM->qryTemp;
-            if (row.Active() && !row.IsEmpty()) {
-                row.First();
-                row.Edit();
-                row.SetField(QStringLiteral("x1"), record->x1);
-                row.SetField(QStringLiteral("y1"), record->y1);
-                row.SetField(QStringLiteral("x2"), record->x2);
-                row.SetField(QStringLiteral("y2"), record->y2);
-                row.SetField(QStringLiteral("note"), record->Note);
-                row.SetField(QStringLiteral("text"), record->Text);
-                row.SetField(QStringLiteral("width"), record->Width);
-                row.SetField(QStringLiteral("height"), record->Height);
-                row.SetField(QStringLiteral("fontname"), record->FontName);
-                row.SetField(QStringLiteral("fontsize"), record->FontSize);
-                row.SetField(QStringLiteral("fontUnderLine"), record->FontUnderLine ? 1 : 0);
-                row.SetField(QStringLiteral("fontItalic"), record->FontItalic ? 1 : 0);
-                row.SetField(QStringLiteral("fontBold"), record->FontBold ? 1 : 0);
-                row.SetField(QStringLiteral("hidden"), record->Hidden ? 1 : 0);
-                row.Post();
-                step.release();
-            }
+            // A row removed since the template was read (by another computer, or a
+            // copy of the templates) is not silently left out of the save.
+            if (row.IsEmpty())
+                throw DatabaseError(QStringLiteral("项目 %1 已不在数据库中").arg(record->Note).toStdString());
+            row.First();
+            row.Edit();
+            row.SetField(QStringLiteral("x1"), record->x1);
+            row.SetField(QStringLiteral("y1"), record->y1);
+            row.SetField(QStringLiteral("x2"), record->x2);
+            row.SetField(QStringLiteral("y2"), record->y2);
+            row.SetField(QStringLiteral("note"), record->Note);
+            row.SetField(QStringLiteral("text"), record->Text);
+            row.SetField(QStringLiteral("width"), record->Width);
+            row.SetField(QStringLiteral("height"), record->Height);
+            row.SetField(QStringLiteral("fontname"), record->FontName);
+            row.SetField(QStringLiteral("fontsize"), record->FontSize);
+            row.SetField(QStringLiteral("fontUnderLine"), record->FontUnderLine ? 1 : 0);
+            row.SetField(QStringLiteral("fontItalic"), record->FontItalic ? 1 : 0);
+            row.SetField(QStringLiteral("fontBold"), record->FontBold ? 1 : 0);
+            row.SetField(QStringLiteral("hidden"), record->Hidden ? 1 : 0);
+            row.Post();
         } catch (const DatabaseError& error) {
             DM->qryTemp.Cancel();
-            // Without the transaction the rest would be written piecemeal, and a row
-            // another program holds would be missing from the save: stop.
-            if (!transaction.active() || error.locked())
-                throw;
-            // This record is skipped; the others are still written.
             qWarning("item %s of template %d not saved: %s", qPrintable(record->Note), TabID, error.what());
+            throw;
         }
     }
 }

@@ -17,13 +17,13 @@ public:
     TSaveMemoList LoadFromDatabase() const;
 
     // Writes each record to the first row of the template with its Note, all in one
-    // transaction. A record without a row, or one that fails, is skipped (and
-    // logged); the others are still written. Throws DatabaseError when the
+    // transaction: all of them or none. Throws DatabaseError when a record has no
+    // row (it was removed since it was read) or cannot be written, or when the
     // transaction cannot begin or commit (a locked or read-only database): then
     // nothing is written. The records are only read.
     void SaveToDatabase(const TSaveMemoList& List) const;
     // The same writes inside the caller's open transaction, which commits them
-    // together with its other changes. Throws DatabaseError when the transaction
-    // has been lost (rolled back by the database) on the way.
+    // together with its other changes. Throws DatabaseError at the first record
+    // that cannot be written; the caller then rolls the transaction back.
     void WriteToDatabase(const TSaveMemoList& List, const Transaction& transaction) const;
 };

@@ -4,6 +4,7 @@
 #include "ItemScrollBox.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
+#include "TfrmModDesign.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,3 +50,14 @@ struct MainWindowFixture {
         QTRY_VERIFY(!part<QTimer>(window, "timDataInit")->isActive());
     }
 };
+
+// The designer on template tabId, shown as the main window shows it, once it has loaded.
+inline std::unique_ptr<TfrmModDesign> openDesigner(int tabId) {
+    auto window = std::make_unique<TfrmModDesign>();
+    window->TemplateID = tabId;
+    window->show();
+    QTimer* timer = part<QTimer>(*window, "TimInit");
+    if (!QTest::qWaitFor([timer] { return !timer->isActive(); }, 5000))
+        qFatal("the designer did not start");
+    return window;
+}

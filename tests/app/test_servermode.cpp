@@ -104,16 +104,6 @@ QString databaseShape(PgTestDatabase& database) {
     return shape;
 }
 
-std::unique_ptr<TfrmModDesign> openDesigner(int tabId) {
-    auto window = std::make_unique<TfrmModDesign>();
-    window->TemplateID = tabId;
-    window->show();
-    QTimer* timer = part<QTimer>(*window, "TimInit");
-    if (!QTest::qWaitFor([timer] { return !timer->isActive(); }, 5000))
-        qFatal("the designer did not start");
-    return window;
-}
-
 } // namespace
 
 class TestServerMode : public QObject {

@@ -373,9 +373,13 @@ void TestData::migratesVersion1Database() {
         QCOMPARE(old.value("select count(*) from CSB where csName='abc'").toInt(), 0);
         before = contentOf(old.connectionName());
     }
+    // Each template gains its version, 0 with nobody named, after its own columns.
+    QStringList migrated = before;
+    for (qsizetype i = migrated.indexOf("ModList") + 1; i < migrated.indexOf("ModItems"); ++i)
+        migrated[i] += "|0|NULL|NULL";
     TestDataModule module;
     QVERIFY(module.connect(folder));
-    QCOMPARE(contentOf(TDM::ConnectionName), before);
+    QCOMPARE(contentOf(TDM::ConnectionName), migrated);
     QVERIFY(before.contains("ModItems") && before.contains("index ModItems_TabID on ModItems"));
 
     Query query;

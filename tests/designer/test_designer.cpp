@@ -605,12 +605,13 @@ void TestDesigner::rowFailures_data() {
     QTest::addColumn<QString>("raise"); // what a trigger on the row's update does
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("itemsSaved");
-    QTest::newRow("row refused") << "abort" << TfrmModDesign::RowNotSavedText << true;
+    // The row carries the template's version, raised first: refused, it fails the save whole.
+    QTest::newRow("row refused") << "abort" << TfrmModDesign::NothingSavedText << false;
     QTest::newRow("transaction lost") << "rollback" << TfrmModDesign::NothingSavedText << false;
 }
 
-// A row that cannot be written leaves the records written, unless the whole
-// transaction was lost; neither is told as a success.
+// A row that cannot be written fails the save: nothing of it is stored, and it is
+// not told as a success.
 void TestDesigner::rowFailures() {
     QFETCH(QString, raise);
     QFETCH(QString, status);

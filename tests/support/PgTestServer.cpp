@@ -1,5 +1,7 @@
 #include "PgTestServer.h"
 
+#include <QDir>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -132,4 +134,42 @@ void addEngineRows() {
 Engine currentEngine() {
     QFETCH_GLOBAL(Engine, engine);
     return engine;
+}
+
+OwnPgServer::OwnPgServer()
+    : state(QDir::tempPath() + QStringLiteral("/qj-own-pg-") +
+            QUuid::createUuid().toString(QUuid::Id128).left(12)) {
+    QProcess script;
+    script.start(QStringLiteral(QJ_PG_TEST_SERVER_SCRIPT), {QStringLiteral("start"), state});
+    if (!script.waitForFinished(180000) || script.exitCode() != 0) {
+        failure = QString::fromLocal8Bit(script.readAllStandardError()).trimmed();
+        if (failure.isEmpty())
+            failure = QStringLiteral("scripts/pg-test-server start did not finish");
+        return;
+    }
+    for (const QByteArray& line : script.readAllStandardOutput().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            variables.append({line.left(equals), line.mid(equals + 1).trimmed()});
+    }
+}
+
+OwnPgServer::~OwnPgServer() {
+    run(QStringLiteral("stop"));
+    QDir(state).removeRecursively();
+}
+
+bool OwnPgServer::run(const QString& command) {
+    QProcess script;
+    script.start(QStringLiteral(QJ_PG_TEST_SERVER_SCRIPT), {command, state});
+    return script.waitForFinished(120000) && script.exitStatus() == QProcess::NormalExit &&
+           script.exitCode() == 0;
+}
+
+bool OwnPgServer::halt() {
+    return run(QStringLiteral("halt"));
+}
+
+bool OwnPgServer::resume() {
+    return run(QStringLiteral("resume"));
 }

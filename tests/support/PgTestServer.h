@@ -7,6 +7,7 @@
 
 #include "SqlDialect.h"
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -68,6 +69,30 @@ private:
     int portNumber = 0;
     QString superuser;
     QString admin; // the maintenance connection
+};
+
+// A test server of one test's own, started with scripts/pg-test-server in a
+// temporary folder, that the test may stop and start again (others share the
+// server of the environment). Stopped and removed when it goes.
+class OwnPgServer {
+public:
+    OwnPgServer();
+    ~OwnPgServer();
+    OwnPgServer(const OwnPgServer&) = delete;
+    OwnPgServer& operator=(const OwnPgServer&) = delete;
+    // Empty when the server runs; else why it did not start.
+    QString error() const { return failure; }
+    // What scripts/pg-test-server start printed (QJ_PG_SOCKET=...), for the environment.
+    QList<std::pair<QByteArray, QByteArray>> environment() const { return variables; }
+    // Stops the server, keeping its databases / starts it again; false on failure.
+    bool halt();
+    bool resume();
+
+private:
+    bool run(const QString& command);
+    QString state;
+    QString failure;
+    QList<std::pair<QByteArray, QByteArray>> variables;
 };
 
 // Skips the calling test, with the reason, when no test server is there; on CI it

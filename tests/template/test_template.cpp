@@ -135,14 +135,21 @@ void TestTemplate::saveEdgeCases() {
     QCOMPARE(list.size(), std::size_t(4));
     list[3]->x1 = 555; // the second YQR record
     list[2]->x1 = 444; // the first one, saved before it
-    // A record whose row was deleted after the load is skipped, and nothing is inserted.
+    store.SaveToDatabase(list);
+    TSaveMemoList again = store.LoadFromDatabase();
+    QCOMPARE(again.size(), std::size_t(4));
+    QCOMPARE(again[2]->x1, 555); // first YQR row got the last record written for that note
+    QCOMPARE(again[3]->x1, 0);   // second YQR row untouched
+    // A record whose row was deleted after the load fails the save whole: nothing
+    // is written and nothing is inserted.
     execSql("delete from ModItems where id=1010");
     list[0]->x1 = 333;
-    store.SaveToDatabase(list);
-    const TSaveMemoList again = store.LoadFromDatabase();
+    list[1]->x1 = 222;
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, store.SaveToDatabase(list));
+    again = store.LoadFromDatabase();
     QCOMPARE(again.size(), std::size_t(3));
-    QCOMPARE(again[1]->x1, 555); // first YQR row got the last record written for that note
-    QCOMPARE(again[2]->x1, 0);   // second YQR row untouched
+    QVERIFY(again[0]->x1 != 222);
+    QCOMPARE(again[1]->x1, 555);
 }
 
 enum class Obstacle { OtherWriter, OtherReader, ReadOnly, RolledBack };
