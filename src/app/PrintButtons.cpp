@@ -258,8 +258,10 @@ void TfrmMain::bsSkinButton4Click() {
         else
             message = BatchHaltedText.arg(reason);
         message += maybe;
-        if (!notPrinted.isEmpty() && (sent > 0 || !maybe.isEmpty()))
+        if (!notPrinted.isEmpty() && sent > 0)
             message += BatchSentBeforeText.arg(sent).arg(guests.at(notPrinted.first()));
+        else if (!notPrinted.isEmpty() && !maybe.isEmpty())
+            message += BatchNextFromText.arg(guests.at(notPrinted.first()));
         else if (notPrinted.isEmpty() && sent > 0)
             message += BatchSentAllText.arg(sent);
         guestRecord->save();

@@ -123,6 +123,8 @@ public:
     static inline const QString BatchStoppedText =
         QStringLiteral("对不起，亲友“%1”的请柬没有打印，批量打印已停止!\r%2");
     // %1 the cards that went out, %2 the guest the next batch starts with.
+    // %1 the guest the next batch starts with, when no card went out for sure.
+    static inline const QString BatchNextFromText = QStringLiteral("\r再次批量打印将从“%1”开始。");
     static inline const QString BatchSentBeforeText =
         QStringLiteral("\r在此之前已送出 %1 张请柬，这些亲友已取消勾选，再次批量打印将从“%2”开始。");
     // Asked before printing names (%1: each name with its characters) or other texts (%2)

@@ -180,8 +180,11 @@ void TestPrintButtons::batchStopsAtTheCardThatFailed_data() {
                                             << "李四" << QList<bool>({false, true, true, true});
     // The printer had started 李四's card when it failed: it may be on paper, so it is unchecked and
     // named, and the next batch starts with 王五.
-    QTest::newRow("a card in flight") << "started" << QStringList({"张三", "李四", "王五", "赵六"})
-                                      << QString() << QList<bool>({false, false, true, true});
+    QTest::newRow("a card in flight") << "started" << QStringList({"张三", "李四", "王五", "赵六"}) << "李四"
+                                      << QList<bool>({false, false, true, true});
+    QTest::newRow("the first card in flight")
+        << "startedFirst" << QStringList({"张三", "李四", "王五", "赵六"}) << "张三"
+        << QList<bool>({false, true, true, true});
 }
 
 void TestPrintButtons::batchStopsAtTheCardThatFailed() {
@@ -194,9 +197,9 @@ void TestPrintButtons::batchStopsAtTheCardThatFailed() {
     else if (fault == "failAtJob")
         printer->failAtJob = 1;
     else
-        printer->lostJob = 1;
-    if (fault == "started")
-        printer->startedJobs = {1};
+        printer->lostJob = fault == "startedFirst" ? 0 : 1;
+    if (fault.startsWith("started"))
+        printer->startedJobs = {printer->lostJob};
     fixture->dialogs.answers = {true};
 
     try {
@@ -204,11 +207,13 @@ void TestPrintButtons::batchStopsAtTheCardThatFailed() {
         QFAIL("the batch did not report the failed card");
     } catch (const std::runtime_error& error) {
         const QString message = QString::fromUtf8(error.what());
-        if (fault == "started") {
+        if (fault.startsWith("started")) {
             QVERIFY2(message.startsWith(TfrmMain::BatchHaltedText.arg("the job was lost")),
                      qPrintable(message));
-            QVERIFY2(message.contains(TfrmMain::MayHavePrintedText.arg("李四")), qPrintable(message));
-            QVERIFY2(message.endsWith(TfrmMain::BatchSentBeforeText.arg(1).arg("王五")), qPrintable(message));
+            QVERIFY2(message.contains(TfrmMain::MayHavePrintedText.arg(guest)), qPrintable(message));
+            const QString ending = fault == "started" ? TfrmMain::BatchSentBeforeText.arg(1).arg("王五")
+                                                      : TfrmMain::BatchNextFromText.arg("李四");
+            QVERIFY2(message.endsWith(ending), qPrintable(message));
         } else {
             QVERIFY2(message.startsWith(TfrmMain::BatchStoppedText.arg(guest, QString())),
                      qPrintable(message));
