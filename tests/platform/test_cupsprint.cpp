@@ -5,8 +5,8 @@
 
 #include <QProcess>
 #include <QRandomGenerator>
-#include <functional>
 #include <QtTest>
+#include <functional>
 
 namespace {
 
@@ -375,8 +375,8 @@ void TestCupsPrint::noPrinterChosenAmongSeveralQueues() {
             QFAIL("printed with no printer chosen");
         } catch (const PrintError& error) {
             const QString message = QString::fromUtf8(error.what());
-            QVERIFY2(message.startsWith(QStringLiteral("请先选择打印机")) && message.contains(queue->name()) &&
-                         message.contains(second),
+            QVERIFY2(message.startsWith(QStringLiteral("请先选择打印机")) &&
+                         message.contains(queue->name()) && message.contains(second),
                      qPrintable(message));
         }
     }

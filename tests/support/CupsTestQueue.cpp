@@ -194,14 +194,15 @@ QString CupsTestQueue::jobState(int job) const {
     QTemporaryFile test;
     if (!test.open())
         return {};
-    test.write("{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
-               " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
-               " ATTR uri printer-uri $uri\n ATTR integer job-id $job\n"
-               " ATTR keyword requested-attributes job-state\n DISPLAY job-state\n}\n");
+    test.write(
+        "{\n OPERATION Get-Job-Attributes\n GROUP operation-attributes-tag\n"
+        " ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n"
+        " ATTR uri printer-uri $uri\n ATTR integer job-id $job\n"
+        " ATTR keyword requested-attributes job-state\n DISPLAY job-state\n}\n");
     test.close();
-    const std::optional<QString> out =
-        run(QStringLiteral("ipptool"), {"-d", QStringLiteral("job=%1").arg(job),
-                                        QStringLiteral("ipp://localhost/printers/") + queue, test.fileName()});
+    const std::optional<QString> out = run(
+        QStringLiteral("ipptool"), {"-d", QStringLiteral("job=%1").arg(job),
+                                    QStringLiteral("ipp://localhost/printers/") + queue, test.fileName()});
     if (!out)
         return {};
     // A heading, a rule, then the value.
