@@ -87,36 +87,34 @@ void TfrmMain::FillItemDefaults() {
     const QString mm = today.toString(QStringLiteral("MM"));
     const QString dd = today.toString(QStringLiteral("dd"));
 
-    for (const QString& code : {QStringLiteral("YEAR"), QStringLiteral("YEAR1")}) {
-        if (QWidget* control = item(code)) {
+    // The date items keep what they show (a date typed or chosen stays whole when another template
+    // opens), else what was remembered, else today.
+    const auto fillDatePart = [this](const QString& code, const QString& todays) {
+        QWidget* control = item(code);
+        if (!control || !textOf(control).isEmpty())
+            return;
+        QString remembered = stored(code);
+        // Earlier runs spelt the twelfth lunar month wrongly.
+        if (code == QLatin1String("NMOON"))
+            remembered.replace(QStringLiteral("蜡"), QStringLiteral("腊"));
+        setText(control, remembered.isEmpty() ? todays : remembered);
+    };
+    for (const QString& code : {QStringLiteral("YEAR"), QStringLiteral("YEAR1"), QStringLiteral("GMOON"),
+                                QStringLiteral("GDAY"), QStringLiteral("NMOON"), QStringLiteral("NDAY")})
+        if (item(code))
             fillNumberList(code, today.year());
-            setIfEmpty(control, yyyy);
-        }
+    if (QComboBox* combo = asCombo(item(QStringLiteral("XQ")))) {
+        QStringList days = numberList(1, 6, ToChineseUpperDigits);
+        days << QStringLiteral("日");
+        setList(combo, days);
     }
-    if (QWidget* control = item(QStringLiteral("GMOON"))) {
-        fillNumberList(QStringLiteral("GMOON"), today.year());
-        setText(control, mm);
-    }
-    if (QWidget* control = item(QStringLiteral("GDAY"))) {
-        fillNumberList(QStringLiteral("GDAY"), today.year());
-        setIfEmpty(control, dd);
-    }
-    if (QWidget* control = item(QStringLiteral("NMOON"))) {
-        fillNumberList(QStringLiteral("NMOON"), today.year());
-        setIfEmpty(control, LunarMonthText(today));
-    }
-    if (QWidget* control = item(QStringLiteral("NDAY"))) {
-        fillNumberList(QStringLiteral("NDAY"), today.year());
-        setIfEmpty(control, LunarDayText(today));
-    }
-    if (QWidget* control = item(QStringLiteral("XQ"))) {
-        if (QComboBox* combo = asCombo(control)) {
-            QStringList days = numberList(1, 6, ToChineseUpperDigits);
-            days << QStringLiteral("日");
-            setList(combo, days);
-        }
-        setIfEmpty(control, WeekdayText(today));
-    }
+    fillDatePart(QStringLiteral("YEAR"), yyyy);
+    fillDatePart(QStringLiteral("YEAR1"), yyyy);
+    fillDatePart(QStringLiteral("GMOON"), mm);
+    fillDatePart(QStringLiteral("GDAY"), dd);
+    fillDatePart(QStringLiteral("NMOON"), LunarMonthText(today));
+    fillDatePart(QStringLiteral("NDAY"), LunarDayText(today));
+    fillDatePart(QStringLiteral("XQ"), WeekdayText(today));
     if (QComboBox* yqr = asCombo(item(QStringLiteral("YQR"))))
         setIfEmpty(yqr, stored(QStringLiteral("YQR")));
     for (const QString& code :
@@ -180,6 +178,31 @@ void TfrmMain::SetWeddingDate(const QDate& date) {
           std::pair{QStringLiteral("NDAY"), LunarDayText(date)},
           std::pair{QStringLiteral("XQ"), WeekdayText(date)}})
         setText(item(code), text);
+}
+
+std::optional<QDate> TfrmMain::cardDate() const {
+    const auto number = [this](const QString& code) -> std::optional<int> {
+        const QWidget* control = item(code);
+        return control ? dateItemNumber(code, textOf(control).trimmed()) : std::nullopt;
+    };
+    std::optional<int> year = number(QStringLiteral("YEAR"));
+    if (!year)
+        year = number(QStringLiteral("YEAR1"));
+    const std::optional<int> month = number(QStringLiteral("GMOON"));
+    const std::optional<int> day = number(QStringLiteral("GDAY"));
+    if (!year || !month || !day || !QDate(*year, *month, *day).isValid())
+        return std::nullopt;
+    return QDate(*year, *month, *day);
+}
+
+bool TfrmMain::confirmDateNotPast() {
+    const std::optional<QDate> date = cardDate();
+    if (!date || *date >= Clock::now().date())
+        return true;
+    return DM->ShowMessageBox(
+        PastDateText.arg(
+            QStringLiteral("%1年%2月%3日").arg(date->year()).arg(date->month()).arg(date->day())),
+        3);
 }
 
 void TfrmMain::StoreItemTexts() {

@@ -76,6 +76,8 @@ bool confirmMissingCharacters(const TEmbedPrintEdit& surface, QComboBox* guestIt
 void TfrmMain::bsSkinButton3Click() {
     if (!MainSurface)
         return;
+    if (!confirmDateNotPast())
+        return;
     // The guest item's name is asked about as a guest's.
     auto* guestItem = qobject_cast<QComboBox*>(item(QStringLiteral("YQR")));
     if (!confirmMissingCharacters(*MainSurface, guestItem,
@@ -142,7 +144,7 @@ void TfrmMain::bsSkinButton4Click() {
         if (const int printed = guestRecord->checkedAndPrinted(); printed > 0)
             question += BatchConfirmPrintedText.arg(printed);
     }
-    if (!DM->ShowMessageBox(question, 3))
+    if ((!guests.isEmpty() && !confirmDateNotPast()) || !DM->ShowMessageBox(question, 3))
         return;
 
     // Until the batch ends, in every case, the window cannot be used but for the cancel button; the

@@ -467,6 +467,9 @@ void TfrmMain::lblCalendarClick() {
             calendar->setAttribute(Qt::WA_DeleteOnClose);
             calendar->setWindowModality(Qt::WindowModal);
             connect(calendar, &TfrmCalendar::weddingDateChosen, this, &TfrmMain::SetWeddingDate);
+            // It opens on the day the card holds.
+            if (const std::optional<QDate> date = cardDate())
+                calendar->setSelectedDate(*date);
         }
         calendar->show();
         calendar->raise();

@@ -9,6 +9,7 @@
 #include <QVector>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class ClickableLabel;
 class InviteeRecord;
@@ -134,6 +135,8 @@ public:
     static inline const QString MissingCharactersTextsText =
         QStringLiteral("以下文字中有打印字体没有的字：%1");
     static inline const QString MissingCharactersQuestionEnd = QStringLiteral("，仍然打印吗？");
+    // %1 the card's Gregorian date, as 2026年10月1日.
+    static inline const QString PastDateText = QStringLiteral("请柬上的日期 %1 已经过去，仍然打印吗？");
     // Making a new template ("新建样式").
     static inline const QString NewTemplateTitle = QStringLiteral("新建请柬样式");
     static inline const QString NewTemplateNamePrompt = QStringLiteral("输入新样式的名称：");
@@ -180,6 +183,11 @@ private:
     // Refills a date or time item's number list, as the date switch wants it.
     void fillNumberList(const QString& code, int thisYear);
     void appendInvitee(const QString& name);
+    // Before printing: a card whose Gregorian date (YEAR or YEAR1, GMOON, GDAY) lies before today is
+    // asked about. True to print; also when the items spell no date.
+    bool confirmDateNotPast();
+    // The Gregorian date the card's items spell; nullopt when they spell none.
+    std::optional<QDate> cardDate() const;
     // The single-print wizard for the template in use.
     void showPrintWizard();
     // The list file: loaded at start-up, written at close (atomically; throws FileWriteError).

@@ -15,7 +15,7 @@ inline const QStringList DateItemCodes{
 
 // The number a date item's text spells, as its list and its fill write it:
 // - YEAR, YEAR1, GMOON, GDAY: digits (leading zeros allowed) or upper-case numerals;
-// - NMOON: as GMOON, or a lunar month name (九月, 冬月, 蜡月), a leap month (闰四) as its negative;
+// - NMOON: as GMOON, or a lunar month name (九月, 冬月, 腊月), a leap month (闰四) as its negative;
 // - NDAY: as GDAY, or a lunar day name (初一 … 三十);
 // - XQ: 壹 … 陆 for Monday to Saturday, 日 for Sunday (7).
 // nullopt for any other text or code.

@@ -61,7 +61,7 @@ const std::array<std::uint32_t, 150> LunarYearTable = {
 const std::array<QString, 12> LunarMonthNames = {
     QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四"),
     QStringLiteral("五"), QStringLiteral("六"), QStringLiteral("七"), QStringLiteral("八"),
-    QStringLiteral("九"), QStringLiteral("十"), QStringLiteral("冬"), QStringLiteral("蜡"),
+    QStringLiteral("九"), QStringLiteral("十"), QStringLiteral("冬"), QStringLiteral("腊"),
 };
 
 const std::array<QString, 30> LunarDayNames = {
@@ -176,7 +176,7 @@ int LunarYear(const QDate& date) {
     if (month == 0) {
         return 0;
     }
-    // January and February still belong to the previous lunar year while its months 冬 and 蜡 last; the
+    // January and February still belong to the previous lunar year while its months 冬 and 腊 last; the
     // eleventh month always holds the winter solstice, so no other month reaches back across 1 January.
     return date.month() <= 2 && month >= 11 ? date.year() - 1 : date.year();
 }

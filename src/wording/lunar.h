@@ -15,7 +15,7 @@ inline constexpr int LunarLastYear = 2050;
 // Record of year Y at index Y - 1901; byte 0 is the most significant byte.
 extern const std::array<std::uint32_t, 150> LunarYearTable;
 
-// Month names 1..12: 一 .. 十, 冬, 蜡.
+// Month names 1..12: 一 .. 十, 冬, 腊.
 extern const std::array<QString, 12> LunarMonthNames;
 // Day names 1..30: 初一 .. 三十.
 extern const std::array<QString, 30> LunarDayNames;
@@ -27,7 +27,7 @@ int DayNumberInYear(const QDate& date);
 // 0 outside 1901..2050.
 int LunarDateCode(const QDate& date);
 
-// 九月, 冬月, 蜡月; a leap month as 闰四; empty outside 1901..2050.
+// 九月, 冬月, 腊月; a leap month as 闰四; empty outside 1901..2050.
 QString LunarMonthText(const QDate& date);
 
 // 初一 .. 三十; empty outside 1901..2050.

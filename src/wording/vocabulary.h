@@ -30,13 +30,16 @@ struct WordingItem {
 };
 
 // Remembered items come in the order they are stored at close.
-inline const std::array<WordingItem, 19> WordingItems{{
-    {QStringLiteral("YEAR"), WordingKind::Combo, {}, {0, 12, true}},
-    {QStringLiteral("YEAR1"), WordingKind::Combo, {}, {0, 12, true}},
-    {QStringLiteral("GMOON"), WordingKind::Combo, {}, {1, 12}},
-    {QStringLiteral("GDAY"), WordingKind::Combo, {}, {1, 31}},
-    {QStringLiteral("NMOON"), WordingKind::Combo, {}, {1, 12}},
-    {QStringLiteral("NDAY"), WordingKind::Combo, {}, {1, 30}},
+inline const std::array<WordingItem, 20> WordingItems{{
+    // The wedding date is remembered like the rest of the wording: a card printed the next day must
+    // carry the same day.
+    {QStringLiteral("YEAR"), WordingKind::Combo, QStringLiteral("婚期年"), {0, 12, true}},
+    {QStringLiteral("YEAR1"), WordingKind::Combo, QStringLiteral("婚期年2"), {0, 12, true}},
+    {QStringLiteral("GMOON"), WordingKind::Combo, QStringLiteral("婚期月"), {1, 12}},
+    {QStringLiteral("GDAY"), WordingKind::Combo, QStringLiteral("婚期日"), {1, 31}},
+    {QStringLiteral("NMOON"), WordingKind::Combo, QStringLiteral("婚期农历月"), {1, 12}},
+    {QStringLiteral("NDAY"), WordingKind::Combo, QStringLiteral("婚期农历日"), {1, 30}},
+    {QStringLiteral("XQ"), WordingKind::Combo, QStringLiteral("婚期星期"), {}},
     {QStringLiteral("YQR"), WordingKind::Combo, QStringLiteral("诚邀"), {}},
     {QStringLiteral("ADDR1"), WordingKind::Edit, QStringLiteral("席设"), {}},
     {QStringLiteral("ADDR1QY"), WordingKind::Edit, QStringLiteral("厅/包厢"), {}},

@@ -244,7 +244,7 @@ void TestCalendar::heading_data() {
                                 << "2023年3月22日  星期三  农历闰二月初一";
     // January before the lunar new year still belongs to the year before.
     QTest::newRow("eve of the new year") << QDate(2023, 1, 21) << "壬寅年【虎年】"
-                                         << "2023年1月21日  星期六  农历蜡月三十";
+                                         << "2023年1月21日  星期六  农历腊月三十";
 }
 
 void TestCalendar::heading() {
@@ -302,9 +302,14 @@ void TestCalendar::useAsWeddingDate() {
     }
     QVERIFY(fixture.dialogs.shown.isEmpty());
 
-    // Like typed texts, they stay when the template is opened again; only GMOON goes back to this month.
+    // Like typed texts, they stay whole when the template is opened again.
     window.OpenTemplate(1);
-    expected[2] = "05";
+    // The calendar opens again on the day the card holds, not on today.
+    window.lblCalendarClick();
+    QTRY_VERIFY(window.findChild<TfrmCalendar*>());
+    QCOMPARE(window.findChild<TfrmCalendar*>()->selectedDate(), QDate(2027, 10, 1));
+    window.findChild<TfrmCalendar*>()->close();
+    QTRY_VERIFY(!window.findChild<TfrmCalendar*>());
     shown.clear();
     for (const QString& code : DateCodes)
         shown << text(window, code);

@@ -57,6 +57,7 @@ private slots:
     void switchOnGivesUpperCaseLists();
     void firstRunDefaults();
     void whenEmptyAndAlwaysRules();
+    void theWeddingDateIsKept();
     void switchRoundTripKeepsTexts();
     void wordingSurvivesRestart();
 
@@ -159,7 +160,7 @@ void TestItemFilling::whenEmptyAndAlwaysRules() {
 
     window.OpenTemplate(1); // fill again
     QCOMPARE(text(window, "YEAR"), QString("2012"));
-    QCOMPARE(text(window, "GMOON"), QString("10"));
+    QCOMPARE(text(window, "GMOON"), QString("12")); // a typed date stays whole
     QCOMPARE(text(window, "GDAY"), QString(" "));
     QCOMPARE(text(window, "SD"), QString("晚上"));
     QCOMPARE(text(window, "XL"), QString("张三"));
@@ -167,6 +168,31 @@ void TestItemFilling::whenEmptyAndAlwaysRules() {
     QCOMPARE(text(window, "MOON0"), QString("10"));
     QCOMPARE(list(window, "YEAR").size(), 13); // refilling never doubles a list
     QCOMPARE(list(window, "SD").size(), 5);
+}
+
+// The date items are remembered like the rest of the wording: the next start shows the date that was
+// there, in the form it had, and the twelfth lunar month as 腊月 also where an earlier run wrote 蜡月.
+void TestItemFilling::theWeddingDateIsKept() {
+    const QStringList codes{"YEAR", "GMOON", "GDAY", "NMOON", "NDAY", "XQ"};
+    QStringList chosen;
+    {
+        TfrmMain window;
+        startAt(window, QDate(2026, 12, 16), true);
+        window.SetWeddingDate(QDate(2027, 1, 20)); // a Wednesday in the twelfth lunar month
+        for (const QString& code : codes)
+            chosen << text(window, code);
+        window.close();
+    }
+    QCOMPARE(chosen.at(3), QString("腊月"));
+    QCOMPARE(chosen.at(5), QString("叁"));
+    QVERIFY(chosen.at(0) != QString("2027")); // in upper case, as the date switch asks
+    WriteSetting(QString(), "QJDATA", "婚期农历月", QString("蜡月"));
+    TfrmMain again;
+    startAt(again, QDate(2026, 12, 17), true);
+    QStringList shown;
+    for (const QString& code : codes)
+        shown << text(again, code);
+    QCOMPARE(shown, chosen);
 }
 
 void TestItemFilling::switchRoundTripKeepsTexts() {

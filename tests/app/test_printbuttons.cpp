@@ -29,6 +29,7 @@ private slots:
     void noPrinterChosenPrintsNothing();
     void cancelFromThePanel();
     void theRecordSurvivesARestart();
+    void aDateThatHasPassedIsAskedAbout();
     void namesWithCharactersNoFontHas_data();
     void namesWithCharactersNoFontHas();
 
@@ -377,6 +378,41 @@ void TestPrintButtons::namesWithCharactersNoFontHas() {
     QCOMPARE(printer->jobs.size(), cards);
     if (!answer)
         QCOMPARE(part<QComboBox>(*window, "YQR")->currentText(), guestBefore);
+}
+
+// A card whose date has passed is asked about before a single print and before a batch; no prints
+// nothing.
+void TestPrintButtons::aDateThatHasPassedIsAskedAbout() {
+    Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(9, 0)));
+    struct Unfix {
+        ~Unfix() { Clock::setFixed(std::nullopt); }
+    } unfix;
+    for (const auto& [code, value] :
+         {std::pair{"YEAR", "2026"}, std::pair{"GMOON", "10"}, std::pair{"GDAY", "01"}})
+        part<QComboBox>(*window, code)->setEditText(QString::fromUtf8(value));
+    const QString question = TfrmMain::PastDateText.arg(QStringLiteral("2026年10月1日"));
+    part<QCheckBox>(*window, "chkShowDYFrm")->setChecked(false);
+
+    fixture->dialogs.answers = {false};
+    window->bsSkinButton3Click();
+    fixture->dialogs.answers = {false};
+    window->bsSkinButton4Click();
+    QCOMPARE(fixture->dialogs.texts(), QStringList({question, question}));
+    QVERIFY(printer->jobs.isEmpty());
+
+    fixture->dialogs.shown.clear();
+    fixture->dialogs.answers = {true, true};
+    window->bsSkinButton4Click();
+    QCOMPARE(fixture->dialogs.texts().value(0), question);
+    QCOMPARE(printer->jobs.size(), 4);
+
+    // Today's date is not asked about.
+    part<QComboBox>(*window, "GMOON")->setEditText(QStringLiteral("12"));
+    part<QComboBox>(*window, "GDAY")->setEditText(QStringLiteral("16"));
+    fixture->dialogs.shown.clear();
+    window->bsSkinButton3Click();
+    QVERIFY(fixture->dialogs.texts().isEmpty());
+    QCOMPARE(printer->jobs.size(), 5);
 }
 
 QTEST_MAIN(TestPrintButtons)

@@ -50,7 +50,7 @@ void TestLunar::knownDates_data() {
     QTest::newRow("new year 1901") << QDate(1901, 2, 19) << 101 << QStringLiteral("一月")
                                    << QStringLiteral("初一");
     QTest::newRow("new year's eve 2011")
-        << QDate(2011, 2, 2) << 1230 << QStringLiteral("蜡月") << QStringLiteral("三十");
+        << QDate(2011, 2, 2) << 1230 << QStringLiteral("腊月") << QStringLiteral("三十");
     QTest::newRow("new year 2011") << QDate(2011, 2, 3) << 101 << QStringLiteral("一月")
                                    << QStringLiteral("初一");
     QTest::newRow("autumn 2011") << QDate(2011, 10, 25) << 929 << QStringLiteral("九月")
