@@ -4,11 +4,13 @@
 #include "BusyPanel.h"
 #include "Controls.h"
 #include "Dialogs.h"
+#include "ItemCodes.h"
 #include "ItemScrollBox.h"
 #include "JpegImage.h"
 #include "LimitedSpinBox.h"
 #include "PictureStore.h"
 #include "Printer.h"
+#include "ProgramFiles.h"
 #include "RegularFile.h"
 #include "Ruler.h"
 #include "TDM.h"
@@ -77,11 +79,6 @@ QStringList designFontFamilies() {
         if (!names.contains(family))
             names.append(family);
     return names;
-}
-
-bool isMarkerShapeName(const QString& name) {
-    const QString lower = name.toLower();
-    return lower == QLatin1String("qtxzsjr") || lower == QLatin1String("qtxzfjr");
 }
 
 } // namespace
@@ -502,6 +499,11 @@ void TfrmModDesign::LoadTemplate(int TabID) {
                       DM->NullDefaultExpr(QStringLiteral("Hidden"), QStringLiteral("0"), true) +
                       QStringLiteral("=0 and TabID=%1").arg(TabID),
                   qryTmp, errorText);
+    // Items that cannot be read are not a template without items.
+    if (!errorText.isEmpty()) {
+        DM->ShowMessageBox(ItemsUnreadableText + errorText, 0);
+        return;
+    }
     for (qryTmp.First(); !qryTmp.Eof(); qryTmp.Next()) {
         const QString note = qryTmp.FieldByName(QStringLiteral("Note")).toString();
         if (MScrollBox->findComponent(note))
@@ -524,7 +526,8 @@ void TfrmModDesign::LoadTemplate(int TabID) {
         return;
     }
     for (QWidget* control : MScrollBox->components()) {
-        if (controlKind(control) == ControlKind::Shape && !isMarkerShapeName(control->objectName()))
+        if (controlKind(control) == ControlKind::Shape &&
+            !isMarkerCode(control->objectName(), Qt::CaseInsensitive))
             control->hide();
     }
     MScrollBox->fitCanvas();
@@ -584,6 +587,10 @@ void TfrmModDesign::AddLibraryItems(QTreeWidget* Tree, QTreeWidgetItem* Parent, 
     QString errorText;
     DM->OpenQuery(QStringLiteral("select * from ModItemLib where iType=%1 order by sort,id").arg(iType),
                   query, errorText);
+    if (!errorText.isEmpty()) {
+        DM->ShowMessageBox(LibraryUnreadableText + errorText, 0);
+        return;
+    }
     for (query.First(); !query.Eof(); query.Next()) {
         ScratchItem->Note = query.FieldByName(QStringLiteral("Note")).toString();
         ScratchItem->Text = query.FieldByName(QStringLiteral("Text")).toString();
@@ -638,6 +645,10 @@ void TfrmModDesign::itemListClick() {
                                  "(select Note from ModItems where TabID=%1)")
                       .arg(TemplateID),
                   qryTmp, errorText);
+    if (!errorText.isEmpty()) {
+        DM->ShowMessageBox(AddItemFailedText + errorText, 0);
+        return;
+    }
     bsSkinGauge1->setRange(0, qryTmp.RecordCount());
     bsSkinGauge1->setValue(0);
     bsSkinGauge1->show();
