@@ -43,6 +43,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -405,6 +406,8 @@ void TfrmModDesign::TimInitTimer() {
     QCoreApplication::processEvents();
     if (TemplateID >= 0)
         LoadTemplate(TemplateID);
+    if (!LibraryProblem.isEmpty())
+        DM->ShowMessageBox(LibraryUnreadableText + std::exchange(LibraryProblem, QString()), 0);
 }
 
 void TfrmModDesign::showPicture(const QImage& picture) {
@@ -452,6 +455,8 @@ void TfrmModDesign::LoadTemplate(int TabID) {
     DM->OpenQuery(QStringLiteral("select * from ModList where TabID=%1").arg(TabID), qryMod, errorText);
     // A database that cannot be read (a server out of reach) is no missing template.
     if (!errorText.isEmpty()) {
+        if (errorText == LibraryProblem)
+            LibraryProblem.clear(); // one message for one cause
         DM->ShowMessageBox(errorText, 0);
         return;
     }
@@ -587,8 +592,9 @@ void TfrmModDesign::AddLibraryItems(QTreeWidget* Tree, QTreeWidgetItem* Parent, 
     QString errorText;
     DM->OpenQuery(QStringLiteral("select * from ModItemLib where iType=%1 order by sort,id").arg(iType),
                   query, errorText);
+    // Told once the template is loaded, unless the template could not be read for the same reason.
     if (!errorText.isEmpty()) {
-        DM->ShowMessageBox(LibraryUnreadableText + errorText, 0);
+        LibraryProblem = errorText;
         return;
     }
     for (query.First(); !query.Eof(); query.Next()) {

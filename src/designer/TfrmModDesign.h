@@ -201,6 +201,8 @@ private:
     // Saving.
     // The row's PicName as loaded: kept unless another picture is chosen.
     QString StoredPicName;
+    // Why the library could not be read at the start; told after the template is loaded.
+    QString LibraryProblem;
     bool SaveUpToDate = false;
     bool TemplateSaved = false;
     // The template's version as loaded, or as the last save left it; a save from
