@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "ProductConfig.h"
+#include "ProgramFiles.h"
 #include "Query.h"
 #include "Schema.h"
 #include "ServerDatabase.h"
@@ -110,7 +111,7 @@ int runDatabaseCommand(const QStringList& arguments) {
         const QSqlDatabase db = QSqlDatabase::database(CommandConnection, false);
         const ServerFillResult result =
             action == QLatin1String("init")
-                ? initServerDatabase(db, parser.isSet(replace), programFolder() + QStringLiteral("Img/"))
+                ? initServerDatabase(db, parser.isSet(replace), pictureFolder())
                 : copyFileDatabase(db, sourceFile(parser.value(from)), parser.isSet(replace));
         for (const QString& name : result.missingPictures)
             say(stderr,

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <exception>
 
 namespace {
 
@@ -228,7 +229,8 @@ void TfrmMain::chkBigDateClick() {
             if (!wording.list.isEmpty())
                 fillNumberList(wording.code, year);
         }
-    } catch (...) {
+    } catch (const std::exception& error) {
         // The setting is written; a list that could not be rebuilt stays as it was.
+        qWarning("the date lists are not rebuilt: %s", error.what());
     }
 }

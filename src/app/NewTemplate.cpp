@@ -5,10 +5,12 @@
 #include "AppState.h"
 #include "Dialogs.h"
 #include "PictureStore.h"
+#include "ProgramFiles.h"
 #include "Query.h"
 #include "RegularFile.h"
 #include "Schema.h"
 #include "TDM.h"
+#include "TEmbedPrintEdit.h"
 #include "TItem.h"
 #include "TemplateLimits.h"
 #include "TemplateStore.h"
@@ -29,10 +31,10 @@
 namespace {
 
 constexpr int TitleLimit = 30;
-// A new template prints at the default zoom; one print unit on paper is then
-// 254 / (96 × (25.4 + 6)) mm, seen from a screen of 96 pixels per inch.
+// A new template prints at the default zoom, its positions seen from a screen of
+// 96 pixels per inch.
 constexpr int NewTemplateZoom = 6;
-constexpr double PrintUnitMm = 254.0 / (96.0 * (25.4 + NewTemplateZoom));
+constexpr double NewTemplateScreenDpi = 96.0;
 
 // The card size typed as "240×170", "240x170", "240*170" or "240 170": whole
 // millimetres, each within the limits. nullopt for anything else.
@@ -66,10 +68,11 @@ bool titleTaken(const QString& title) {
 // A print position at the card's scale: a picture of pictureSize pixels shows a
 // card of cardMm millimetres. Rounded half to even.
 QPoint cardPrintPosition(QPoint picture, QSize pictureSize, QSize cardMm) {
+    const double unitMm = printUnitMm(NewTemplateZoom, NewTemplateScreenDpi);
     const double mmAcross = double(cardMm.width()) / pictureSize.width();
     const double mmDown = double(cardMm.height()) / pictureSize.height();
-    return {int(std::nearbyint(picture.x() * mmAcross / PrintUnitMm)),
-            int(std::nearbyint(picture.y() * mmDown / PrintUnitMm))};
+    return {int(std::nearbyint(picture.x() * mmAcross / unitMm)),
+            int(std::nearbyint(picture.y() * mmDown / unitMm))};
 }
 
 // Where a new template's item starts on its picture: the middle, a library group's

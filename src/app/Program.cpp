@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "AppState.h"
+#include "CupsPrinter.h"
 #include "DatabaseCommand.h"
 #include "Dialogs.h"
 #include "FontAliases.h"
@@ -95,6 +96,8 @@ int qingjianMain(int argc, char** argv) {
     const bool fontsBroken = !installFontAliases(fontAliases) && QFileInfo::exists(fontAliases);
 
     QingjianApplication app(argc, argv);
+    // The system's printer is a CUPS queue, for the window and the print command alike.
+    SetSystemPrinter([] { return std::make_unique<CupsPrinter>(); });
     // No display name: the platform would append it to every dialog's title.
     QApplication::setApplicationName(QStringLiteral("qingjian"));
 

@@ -7,6 +7,7 @@
 #include "JpegImage.h"
 #include "PictureStore.h"
 #include "ProductConfig.h"
+#include "ProgramFiles.h"
 #include "Schema.h"
 #include "SettingKeys.h"
 #include "Settings.h"
@@ -322,11 +323,15 @@ void TfrmMain::LoadTemplateList() {
     const QSignalBlocker blocker(edtModList);
     edtModList->clear();
     TemplateIds.clear();
-    QString errorText;
-    DM->OpenQuery(QStringLiteral("select * from ModList where ") +
-                      DM->NullDefaultExpr(QStringLiteral("Hide"), QStringLiteral("0"), true) +
-                      QStringLiteral("=0 order by iSort,tabid"),
-                  qryList, errorText);
+    // A list that cannot be read is no empty list: the user is told why.
+    try {
+        qryList.Open(QStringLiteral("select * from ModList where ") +
+                     DM->NullDefaultExpr(QStringLiteral("Hide"), QStringLiteral("0"), true) +
+                     QStringLiteral("=0 order by iSort,tabid"));
+    } catch (const DatabaseError& error) {
+        qWarning("the template list cannot be read: %s", error.what());
+        DM->ShowMessageBox(TemplateListFailedText + databaseProblem(error), 0);
+    }
     TemplateIds.reserve(qryList.RecordCount());
     for (qryList.First(); !qryList.Eof(); qryList.Next()) {
         const QString title = qryList.FieldByName(QStringLiteral("Title")).toString();
@@ -395,7 +400,7 @@ void TfrmMain::OpenTemplate(int TabID) {
 }
 
 void TfrmMain::loadPicture(const QString& PicName) {
-    const QString path = SystemInfomation.AppPath + QStringLiteral("Img/") + PicName;
+    const QString path = pictureFolder() + PicName;
     const JpegLoadResult picture = loadJpegFile(path);
     switch (picture.status) {
     case JpegLoadStatus::Ok:

@@ -88,6 +88,7 @@ public:
     static inline const QString PictureUnsupportedText =
         QStringLiteral("对不起，背景图片不支持，请将模版背景图片格式化为jpg格式!\r");
     static inline const QString TemplateOpenFailedText = QStringLiteral("对不起，请柬模板打开失败!\r");
+    static inline const QString TemplateListFailedText = QStringLiteral("对不起，请柬模板列表读取失败!\r");
     static inline const QString AddInviteeTitle = QStringLiteral("添加发帖亲友");
     static inline const QString AddInviteePrompt = QStringLiteral("输入亲友名号：");
     static inline const QString ImportFilter = QStringLiteral("受邀亲友列表文本 (*.txt)");

@@ -1,6 +1,7 @@
 #include "PictureStore.h"
 
 #include "AppState.h"
+#include "ProgramFiles.h"
 #include "Query.h"
 #include "RegularFile.h"
 #include "SqlDialect.h"
@@ -50,7 +51,7 @@ void savePictureToDatabase(const QString& name, const QByteArray& bytes) {
 bool fetchMissingPicture(const QString& name) {
     if (!databaseKeepsPictures() || !isPlainPictureName(name))
         return false;
-    const QString folder = SystemInfomation.AppPath + QStringLiteral("Img/");
+    const QString folder = pictureFolder();
     const QFileInfo there(folder + name);
     if (there.exists() || there.isSymLink())
         return false;

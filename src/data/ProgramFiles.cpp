@@ -11,6 +11,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+QString pictureFolder() {
+    return SystemInfomation.AppPath + PictureFolderName;
+}
+
 QStringList programOwnEntries() {
     const QString database = TDM::DatabaseFileName;
     return {database,

@@ -12,6 +12,8 @@
 inline const QString InstanceLockFileName = QStringLiteral("qingjian.lock");
 // The folder of the card pictures.
 inline const QString PictureFolderName = QStringLiteral("Img/");
+// The picture folder of the program folder (SystemInfomation.AppPath), ending in '/'.
+QString pictureFolder();
 // The folder of the font aliases, fonts/fonts.conf.
 inline const QString FontFolderName = QStringLiteral("fonts/");
 

@@ -2,6 +2,7 @@
 
 #include "DatabaseScripts.h"
 #include "PictureStore.h"
+#include "ProgramFiles.h"
 #include "Query.h"
 #include "RegularFile.h"
 #include "Schema.h"
@@ -370,7 +371,7 @@ ServerFillResult copyFileDatabase(const QSqlDatabase& db, const QString& file, b
     int pictures = copyTable(source.db(), db, QStringLiteral("ModPictures"));
     resetCounters(db);
     ServerFillResult result = counts(db);
-    const QString folder = QFileInfo(file).absolutePath() + QStringLiteral("/Img/");
+    const QString folder = QFileInfo(file).absolutePath() + u'/' + PictureFolderName;
     result.missingPictures = storePicturesFrom(db, folder, pictures);
     result.pictures = pictures;
     transaction.commit();

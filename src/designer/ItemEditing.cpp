@@ -1,6 +1,7 @@
 // Selecting, moving, sizing and styling the items of the template.
 #include "AppState.h"
 #include "Controls.h"
+#include "ItemCodes.h"
 #include "ItemScrollBox.h"
 #include "LimitedSpinBox.h"
 #include "MoveSizeControl.h"
@@ -34,14 +35,6 @@ constexpr quint32 SelectedColor = 0x00FFFF;     // yellow
 constexpr quint32 ShapeColor = 0x008000;        // green
 constexpr quint32 HiddenTickedColor = 0x0000FF; // red
 constexpr quint32 HiddenClearColor = 0xF0CAA6;  // sky blue
-
-// The copyright item cannot be hidden in the designer.
-const QString CopyRightNote = QStringLiteral("QTCopyRight");
-
-// The two position markers have no font and no hidden state of their own.
-bool isMarkerNote(const QString& note) {
-    return note == QLatin1String("QTXZSJR") || note == QLatin1String("QTXZFJR");
-}
 
 // The captions the toolbar shows for the two markers.
 bool isMarkerCaption(const QString& caption) {
@@ -282,11 +275,11 @@ void TfrmModDesign::fillToolbars(const TSaveMemo& record) {
     setControlFontColor(chkVisible,
                         colorFromWindows(chkVisible->isChecked() ? HiddenTickedColor : HiddenClearColor));
     chkVisible->setEnabled(true);
-    if (record.Note == CopyRightNote) {
+    if (record.Note == CopyRightCode) {
         chkVisible->setEnabled(false);
         chkVisible->setChecked(false);
     }
-    if (isMarkerNote(record.Note)) {
+    if (isMarkerCode(record.Note)) {
         chkVisible->setChecked(false);
         chkVisible->setEnabled(false);
         return;
@@ -342,7 +335,7 @@ void TfrmModDesign::CtrlMouseMove(QWidget* Sender, Qt::MouseButtons Buttons, Qt:
     edtItemHeightChange();
     edtItemLeftChange();
     edtItemTopChange();
-    if (!isMarkerCaption(lblName->text()) && !isMarkerNote(Sender->objectName()))
+    if (!isMarkerCaption(lblName->text()) && !isMarkerCode(Sender->objectName()))
         placeMiniToolbar(edtItemLeft->value(), edtItemTop->value() + edtItemHeight->value());
 }
 
@@ -512,7 +505,7 @@ void TfrmModDesign::chkXHXClick() {
 void TfrmModDesign::chkVisibleClick() {
     if (!CurrentItem || FillingToolbar)
         return;
-    if (CurrentItem->Note == CopyRightNote) {
+    if (CurrentItem->Note == CopyRightCode) {
         chkVisible->setEnabled(false);
         chkVisible->setChecked(false);
         CurrentItem->Hidden = false;

@@ -6,6 +6,7 @@
 #include "BusyPanel.h"
 #include "LimitedSpinBox.h"
 #include "PictureStore.h"
+#include "ProgramFiles.h"
 #include "TDM.h"
 #include "TemplateStore.h"
 #include "TemplateVersion.h"

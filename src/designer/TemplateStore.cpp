@@ -1,26 +1,24 @@
 #include "TemplateStore.h"
 
 #include "AppState.h"
+#include "Controls.h"
+#include "ItemCodes.h"
 #include "JpegImage.h"
 #include "PictureStore.h"
+#include "ProgramFiles.h"
 #include "Query.h"
 #include "RegularFile.h"
 #include "TDM.h"
 #include "TItem.h"
-#include "TfrmModDesign.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 #include <optional>
 
-QString pictureFolder() {
-    return SystemInfomation.AppPath + QStringLiteral("Img/");
-}
-
 QString pictureDialogFilter() {
     // "description|pattern|..." pairs, as one filter of every pattern.
-    const QStringList parts = TfrmModDesign::PictureFilter.split(u'|');
+    const QStringList parts = PictureFilter.split(u'|');
     return QStringLiteral("%1 (%2)").arg(parts.first(), QStringList(parts.mid(1)).join(u' '));
 }
 
@@ -101,8 +99,8 @@ void appendNewItemRow(int TabID, const TItem& item, QPoint picture, QPoint print
     row.SetField(QStringLiteral("y1"), print.y());
     row.SetField(QStringLiteral("x2"), picture.x());
     row.SetField(QStringLiteral("y2"), picture.y());
-    const bool shape = item.iContrlType == 5;
-    const bool marker = item.Note == QLatin1String("QTXZSJR") || item.Note == QLatin1String("QTXZFJR");
+    const bool shape = itemControlKind(item.iContrlType) == ControlKind::Shape;
+    const bool marker = isMarkerCode(item.Note);
     row.SetField(QStringLiteral("hidden"), shape || marker ? 0 : 1);
     row.SetField(QStringLiteral("Width"), shape ? 96 : 100);
     row.SetField(QStringLiteral("Height"), shape ? 40 : 20);

@@ -24,11 +24,10 @@ struct TemplatePicture {
     QImage image;
 };
 
-// The picture folder of the program folder, ending in '/'.
-QString pictureFolder();
-
-// The file dialog's filter for background pictures, from the designer's
+// The background pictures the designer and the new template offer, in the
 // "description|pattern|pattern" form.
+inline const QString PictureFilter = QStringLiteral("JPG快递单扫描图片|*.jpg|*.JPG");
+// The file dialog's filter for background pictures, from PictureFilter.
 QString pictureDialogFilter();
 
 // Whether two paths name one file: the same path, or the same file reached another way.

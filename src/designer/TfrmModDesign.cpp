@@ -4,11 +4,13 @@
 #include "BusyPanel.h"
 #include "Controls.h"
 #include "Dialogs.h"
+#include "ItemCodes.h"
 #include "ItemScrollBox.h"
 #include "JpegImage.h"
 #include "LimitedSpinBox.h"
 #include "PictureStore.h"
 #include "Printer.h"
+#include "ProgramFiles.h"
 #include "RegularFile.h"
 #include "Ruler.h"
 #include "TDM.h"
@@ -41,6 +43,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -77,11 +80,6 @@ QStringList designFontFamilies() {
         if (!names.contains(family))
             names.append(family);
     return names;
-}
-
-bool isMarkerShapeName(const QString& name) {
-    const QString lower = name.toLower();
-    return lower == QLatin1String("qtxzsjr") || lower == QLatin1String("qtxzfjr");
 }
 
 } // namespace
@@ -408,6 +406,8 @@ void TfrmModDesign::TimInitTimer() {
     QCoreApplication::processEvents();
     if (TemplateID >= 0)
         LoadTemplate(TemplateID);
+    if (!LibraryProblem.isEmpty())
+        DM->ShowMessageBox(LibraryUnreadableText + std::exchange(LibraryProblem, QString()), 0);
 }
 
 void TfrmModDesign::showPicture(const QImage& picture) {
@@ -455,6 +455,8 @@ void TfrmModDesign::LoadTemplate(int TabID) {
     DM->OpenQuery(QStringLiteral("select * from ModList where TabID=%1").arg(TabID), qryMod, errorText);
     // A database that cannot be read (a server out of reach) is no missing template.
     if (!errorText.isEmpty()) {
+        if (errorText == LibraryProblem)
+            LibraryProblem.clear(); // one message for one cause
         DM->ShowMessageBox(errorText, 0);
         return;
     }
@@ -502,6 +504,11 @@ void TfrmModDesign::LoadTemplate(int TabID) {
                       DM->NullDefaultExpr(QStringLiteral("Hidden"), QStringLiteral("0"), true) +
                       QStringLiteral("=0 and TabID=%1").arg(TabID),
                   qryTmp, errorText);
+    // Items that cannot be read are not a template without items.
+    if (!errorText.isEmpty()) {
+        DM->ShowMessageBox(ItemsUnreadableText + errorText, 0);
+        return;
+    }
     for (qryTmp.First(); !qryTmp.Eof(); qryTmp.Next()) {
         const QString note = qryTmp.FieldByName(QStringLiteral("Note")).toString();
         if (MScrollBox->findComponent(note))
@@ -524,7 +531,8 @@ void TfrmModDesign::LoadTemplate(int TabID) {
         return;
     }
     for (QWidget* control : MScrollBox->components()) {
-        if (controlKind(control) == ControlKind::Shape && !isMarkerShapeName(control->objectName()))
+        if (controlKind(control) == ControlKind::Shape &&
+            !isMarkerCode(control->objectName(), Qt::CaseInsensitive))
             control->hide();
     }
     MScrollBox->fitCanvas();
@@ -584,6 +592,11 @@ void TfrmModDesign::AddLibraryItems(QTreeWidget* Tree, QTreeWidgetItem* Parent, 
     QString errorText;
     DM->OpenQuery(QStringLiteral("select * from ModItemLib where iType=%1 order by sort,id").arg(iType),
                   query, errorText);
+    // Told once the template is loaded, unless the template could not be read for the same reason.
+    if (!errorText.isEmpty()) {
+        LibraryProblem = errorText;
+        return;
+    }
     for (query.First(); !query.Eof(); query.Next()) {
         ScratchItem->Note = query.FieldByName(QStringLiteral("Note")).toString();
         ScratchItem->Text = query.FieldByName(QStringLiteral("Text")).toString();
@@ -638,6 +651,10 @@ void TfrmModDesign::itemListClick() {
                                  "(select Note from ModItems where TabID=%1)")
                       .arg(TemplateID),
                   qryTmp, errorText);
+    if (!errorText.isEmpty()) {
+        DM->ShowMessageBox(AddItemFailedText + errorText, 0);
+        return;
+    }
     bsSkinGauge1->setRange(0, qryTmp.RecordCount());
     bsSkinGauge1->setValue(0);
     bsSkinGauge1->show();

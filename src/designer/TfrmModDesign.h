@@ -41,12 +41,12 @@ public:
 
     static inline const QString Caption = QStringLiteral("设计请柬模板");
     static inline const QString RootNodeText = QStringLiteral("请柬打印项目");
-    static inline const QString PictureFilter = QStringLiteral("JPG快递单扫描图片|*.jpg|*.JPG");
     static inline const QString TemplateMissingText = QStringLiteral("对不起，请选择需要设计调整的模板！！");
     static inline const QString PictureMissingText = QStringLiteral("对不起，背景图片不存在!\r");
     static inline const QString PictureUnsupportedText =
         QStringLiteral("对不起，背景图片不支持，请将模版背景图片格式化为jpg格式!\r");
     static inline const QString ItemsUnreadableText = QStringLiteral("对不起，模板项目读取失败!\r");
+    static inline const QString LibraryUnreadableText = QStringLiteral("对不起，项目库读取失败!\r");
     static inline const QString AddItemFailedText = QStringLiteral("对不起，自动增加项目时失败！！\r");
     static inline const QString LoadingText = QStringLiteral("模版正在初始化,请稍候...");
     static inline const QString LoadedText = QStringLiteral("模版初始完成,请设计打印项目...");
@@ -201,6 +201,8 @@ private:
     // Saving.
     // The row's PicName as loaded: kept unless another picture is chosen.
     QString StoredPicName;
+    // Why the library could not be read at the start; told after the template is loaded.
+    QString LibraryProblem;
     bool SaveUpToDate = false;
     bool TemplateSaved = false;
     // The template's version as loaded, or as the last save left it; a save from

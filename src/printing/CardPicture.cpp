@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "PictureStore.h"
+#include "ProgramFiles.h"
 #include "Query.h"
 
 #include <optional>
@@ -25,7 +26,7 @@ std::optional<QByteArray> serverPicture(const QString& picName) {
 
 CardPicture loadCardPicture(const QString& picName) {
     CardPicture picture;
-    picture.path = SystemInfomation.AppPath + QStringLiteral("Img/") + picName;
+    picture.path = pictureFolder() + picName;
     if (picName.trimmed().isEmpty())
         return picture;
     JpegLoadResult loaded = loadJpegFile(picture.path);

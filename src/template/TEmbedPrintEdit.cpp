@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "Clock.h"
 #include "Controls.h"
+#include "ItemCodes.h"
 #include "ItemScrollBox.h"
 #include "Printer.h"
 
@@ -14,6 +15,21 @@
 #include <cmath>
 
 namespace {
+
+// The renderer's fixed numbers.
+// Print units to dots: units × (printer dpi / screen dpi) × PositionScale / (MmPerInch + zoom),
+// rounded, then divided by PositionDivisor and rounded again.
+constexpr long double MmPerInch = 25.4L;
+constexpr long double PositionScale = 10000.0L;
+constexpr long double PositionDivisor = 1000.0L;
+// The font every card starts with, and whose average character width W it measures.
+const QString PrinterFontFace = QStringLiteral("宋体");
+constexpr int PrinterFontPoints = 14;
+// Every text starts 2 × W to the right of its item's print position.
+constexpr int TextIndentWidths = 2;
+// A multi-line item's lines are 2 × W + S − 9 dots apart, S its own font size in points.
+constexpr int LineAdvanceWidths = 2;
+constexpr int LineAdvanceLess = 9;
 
 void applyFont(QWidget* control, const TSaveMemo& record) {
     QFont font = control->font();
@@ -33,10 +49,6 @@ void applyLabel(QWidget* control, const TSaveMemo& record) {
         setControlText(control, record.Text);
     else
         setControlHint(control, record.Text);
-}
-
-bool isMarkerShape(const QString& name) {
-    return name == QLatin1String("QTXZFJR") || name == QLatin1String("QTXZSJR");
 }
 
 QStringView trimmedView(QStringView name) {
@@ -109,7 +121,7 @@ void TEmbedPrintEdit::LayOut() {
 
         switch (controlKind(control)) {
         case ControlKind::Edit:
-            if (control->objectName() == QLatin1String("QTCopyRight"))
+            if (control->objectName() == CopyRightCode)
                 control->hide();
             [[fallthrough]];
         case ControlKind::Memo:
@@ -126,7 +138,7 @@ void TEmbedPrintEdit::LayOut() {
             setControlBackground(control, background);
             break;
         case ControlKind::Shape:
-            if (isMarkerShape(control->objectName()))
+            if (isMarkerCode(control->objectName()))
                 control->show();
             break;
         case ControlKind::CheckBox:
@@ -141,11 +153,18 @@ namespace {
 // Print units to dots: round half to even twice, the inner result a 64-bit
 // number, the outer one a 32-bit one, as the card positions were measured.
 int toDots(long double units, long double ratio, long double zoom) {
-    const long double inner = std::nearbyint(units * ratio * 10000.0L / (25.4L + zoom));
-    return int(std::nearbyint(static_cast<long double>(static_cast<qint64>(inner)) / 1000.0L));
+    const long double inner = std::nearbyint(units * ratio * PositionScale / (MmPerInch + zoom));
+    return int(std::nearbyint(static_cast<long double>(static_cast<qint64>(inner)) / PositionDivisor));
 }
 
 } // namespace
+
+double printUnitMm(double zoom, double screenDpi) {
+    // One unit is PositionScale / PositionDivisor / (MmPerInch + zoom) inches on a printer
+    // as fine as the screen.
+    constexpr double inchesScaled = double(MmPerInch * PositionScale / PositionDivisor);
+    return inchesScaled / (screenDpi * (double(MmPerInch) + zoom));
+}
 
 CardPlacement CardPlacement::Active() {
     return {ActiveTemplate.Left, ActiveTemplate.Top, ActiveTemplate.Zoom, ActiveTemplate.CardSizeMm};
@@ -241,11 +260,11 @@ void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orient
             // that its orientation and paper are set.
             const QSizeF& card = placement.CardSizeMm;
             printer.DrawPicture(QRect(-printer.PhysicalOffsetX(), -printer.PhysicalOffsetY(),
-                                      qRound(card.width() * printer.ResolutionX() / 25.4),
-                                      qRound(card.height() * printer.ResolutionY() / 25.4)),
+                                      qRound(card.width() * printer.ResolutionX() / double(MmPerInch)),
+                                      qRound(card.height() * printer.ResolutionY() / double(MmPerInch))),
                                 picture);
         }
-        printer.SetFont({QStringLiteral("宋体"), 14});
+        printer.SetFont({PrinterFontFace, PrinterFontPoints});
         const int W = printer.AverageCharWidth();
 
         for (const Step& step : steps) {
@@ -253,7 +272,7 @@ void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orient
                 continue;
             if (itemObserver)
                 itemObserver(step.control);
-            const int X = step.x + 2 * W;
+            const int X = step.x + TextIndentWidths * W;
             const int Y = step.y - OY;
             QString T;
             switch (step.kind) {
@@ -280,7 +299,7 @@ void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orient
                     const QStringView trimmed = trimmedView(line);
                     if (!trimmed.isEmpty())
                         printer.TextOut(X, L, trimmed.toString());
-                    L += 2 * W + S - 9;
+                    L += LineAdvanceWidths * W + S - LineAdvanceLess;
                 }
                 break;
             }

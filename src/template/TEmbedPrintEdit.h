@@ -125,5 +125,10 @@ private:
     std::function<void(const QWidget*)> itemObserver;
 };
 
+// The print unit on paper, in millimetres, for a template of that zoom seen from a
+// screen of screenDpi pixels per inch: 254 / (screenDpi × (25.4 + zoom)), as the
+// renderer converts print units to dots.
+double printUnitMm(double zoom, double screenDpi);
+
 // Text with blanks and control characters (codes up to 32) removed from both ends.
 QString trimBlanks(const QString& name);

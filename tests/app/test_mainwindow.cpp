@@ -57,6 +57,7 @@ private slots:
     void calendarProgramOrOwnCalendar();
     void serverConfigurationNeverFallsBackToTheFile();
     void aTemplateThatCannotBeOpenedLeavesTheOneInUse();
+    void aTemplateListThatCannotBeReadSaysWhy();
     void secondWindowOnOneFolder();
     void layoutOfTheSwitchesAndTheList();
     void closingWhereNothingCanBeWritten();
@@ -323,6 +324,22 @@ void TestMainWindow::aTemplateThatCannotBeOpenedLeavesTheOneInUse() {
     QCOMPARE(dialogs->shown.size(), 1);
     QVERIFY2(dialogs->shown.first().text.startsWith(TfrmMain::TemplateOpenFailedText) &&
                  dialogs->shown.first().text.contains("hidden"),
+             qPrintable(dialogs->shown.first().text));
+}
+
+// A template list that cannot be read is told, not shown as a list without templates.
+void TestMainWindow::aTemplateListThatCannotBeReadSaysWhy() {
+    TfrmMain window;
+    start(window);
+    QCOMPARE(part<QComboBox>(window, "edtModList")->count(), 2);
+    execSql("alter table ModList rename column iSort to gone");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^the template list cannot be read: .*iSort"));
+    window.LoadTemplateList();
+    QCOMPARE(part<QComboBox>(window, "edtModList")->count(), 0);
+    QCOMPARE(dialogs->shown.size(), 1);
+    QCOMPARE(dialogs->shown.first().kind, MessageKind::Information);
+    QVERIFY2(dialogs->shown.first().text.startsWith(TfrmMain::TemplateListFailedText + "数据库错误：") &&
+                 dialogs->shown.first().text.contains("iSort"),
              qPrintable(dialogs->shown.first().text));
 }
 

@@ -115,6 +115,8 @@ private slots:
     void pictureFailuresLeaveTheWindowUsable();
     void rowFailures_data();
     void rowFailures();
+    void databaseFailuresAreTold_data();
+    void databaseFailuresAreTold();
     void closeQuestion_data();
     void closeQuestion();
     void designButton_data();
@@ -636,6 +638,56 @@ void TestDesigner::rowFailures() {
              itemsSaved);
     QCOMPARE(window->templateSaved(), itemsSaved);
     QVERIFY(!window->saveUpToDate());
+}
+
+void TestDesigner::databaseFailuresAreTold_data() {
+    QTest::addColumn<QString>("before"); // SQL run before the window opens
+    QTest::addColumn<QString>("after");  // SQL run once it is open, then a library node is clicked
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("named"); // the failing statement's message
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<bool>("library"); // the library's nodes are shown
+
+    const QString gone = "alter table ModItemLib rename to ModItemLibGone";
+    QTest::newRow("items unreadable")
+        << "alter table ModItems rename column hidden to gone"
+        << "" << TfrmModDesign::ItemsUnreadableText << "no such column: Hidden" << false << true;
+    QTest::newRow("library unreadable")
+        << gone << "" << TfrmModDesign::LibraryUnreadableText << "no such table: ModItemLib" << true << false;
+    QTest::newRow("library unreadable when a node is clicked")
+        << "" << gone << TfrmModDesign::AddItemFailedText << "no such table: ModItemLib" << true << true;
+}
+
+// A statement that cannot run is told, never read as a template or library without rows.
+void TestDesigner::databaseFailuresAreTold() {
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, message);
+    QFETCH(QString, named);
+    QFETCH(bool, loaded);
+    QFETCH(bool, library);
+    const int libraryNodes = value("select count(*) from ModItemLib where iType=0").toInt();
+    const int items = value("select count(*) from ModItems where TabID=1").toInt();
+    QVERIFY(libraryNodes > 0);
+    if (!before.isEmpty())
+        execSql(before);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^OpenQuery: .*" + named));
+    auto window = open(1);
+    if (!after.isEmpty()) {
+        QVERIFY(dialogs->texts().isEmpty());
+        execSql(after);
+        clickNode(*window, "酒店名称");
+    }
+
+    QCOMPARE(dialogs->texts().size(), 1);
+    QVERIFY2(dialogs->texts().first().startsWith(message) && dialogs->texts().first().contains(named),
+             qPrintable(dialogs->texts().first()));
+    QCOMPARE(window->designSurface() != nullptr, loaded);
+    QCOMPARE(part<QTreeWidget>(*window, "itemList")->topLevelItem(0)->childCount(),
+             library ? libraryNodes : 0);
+    verifyUsable(*window);
+    QVERIFY(part<QProgressBar>(*window, "bsSkinGauge1")->isHidden());
+    QCOMPARE(value("select count(*) from ModItems where TabID=1").toInt(), items);
 }
 
 enum class BeforeClose { Nothing, Save, SaveThenSelect, SaveThenEditItem, SaveThenEditTemplate };

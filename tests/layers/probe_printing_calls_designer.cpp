@@ -1,8 +1,8 @@
 // The printing front-ends calling into the designer.
 #include <QString>
 
-QString pictureFolder();
+QString pictureDialogFilter();
 
 QString probePrintingCallsDesigner() {
-    return pictureFolder();
+    return pictureDialogFilter();
 }

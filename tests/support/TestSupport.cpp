@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "AppState.h"
+#include "CupsPrinter.h"
 #include "ProductConfig.h"
 #include "ServerDatabase.h"
 
@@ -348,3 +349,9 @@ std::optional<QPointF> pdfWordPosition(const QString& pdf, const QString& word) 
             return found.position;
     return std::nullopt;
 }
+
+// Every test program has the system's printer the program installs at its start.
+static void installSystemPrinter() {
+    SetSystemPrinter([] { return std::make_unique<CupsPrinter>(); });
+}
+Q_COREAPP_STARTUP_FUNCTION(installSystemPrinter)

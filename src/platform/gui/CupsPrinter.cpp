@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QPdfWriter>
 #include <QSet>
 #include <QThread>
 #include <algorithm>
@@ -370,19 +369,12 @@ void CupsPrinter::BeginDoc() {
     document.clear();
     buffer = std::make_unique<QBuffer>(&document);
     buffer->open(QIODevice::WriteOnly);
-    writer = std::make_unique<QPdfWriter>(buffer.get());
-    writer->setResolution(dpi);
-    writer->setCreator(QStringLiteral("Qingjian"));
-    writer->setTitle(title);
     const QSizeF paperMm(jobPaper.width / 100.0, jobPaper.length / 100.0);
     // The page is the paper as it goes in; a wide paper is kept short side first, turned.
     const bool wide = paperMm.width() > paperMm.height();
-    writer->setPageLayout(QPageLayout(QPageSize(wide ? paperMm.transposed() : paperMm, QPageSize::Millimeter,
-                                                QString(), QPageSize::ExactMatch),
-                                      wide ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-    if (!painter.begin(writer.get())) {
-        writer.reset();
+    if (!beginPdf(buffer.get(), dpi, title,
+                  pdfPageLayout(wide ? paperMm.transposed() : paperMm,
+                                wide ? QPageLayout::Landscape : QPageLayout::Portrait))) {
         buffer.reset();
         throw PrintError("cannot start the page of the print job");
     }
@@ -400,8 +392,7 @@ void CupsPrinter::BeginDoc() {
 void CupsPrinter::EndDoc() {
     if (!painter.isActive())
         return;
-    const bool ended = painter.end();
-    writer.reset();
+    const bool ended = endPdf();
     buffer.reset();
     const QByteArray page = std::exchange(document, QByteArray());
     if (!ended)
@@ -411,9 +402,7 @@ void CupsPrinter::EndDoc() {
 }
 
 void CupsPrinter::Abort() {
-    if (painter.isActive())
-        painter.end();
-    writer.reset();
+    endPdf();
     buffer.reset();
     document.clear();
 }

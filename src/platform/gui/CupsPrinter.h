@@ -9,7 +9,6 @@
 #include <memory>
 
 class QBuffer;
-class QPdfWriter;
 
 // A CUPS print queue as the program's printer. Each job is one card: drawn once
 // into a PDF page of the card's paper, then handed to CUPS through libcups (create
@@ -107,7 +106,6 @@ private:
     // The job being drawn.
     QByteArray document;
     std::unique_ptr<QBuffer> buffer;
-    std::unique_ptr<QPdfWriter> writer;
     Paper jobPaper;
 
     QList<SentJob> sent;

@@ -38,15 +38,9 @@ void PreviewPrinter::BeginDoc() {
     scratch.clear();
     buffer = std::make_unique<QBuffer>(&scratch);
     buffer->open(QIODevice::WriteOnly);
-    writer = std::make_unique<QPdfWriter>(buffer.get());
     // One resolution for both directions, as the real printers draw their pages.
-    writer->setResolution(metrics.resolutionX);
     const QSizeF pageMm = cardSizeMm.isEmpty() ? QSizeF(210, 297) : cardSizeMm;
-    writer->setPageLayout(
-        QPageLayout(QPageSize(pageMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                    QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-    if (!painter.begin(writer.get())) {
-        writer.reset();
+    if (!beginPdf(buffer.get(), metrics.resolutionX, title, pdfPageLayout(pageMm, QPageLayout::Portrait))) {
         buffer.reset();
         throw PrintError("cannot start the preview page");
     }
@@ -60,17 +54,14 @@ void PreviewPrinter::BeginDoc() {
 void PreviewPrinter::EndDoc() {
     if (!painter.isActive())
         return;
-    painter.end();
-    writer.reset();
+    endPdf();
     buffer.reset();
     scratch.clear();
     page = std::exchange(drawing, PreviewPage{});
 }
 
 void PreviewPrinter::Abort() {
-    if (painter.isActive())
-        painter.end();
-    writer.reset();
+    endPdf();
     buffer.reset();
     scratch.clear();
     drawing = PreviewPage{};

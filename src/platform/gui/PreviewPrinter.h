@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QImage>
 #include <QList>
-#include <QPdfWriter>
 #include <QPoint>
 #include <QRect>
 #include <QSizeF>
@@ -102,7 +101,6 @@ private:
     PreviewPage drawing;
     QByteArray scratch;
     std::unique_ptr<QBuffer> buffer;
-    std::unique_ptr<QPdfWriter> writer;
 
     PreviewPage page;
 };

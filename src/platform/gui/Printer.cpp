@@ -1,6 +1,5 @@
 #include "Printer.h"
 
-#include "CupsPrinter.h"
 #include "RegularFile.h"
 
 #include <QFontMetrics>
@@ -15,13 +14,25 @@ std::unique_ptr<PrintDevice>& currentPrinter() {
     return printer;
 }
 
+std::function<std::unique_ptr<PrintDevice>()>& systemPrinterMaker() {
+    static std::function<std::unique_ptr<PrintDevice>()> maker;
+    return maker;
+}
+
 } // namespace
 
 PrintDevice& Printer() {
     std::unique_ptr<PrintDevice>& printer = currentPrinter();
-    if (!printer)
-        printer = std::make_unique<CupsPrinter>();
+    if (!printer) {
+        if (!systemPrinterMaker())
+            throw PrintError("no system printer is installed");
+        printer = systemPrinterMaker()();
+    }
     return *printer;
+}
+
+void SetSystemPrinter(std::function<std::unique_ptr<PrintDevice>()> maker) {
+    systemPrinterMaker() = std::move(maker);
 }
 
 std::unique_ptr<PrintDevice> SetPrinter(std::unique_ptr<PrintDevice> printer) {
@@ -118,6 +129,30 @@ void PainterPrintDevice::drawText(const QPoint& topLeft, int ascent, const QStri
     painter.drawText(QPoint(topLeft.x(), topLeft.y() + ascent), text);
 }
 
+QPageLayout PainterPrintDevice::pdfPageLayout(const QSizeF& pageMm, QPageLayout::Orientation orientation) {
+    return QPageLayout(QPageSize(pageMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                       orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+bool PainterPrintDevice::beginPdf(QIODevice* output, int dpi, const QString& title,
+                                  const QPageLayout& layout) {
+    pdfWriter = std::make_unique<QPdfWriter>(output);
+    pdfWriter->setResolution(dpi);
+    pdfWriter->setCreator(QStringLiteral("Qingjian"));
+    pdfWriter->setTitle(title);
+    pdfWriter->setPageLayout(layout);
+    if (painter.begin(pdfWriter.get()))
+        return true;
+    pdfWriter.reset();
+    return false;
+}
+
+bool PainterPrintDevice::endPdf() {
+    const bool ended = painter.isActive() && painter.end();
+    pdfWriter.reset();
+    return ended;
+}
+
 void PainterPrintDevice::DrawPicture(const QRect& rect, const QImage& picture) {
     if (!painter.isActive())
         throw PrintError("no print job under way");
@@ -139,9 +174,7 @@ PdfFilePrinter::PdfFilePrinter(const QString& name, const QSizeF& sizeMm, int dp
 }
 
 PdfFilePrinter::~PdfFilePrinter() {
-    if (painter.isActive())
-        painter.end();
-    writer.reset();
+    endPdf();
     file.reset(); // without a commit, the earlier file stays
 }
 
@@ -157,8 +190,7 @@ const QPageLayout& PdfFilePrinter::layoutFor(QPageLayout::Orientation pageOrient
         // alone decides which side runs across.
         const QSizeF portrait(qMin(pageSizeMm.width(), pageSizeMm.height()),
                               qMax(pageSizeMm.width(), pageSizeMm.height()));
-        layout.emplace(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                       pageOrientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        layout = pdfPageLayout(portrait, pageOrientation);
     }
     return *layout;
 }
@@ -166,7 +198,7 @@ const QPageLayout& PdfFilePrinter::layoutFor(QPageLayout::Orientation pageOrient
 void PdfFilePrinter::BeginDoc() {
     if (inJob)
         throw PrintError("a print job is already under way");
-    if (!writer) {
+    if (!pdfWriter) {
         file = std::make_unique<AtomicFileWriter>(fileName);
         try {
             file->openFile();
@@ -174,19 +206,13 @@ void PdfFilePrinter::BeginDoc() {
             file.reset();
             throw PrintError(error.what());
         }
-        writer = std::make_unique<QPdfWriter>(file.get());
-        writer->setResolution(resolution);
-        writer->setCreator(QStringLiteral("Qingjian"));
-        writer->setTitle(title);
-        writer->setPageLayout(layoutFor(orientation));
-        if (!painter.begin(writer.get())) {
-            writer.reset();
+        if (!beginPdf(file.get(), resolution, title, layoutFor(orientation))) {
             file.reset();
             throw PrintError("cannot start the PDF file " + fileName.toStdString());
         }
     } else {
-        writer->setPageLayout(layoutFor(orientation));
-        if (!writer->newPage())
+        pdfWriter->setPageLayout(layoutFor(orientation));
+        if (!pdfWriter->newPage())
             throw PrintError("cannot add a page to the PDF file");
     }
     inJob = true;
@@ -210,10 +236,9 @@ void PdfFilePrinter::Finish() {
         throw PrintError("a print job is still under way");
     if (aborted)
         throw PrintError("a print job was aborted; the PDF file is not written");
-    if (!writer)
+    if (!pdfWriter)
         throw PrintError("nothing was printed");
-    const bool ended = painter.end();
-    writer.reset();
+    const bool ended = endPdf();
     std::unique_ptr<AtomicFileWriter> done = std::move(file);
     if (!ended)
         throw PrintError("cannot complete the PDF file " + fileName.toStdString());

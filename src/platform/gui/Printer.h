@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -128,10 +129,14 @@ protected:
 // current one.
 QString NoPrinterChosenText(const PrintDevice& printer);
 
-// The program's current printer. Until one is set it is the system's: a CUPS queue.
+// The program's current printer. Until one is set it is the system's, as the
+// maker installed by SetSystemPrinter() makes it (the program installs a CUPS
+// queue's at its start). Throws PrintError when neither was ever installed.
 PrintDevice& Printer();
 // Replaces the current printer; returns the previous one.
 std::unique_ptr<PrintDevice> SetPrinter(std::unique_ptr<PrintDevice> printer);
+// What makes the system's printer, the one Printer() gives until another is set.
+void SetSystemPrinter(std::function<std::unique_ptr<PrintDevice>()> maker);
 
 // The screen's logical resolution, in pixels per inch.
 int ScreenLogicalDpi();
@@ -151,7 +156,18 @@ protected:
     // below, with the painter's font and pen.
     virtual void drawText(const QPoint& topLeft, int ascent, const QString& text);
 
+    // A PDF page of pageMm millimetres, turned by orientation, without margins.
+    static QPageLayout pdfPageLayout(const QSizeF& pageMm, QPageLayout::Orientation orientation);
+    // Starts a PDF document written to output, drawn at dpi dots per inch in both
+    // directions and titled title, its first page in layout, with the painter on it.
+    // False when the painter cannot begin; the writer is then gone.
+    bool beginPdf(QIODevice* output, int dpi, const QString& title, const QPageLayout& layout);
+    // Ends the painter's document and lets the writer go: false when the painter
+    // could not end it, or was not under way.
+    bool endPdf();
+
     QPainter painter;
+    std::unique_ptr<QPdfWriter> pdfWriter;
 
 private:
     struct PreparedFont {
@@ -215,6 +231,5 @@ private:
     bool inJob = false;
     bool aborted = false;
     std::unique_ptr<class AtomicFileWriter> file;
-    std::unique_ptr<class QPdfWriter> writer;
     mutable std::optional<QPageLayout> layouts[2]; // portrait, landscape
 };
