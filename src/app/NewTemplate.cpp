@@ -35,6 +35,8 @@ constexpr int TitleLimit = 30;
 // 96 pixels per inch.
 constexpr int NewTemplateZoom = 6;
 constexpr double NewTemplateScreenDpi = 96.0;
+// A chosen picture is checked at no more than this size; only the card's copy is kept.
+constexpr QSize CheckedPictureBounds(1024, 1024);
 
 // The card size typed as "240×170", "240x170", "240*170" or "240 170": whole
 // millimetres, each within the limits. nullopt for anything else.
@@ -179,7 +181,8 @@ void TfrmMain::btnNewTemplateClick() {
         return;
     TemplatePicture picture;
     try {
-        picture = readTemplatePicture(chosen);
+        // Read whole to check it, kept small: a large scan is made smaller for the card anyway.
+        picture = readTemplatePicture(chosen, CheckedPictureBounds);
     } catch (const std::exception& error) {
         qWarning("new template picture refused: %s", error.what());
         DM->ShowMessageBox(PictureUnsupportedText + chosen, 0);
@@ -191,9 +194,29 @@ void TfrmMain::btnNewTemplateClick() {
         Dialogs::inputText(NewTemplateTitle, NewTemplateSizePrompt, NewTemplateSizeDefault);
     if (!sizeText)
         return;
-    const std::optional<QSize> cardMm = parseCardSize(*sizeText);
+    std::optional<QSize> cardMm = parseCardSize(*sizeText);
     if (!cardMm) {
         DM->ShowMessageBox(NewTemplateSizeText, 0);
+        return;
+    }
+    // A card whose proportions are not the picture's would print off its blanks.
+    if (const QSize matching = cardSizeMatching(*cardMm, picture.size); matching != *cardMm) {
+        const QString question = NewTemplateProportionQuestion.arg(picture.size.width())
+                                     .arg(picture.size.height())
+                                     .arg(cardMm->width())
+                                     .arg(cardMm->height())
+                                     .arg(matching.width())
+                                     .arg(matching.height());
+        if (DM->ShowMessageBox(question, 3))
+            cardMm = matching;
+    }
+    // A scan finer than the screen is stored at the card's screen size, so that it shows whole;
+    // the file chosen stays as it is.
+    try {
+        picture = pictureForCard(picture, QSizeF(*cardMm));
+    } catch (const std::exception& error) {
+        qWarning("new template picture cannot be made smaller: %s", error.what());
+        DM->ShowMessageBox(PictureUnsupportedText + chosen, 0);
         return;
     }
 
@@ -212,7 +235,7 @@ void TfrmMain::btnNewTemplateClick() {
     int TabID = -1;
     try {
         Transaction transaction;
-        TabID = insertTemplate(title, *cardMm, place.name, picture.image.size());
+        TabID = insertTemplate(title, *cardMm, place.name, picture.size);
         // On the template server the picture goes into the database with the template.
         if (databaseKeepsPictures())
             savePictureToDatabase(place.name, picture.bytes);

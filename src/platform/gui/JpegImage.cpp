@@ -181,6 +181,7 @@ JpegLoadResult decodeJpeg(const QByteArray& data, QSize bounds, qint64 maxPixels
                                static_cast<unsigned long>(data.size()), maxPixels, bounds, image, storedSize);
     jpeg_destroy_decompress(&d.info);
 
+    result.storedSize = storedSize;
     if (!ok) {
         result.detail = QString::fromLatin1(d.message);
         return result;
