@@ -4,6 +4,7 @@
 // and the new template opens on the card and in the designer.
 #include "AppState.h"
 #include "Dialogs.h"
+#include "ItemCodes.h"
 #include "PictureStore.h"
 #include "ProgramFiles.h"
 #include "Query.h"
@@ -85,7 +86,7 @@ QPoint startPicturePosition(const TItem& item, QSize pictureSize) {
     return {pictureSize.width() / 2 + item.iType * 20, pictureSize.height() / 2};
 }
 
-// The items of the designer's library tree, each code once. Throws DatabaseError.
+// The items of the designer's library tree that a card takes, each code once. Throws DatabaseError.
 std::vector<TItem> libraryItems() {
     Query rows;
     rows.Open(QStringLiteral("select * from ModItemLib where iType=0 order by sort,id"));
@@ -98,7 +99,8 @@ std::vector<TItem> libraryItems() {
         item.Hint = rows.FieldByName(QStringLiteral("Hint")).toString();
         item.iType = rows.FieldByName(QStringLiteral("iType")).toInt();
         item.iContrlType = rows.FieldByName(QStringLiteral("iContrlType")).toInt();
-        if (codes.contains(item.Note, Qt::CaseInsensitive))
+        // The receiver's and sender's markers belong to another kind of form; they stay in the library.
+        if (codes.contains(item.Note, Qt::CaseInsensitive) || isMarkerCode(item.Note, Qt::CaseInsensitive))
             continue;
         codes << item.Note;
         items.push_back(item);

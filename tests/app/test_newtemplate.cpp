@@ -172,14 +172,18 @@ void TestNewTemplate::makesTheTemplateAndOpensIt() {
         row.FieldByName("PicName"), row.FieldByName("HV"),     row.FieldByName("Hide")};
     QCOMPARE(stored, (QVariantList{300, 200, 0, 0, 6, "", "card.jpg", 1, 0}));
 
-    // One row per library item, each as the designer adds one, its print position at the card's scale.
+    // One row per library item but the two markers, each as the designer adds one, its print position
+    // at the card's scale.
+    const QString libraryCards =
+        QStringLiteral("select count(*) from ModItemLib where Note not in ('QTXZSJR', 'QTXZFJR')");
+    QCOMPARE(count("select count(*) from ModItemLib where Note in ('QTXZSJR', 'QTXZFJR')"), 2);
     QCOMPARE(count(QStringLiteral("select count(*) from ModItems where TabID=%1").arg(TabID)),
-             count("select count(*) from ModItemLib"));
+             count(libraryCards));
     Query items;
     items.Open(QStringLiteral("select i.*, l.iContrlType as LibKind, l.Text as LibText from ModItems i "
                               "join ModItemLib l on l.Note=i.Note where i.TabID=%1")
                    .arg(TabID));
-    QCOMPARE(items.RecordCount(), count("select count(*) from ModItemLib"));
+    QCOMPARE(items.RecordCount(), count(libraryCards));
     for (items.First(); !items.Eof(); items.Next()) {
         const QString note = items.FieldByName("Note").toString();
         const bool shape = items.FieldByName("LibKind").toInt() == 5;
