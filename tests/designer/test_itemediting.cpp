@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
@@ -90,6 +91,8 @@ private slots:
     void f1ShowsHiddenItem_data();
     void f1ShowsHiddenItem();
     void selectionWithoutRecordWritesNothing();
+    void returnInABoxPressesNoButton_data();
+    void returnInABoxPressesNoButton();
 
 private:
     // A designer on template 1, shown, active and past its start-up step.
@@ -629,3 +632,27 @@ void TestItemEditing::selectionWithoutRecordWritesNothing() {
 
 QTEST_MAIN(TestItemEditing)
 #include "test_itemediting.moc"
+
+void TestItemEditing::returnInABoxPressesNoButton_data() {
+    QTest::addColumn<QString>("box");
+    QTest::newRow("left") << "edtItemLeft";
+    QTest::newRow("width") << "edtItemWidth";
+    QTest::newRow("print X") << "edtPX";
+}
+
+// Return ends the typing: it neither opens the picture chooser, nor saves, nor closes the window.
+void TestItemEditing::returnInABoxPressesNoButton() {
+    QFETCH(QString, box);
+    open();
+    clickItem("YQR");
+    const std::vector<TSaveMemo> before = snapshot(*window);
+    type(box, QStringLiteral("123"));
+    QTest::keyClick(part<QSpinBox>(*window, box), Qt::Key_Return);
+    QTest::keyClick(part<QSpinBox>(*window, box), Qt::Key_Enter);
+    QVERIFY(window->isVisible());
+    QCOMPARE(part<QSpinBox>(*window, box)->value(), 123);
+    QVERIFY(snapshot(*window) != before);
+    for (const QPushButton* button : window->findChildren<QPushButton*>())
+        QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->objectName()));
+    // cleanup() finds no dialog shown.
+}
