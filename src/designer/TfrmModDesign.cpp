@@ -216,6 +216,8 @@ QWidget* TfrmModDesign::buildCentre(QWidget* owner) {
     MScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     imgMod = named(new QLabel(MScrollBox->canvas()), "imgMod");
     imgMod->move(0, 0);
+    // A click on the picture gives it the focus, for the arrow keys and Delete.
+    imgMod->setFocusPolicy(Qt::ClickFocus);
     imgMod->setToolTip(QStringLiteral("单击图片，把所选项目移到单击的位置"));
     buildMiniToolbar();
     grid->addWidget(frxRuler2, 0, 0, 1, 2);
