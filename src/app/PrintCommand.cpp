@@ -65,7 +65,10 @@ QStringList readGuestColumn(const QString& path, const std::optional<QString>& c
                 column = number - 1;
             } else {
                 headerRow = firstRowWithText(rows);
-                column = int(rows.value(headerRow).indexOf(columnOption->trimmed()));
+                QStringList headers = rows.value(headerRow);
+                for (QString& cell : headers)
+                    cell = cell.trimmed();
+                column = int(headers.indexOf(columnOption->trimmed()));
                 if (column < 0)
                     throw UsageError{
                         QStringLiteral("--guest-column %1: no column of the guests file %2 has "

@@ -82,8 +82,6 @@ public:
     QWidget* item(const QString& code) const;
     // The names of the invitee list, in list order.
     QStringList invitees() const;
-    // The guest list panel on the right.
-    GuestListPanel& guestList() const { return *guestPanel; }
 
     static inline const QString PictureMissingText = QStringLiteral("对不起，背景图片不存在!\r");
     static inline const QString PictureUnsupportedText =

@@ -46,6 +46,9 @@ private slots:
     void importingTables();
     void importingTablesThatCannotBeRead();
     void theListIsWrittenSoonAfterAChange();
+    void aListFileChangedByAnotherProgramWhileOpen_data();
+    void aListFileChangedByAnotherProgramWhileOpen();
+    void aListFileThatCannotBeWrittenWhileOpen();
     void importing();
     void deletingAndClearing();
     void selectAllAndClickingAName();
@@ -251,6 +254,58 @@ void TestInviteeList::theListIsWrittenSoonAfterAChange() {
     QCOMPARE(fixture->folder.readFile(GuestListFileName),
              QByteArray::fromHex("0d0ac0eecbc40d0acdf5cee50d0a"));
     QVERIFY(!QFile::exists(fixture->folder.file(GuestListKeptCopyName)));
+}
+
+void TestInviteeList::aListFileChangedByAnotherProgramWhileOpen_data() {
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("overwritten at close") << true;
+    QTest::newRow("kept at close") << false;
+}
+
+// While another program's list is in the file, the window's changes go beside it, not over it; the close
+// asks as before, and the copy beside it goes once the window's names are in the list file.
+void TestInviteeList::aListFileChangedByAnotherProgramWhileOpen() {
+    QFETCH(bool, overwrite);
+    fixture->folder.writeFile(GuestListFileName, GbkList);
+    TfrmMain window;
+    MainWindowFixture::start(window);
+    const QByteArray theirs = QByteArray::fromHex("cdf5cee50d0a"); // 王五
+    fixture->folder.writeFile(GuestListFileName, theirs);
+    fixture->dialogs.inputs = {QString("赵六")};
+    part<QPushButton>(window, "btnAdd")->click();
+    // 张三, (empty), 李四, 赵六 in GBK with CR LF.
+    const QByteArray ours = QByteArray::fromHex("d5c5c8fd0d0a0d0ac0eecbc40d0ad5d4c1f90d0a");
+    QTRY_VERIFY(QFile::exists(fixture->folder.file(GuestListKeptCopyName)));
+    QCOMPARE(fixture->folder.readFile(GuestListKeptCopyName), ours);
+    QCOMPARE(fixture->folder.readFile(GuestListFileName), theirs);
+    fixture->dialogs.answers = {overwrite};
+    window.close();
+    QCOMPARE(fixture->dialogs.texts().last(), GuestListPanel::InviteesChangedText.arg(GuestListKeptCopyName));
+    QCOMPARE(fixture->folder.readFile(GuestListFileName), overwrite ? ours : theirs);
+    QCOMPARE(QFile::exists(fixture->folder.file(GuestListKeptCopyName)), !overwrite);
+    if (!overwrite)
+        QCOMPARE(fixture->folder.readFile(GuestListKeptCopyName), ours);
+}
+
+// A list that cannot be written while the window is open is said once, not at every change; closing
+// says it again and the file stays whole.
+void TestInviteeList::aListFileThatCannotBeWrittenWhileOpen() {
+    fixture->folder.writeFile(GuestListFileName, GbkList);
+    TfrmMain window;
+    MainWindowFixture::start(window);
+    const ReadOnlyPath readOnly(fixture->folder.path());
+    QVERIFY2(readOnly.error().isEmpty(), qPrintable(readOnly.error()));
+    fixture->dialogs.inputs = {QString("王五"), QString("赵六")};
+    part<QPushButton>(window, "btnAdd")->click();
+    QTRY_COMPARE(fixture->dialogs.texts().filter(GuestListPanel::InviteesNotSavedText).size(), 1);
+    part<QPushButton>(window, "btnAdd")->click();
+    auto* timer = part<QTimer>(window, "timSaveGuests");
+    QVERIFY(timer->isActive());
+    QTRY_VERIFY(!timer->isActive());
+    QCOMPARE(fixture->dialogs.texts().filter(GuestListPanel::InviteesNotSavedText).size(), 1);
+    window.close();
+    QCOMPARE(fixture->folder.readFile(GuestListFileName), GbkList);
+    QVERIFY(fixture->dialogs.shown.last().text.startsWith(TfrmMain::SettingsNotSavedText));
 }
 
 // Lines come in as they are, after what is there; a saved list imported again

@@ -52,6 +52,9 @@ void TestColumnDialog::offersAndAnswers() {
     QVERIFY(header->isChecked());
     QCOMPARE(header->text(), QString("第 1 行是标题，不导入"));
     QCOMPARE(table->item(1, 1)->text(), QString("张三"));
+    // The chosen column is marked; the others keep the table's own background.
+    QVERIFY(table->item(1, 1)->data(Qt::BackgroundRole).isValid());
+    QVERIFY(!table->item(1, 0)->data(Qt::BackgroundRole).isValid());
     QCOMPARE(dialog.choice().sheet, 0);
     QCOMPARE(dialog.choice().column, 1);
     QCOMPARE(dialog.choice().headerRow, 0);

@@ -110,7 +110,9 @@ void ColumnDialog::markColumn() {
     for (int row = 0; row < rowsTable->rowCount(); ++row)
         for (int column = 0; column < rowsTable->columnCount(); ++column)
             if (QTableWidgetItem* cell = rowsTable->item(row, column))
-                cell->setBackground(column == chosen ? palette().highlight().color().lighter(170) : QColor());
+                cell->setData(Qt::BackgroundRole, column == chosen
+                                                      ? QVariant(palette().highlight().color().lighter(170))
+                                                      : QVariant());
     if (chosen >= 0)
         rowsTable->scrollToItem(rowsTable->item(0, chosen));
 }
