@@ -62,6 +62,18 @@ ColumnPreview previewOf(const GuestRows& rows) {
     return preview;
 }
 
+// "“张三”、“李四”已在名单中，仍然导入吗？", naming at most ten.
+QString alreadyListedText(const QStringList& names) {
+    constexpr int Named = 10;
+    QStringList quoted;
+    for (const QString& name : names.mid(0, Named))
+        quoted << QStringLiteral("“%1”").arg(name);
+    QString text = quoted.join(QStringLiteral("、"));
+    if (names.size() > Named)
+        text += QStringLiteral("等 %1 人").arg(names.size());
+    return GuestListPanel::ImportDuplicatesText.arg(text);
+}
+
 QPushButton* makeButton(QWidget* owner, const char* name, const QString& caption, const QString& tip) {
     auto* button = new QPushButton(caption, owner);
     button->setObjectName(QString::fromLatin1(name));
@@ -251,8 +263,15 @@ void GuestListPanel::importTable(const QString& path) {
             DM->ShowMessageBox(ImportNoNamesText, 0);
             return;
         }
+        const QStringList listed = this->names();
+        QStringList present;
         for (const QString& name : names)
-            appendName(name);
+            if (listed.contains(name) && !present.contains(name))
+                present << name;
+        const bool addPresent = present.isEmpty() || DM->ShowMessageBox(alreadyListedText(present), 3);
+        for (const QString& name : names)
+            if (addPresent || !listed.contains(name))
+                appendName(name);
     } catch (const GuestTableError& error) {
         DM->ShowMessageBox(ImportFailedText + error.message(), 0);
     }

@@ -57,6 +57,8 @@ public:
                        "表格 (*.csv *.xlsx)");
     static inline const QString ImportColumnTitle = QStringLiteral("从表格导入受邀亲友");
     static inline const QString ImportFailedText = QStringLiteral("对不起，导入文件打开失败!!\r");
+    // %1 the names, each in quotes.
+    static inline const QString ImportDuplicatesText = QStringLiteral("%1已在名单中，仍然导入吗？");
     static inline const QString ImportNoNamesText = QStringLiteral("所选的列中没有名字，没有导入任何亲友。");
     static inline const QString NoInviteesText = QStringLiteral("对不起，没有任何亲友资料了！！");
     static inline const QString InviteesUnreadableText =

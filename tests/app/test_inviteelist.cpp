@@ -45,6 +45,8 @@ private slots:
     void importingTables_data();
     void importingTables();
     void importingTablesThatCannotBeRead();
+    void importingNamesAlreadyThere_data();
+    void importingNamesAlreadyThere();
     void theListIsWrittenSoonAfterAChange();
     void aListFileChangedByAnotherProgramWhileOpen_data();
     void aListFileChangedByAnotherProgramWhileOpen();
@@ -230,6 +232,54 @@ void TestInviteeList::importingTablesThatCannotBeRead() {
     QCOMPARE(dialogs.texts().at(1),
              GuestListPanel::ImportFailedText + "这不是有效的 Excel 工作簿（.xlsx）文件，或文件已损坏。");
     QCOMPARE(dialogs.texts().last(), QString("所选的列中没有名字，没有导入任何亲友。"));
+}
+
+void TestInviteeList::importingNamesAlreadyThere_data() {
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("names");
+    const QByteArray two("姓名\n王五\n张三\n李四\n王五\n");
+    QTest::newRow("yes") << QStringList{"王五", "李四"} << two << true
+                         << "“王五”、“李四”已在名单中，仍然导入吗？"
+                         << QStringList{"王五", "李四", "王五", "张三", "李四", "王五"};
+    QTest::newRow("no") << QStringList{"王五", "李四"} << two << false
+                        << "“王五”、“李四”已在名单中，仍然导入吗？" << QStringList{"王五", "李四", "张三"};
+    QByteArray many("姓名\n");
+    QStringList guests;
+    for (int i = 1; i <= 12; ++i) {
+        many += "客" + QByteArray::number(i) + "\n";
+        guests << QString("客%1").arg(i);
+    }
+    QTest::newRow("more than ten, no")
+        << guests << many << false
+        << "“客1”、“客2”、“客3”、“客4”、“客5”、“客6”、“客7”、“客8”、“客9”、“客10”等 12 "
+           "人已在名单中，仍然导入吗？"
+        << QStringList{"客1", "客2", "客3", "客4", "客5", "客6", "客7", "客8", "客9", "客10", "客11", "客12"};
+}
+
+// Names of a table that are in the list already are asked about once, together: a yes imports them
+// again, a no leaves them out and imports the rest.
+void TestInviteeList::importingNamesAlreadyThere() {
+    QFETCH(QStringList, existing);
+    QFETCH(QByteArray, csv);
+    QFETCH(bool, answer);
+    QFETCH(QString, question);
+    QFETCH(QStringList, names);
+    fixture->folder.writeFile("名单.csv", csv);
+    QByteArray list;
+    for (const QString& name : existing)
+        list += name.toUtf8() + "\n";
+    fixture->folder.writeFile(GuestListFileName, list);
+    TfrmMain window;
+    MainWindowFixture::start(window);
+    fixture->dialogs.files = {fixture->folder.file("名单.csv")};
+    fixture->dialogs.columns = {ColumnChoice{0, 0, 0}};
+    fixture->dialogs.answers = {answer};
+    part<QPushButton>(window, "btnImport")->click();
+    QCOMPARE(fixture->dialogs.texts().last(), question);
+    QCOMPARE(window.invitees(), names);
 }
 
 // The list file follows the list a moment after each change, while the window is open, so a crash
