@@ -123,6 +123,7 @@ void setControlText(QWidget* control, const QString& text) {
 
 void setControlHint(QWidget* control, const QString& hint) {
     control->setToolTip(hint);
+    control->setAccessibleName(hint);
     if (auto* edit = qobject_cast<QLineEdit*>(control))
         edit->setPlaceholderText(hint);
     else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
