@@ -12,7 +12,9 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLockFile>
+#include <QTranslator>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -58,6 +60,20 @@ bool QingjianApplication::notify(QObject* receiver, QEvent* event) {
         Dialogs::message(MessageKind::Error, QStringLiteral("未知错误"));
     }
     return false;
+}
+
+bool loadQtTranslations(QCoreApplication& app) {
+    // Qt's own texts (the standard buttons, the file dialog) in Chinese, from Qt's
+    // translations on this computer (package qt6-translations-l10n).
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+        qWarning("Qt's Chinese translations are not in %s: Qt's own dialogs speak English",
+                 qPrintable(folder));
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 bool lockProgramFolder(QLockFile& lock) {
@@ -128,6 +144,7 @@ int qingjianMain(int argc, char** argv) {
                                      "The environment variable QINGJIAN_HOME does the same."),
                       QStringLiteral("DIR")});
     parser.process(app);
+    loadQtTranslations(app);
 
     auto dataModule = std::make_unique<TDM>();
     DM = dataModule.get();

@@ -18,6 +18,10 @@ public:
 // main window.
 int qingjianMain(int argc, char** argv);
 
+// Installs Qt's own Chinese translations on app, so that the standard buttons and
+// dialogs speak Chinese. False, with a warning in the log, when they are not there.
+bool loadQtTranslations(QCoreApplication& app);
+
 inline const QString ApplicationTitle = QStringLiteral("结婚请柬打印软件");
 
 inline const QString AlreadyRunningText =
