@@ -6,11 +6,14 @@
 #include "Dialogs.h"
 #include "FontAliases.h"
 #include "PrintCommand.h"
+#include "ProgramFolderSetup.h"
 #include "TDM.h"
 #include "TfrmMain.h"
 #include "WidgetDialogs.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLockFile>
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +49,23 @@ QString homeProblem(const QString& home, bool mustExist) {
     if (mustExist && !info.exists())
         return QStringLiteral("--home %1: no such folder").arg(home);
     return QString();
+}
+
+// Without --home or QINGJIAN_HOME: the executable's folder, or for an installed
+// program the user's folder, filled from the installed samples. Answers why the
+// user's folder could not be filled; empty when all is well.
+QString setUpProgramFolder() {
+    QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    if (!executable.endsWith(u'/'))
+        executable += u'/';
+    const ProgramFolderPlaces places{
+        executable, ::access(QFile::encodeName(executable).constData(), W_OK) == 0,
+        QDir::cleanPath(executable + QStringLiteral(QJ_SAMPLES_FROM_BIN)) + u'/', userProgramFolder()};
+    const QString folder = chooseProgramFolder(places);
+    if (folder == executable)
+        return QString();
+    setProgramFolderOverride(folder);
+    return fillProgramFolder(places.samplesFolder, folder);
 }
 
 } // namespace
@@ -106,6 +127,16 @@ int qingjianMain(int argc, char** argv) {
         }
         setProgramFolderOverride(*home);
     }
+    QString folderProblem;
+    if (!home && qEnvironmentVariableIsEmpty("QINGJIAN_HOME")) {
+        folderProblem = setUpProgramFolder();
+        if (!folderProblem.isEmpty()) {
+            std::fprintf(stderr, "qingjian: the program folder %s cannot be filled: %s\n",
+                         qPrintable(programFolder()), qPrintable(folderProblem));
+            if (printCommand || databaseCommand)
+                return 2;
+        }
+    }
     // Without the aliases a card would be measured with other fonts than it was
     // designed with: the print command refuses, the window says so once it shows.
     const QString fontAliases = programFolder() + QStringLiteral("fonts/fonts.conf");
@@ -150,6 +181,12 @@ int qingjianMain(int argc, char** argv) {
     DM = dataModule.get();
     WidgetDialogs dialogs;
     Dialogs::setResponder(&dialogs);
+    if (!folderProblem.isEmpty()) {
+        DM->ShowMessageBox(ProgramFolderNotFilledText.arg(programFolder(), folderProblem), 0);
+        Dialogs::setResponder(nullptr);
+        DM = nullptr;
+        return 1;
+    }
     int status = 0;
     // One window per program folder: a second one would overwrite the first one's
     // wording and guests when it closes. The print command never writes the
