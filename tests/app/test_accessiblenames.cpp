@@ -1,10 +1,12 @@
 // Every control a user can reach carries a name a screen reader reads out (its
 // text, its accessible name or the label it is the buddy of), and the buttons and
 // fields say what they do in a tooltip. The main window, the print wizard and the
-// designer are walked control by control, as an accessibility tool walks them.
+// designer (and the calendar) are walked control by control, as an accessibility
+// tool walks them.
 #include "AppState.h"
 #include "Controls.h"
 #include "MainWindowFixture.h"
+#include "TfrmCalendar.h"
 #include "TfrmDZPrint.h"
 
 #include <QAbstractButton>
@@ -133,6 +135,7 @@ void TestAccessibleNames::everyControlIsNamed_data() {
     QTest::newRow("print wizard") << "wizard";
     QTest::newRow("designer") << "designer";
     QTest::newRow("designer, item selected") << "designer item";
+    QTest::newRow("calendar") << "calendar";
 }
 
 // The window with every part in view that a user meets: a template open in the
@@ -151,6 +154,10 @@ void TestAccessibleNames::everyControlIsNamed() {
         wizard->TemplateID = ActiveTemplate.TabID;
         wizard->show();
         shown = std::move(wizard);
+    } else if (window == "calendar") {
+        auto calendar = std::make_unique<TfrmCalendar>();
+        calendar->show();
+        shown = std::move(calendar);
     } else if (window.startsWith("designer")) {
         auto designer = openDesigner(ActiveTemplate.TabID);
         if (window.endsWith("item")) {
