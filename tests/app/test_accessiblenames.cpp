@@ -22,16 +22,21 @@
 namespace {
 
 // The widgets a user operates: buttons, fields, lists and the clickable captions.
-// The parts of a control (a combo box's line edit, a spin box's edit) belong to it.
+// A spin box's edit is part of it, hidden from a screen reader; a combo box's
+// edit is a field of its own in the tree.
 bool isControl(const QWidget* widget) {
-    const QWidget* owner = widget->parentWidget();
-    if (qobject_cast<const QComboBox*>(owner) || qobject_cast<const QAbstractSpinBox*>(owner))
+    if (qobject_cast<const QAbstractSpinBox*>(widget->parentWidget()))
         return false;
     return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
            qobject_cast<const QComboBox*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
            qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget) ||
            qobject_cast<const QAbstractItemView*>(widget) || qobject_cast<const ClickableLabel*>(widget) ||
            widget->inherits("CalendarGrid");
+}
+
+// A combo box's edit is named after its box and shows the box's tooltip.
+bool isComboEdit(const QWidget* widget) {
+    return qobject_cast<const QComboBox*>(widget->parentWidget());
 }
 
 QString accessibleName(QWidget* widget) {
@@ -89,7 +94,7 @@ QStringList controlsWithoutTooltip(QWidget& window) {
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         const bool ownCaption = qobject_cast<QCheckBox*>(widget) || widget->inherits("QRadioButton");
         if (widget->isVisibleTo(&window) && isControl(widget) && !inGuestPanel(widget) && !ownCaption &&
-            widget->toolTip().isEmpty())
+            !isComboEdit(widget) && widget->toolTip().isEmpty())
             bare << describe(widget);
     }
     return bare;
@@ -99,7 +104,8 @@ QStringList controlsWithoutTooltip(QWidget& window) {
 QStringList sharedNames(QWidget& window) {
     QHash<QString, QStringList> byName;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
-        if (widget->isVisibleTo(&window) && isControl(widget) && !inGuestPanel(widget))
+        if (widget->isVisibleTo(&window) && isControl(widget) && !inGuestPanel(widget) &&
+            !isComboEdit(widget))
             byName[accessibleName(widget)] << widget->objectName();
     }
     QStringList shared;
