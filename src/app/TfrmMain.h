@@ -159,6 +159,10 @@ public:
         QStringLiteral("对不起，新样式保存失败，没有任何改动被保存!\r");
     static inline const QString NewTemplatePictureLeftText =
         QStringLiteral("\r复制到图片文件夹的背景图片也未能删除：");
+    // %1×%2: the picture's pixels; %3×%4: the size typed; %5×%6: the size of the picture's proportions.
+    static inline const QString NewTemplateProportionQuestion =
+        QStringLiteral("图片（%1×%2像素）与所填的请柬尺寸 %3×%4 毫米的长宽比例不同，"
+                       "打印位置会因此偏差。\r改用与图片比例相符的尺寸 %5×%6 毫米吗？");
     static inline const QString SettingsUnreadableText =
         QStringLiteral("对不起，设置文件无法读取，本次使用默认设置!\r");
     static inline const QString SettingsNotSavedText =

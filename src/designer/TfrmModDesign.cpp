@@ -116,6 +116,12 @@ TfrmModDesign::TfrmModDesign(QWidget* parent) : QDialog(parent) {
     connect(btnPic, &QPushButton::clicked, this, &TfrmModDesign::edtPicButtonClick);
     connect(btnSave, &QPushButton::clicked, this, &TfrmModDesign::btnSaveClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmModDesign::btnCloseClick);
+    // No button is pressed by Return: it ends the typing in a number box, and a dialog would
+    // otherwise press its first button (the picture chooser) as its default.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     // The rulers slide with the picture.
     connect(MScrollBox->horizontalScrollBar(), &QScrollBar::valueChanged, frxRuler2, &Ruler::setScrollOffset);
     connect(MScrollBox->verticalScrollBar(), &QScrollBar::valueChanged, frxRuler1, &Ruler::setScrollOffset);
@@ -212,6 +218,8 @@ QWidget* TfrmModDesign::buildCentre(QWidget* owner) {
     MScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     imgMod = named(new QLabel(MScrollBox->canvas()), "imgMod");
     imgMod->move(0, 0);
+    // A click on the picture gives it the focus, for the arrow keys and Delete.
+    imgMod->setFocusPolicy(Qt::ClickFocus);
     imgMod->setToolTip(QStringLiteral("单击图片，把所选项目移到单击的位置"));
     buildMiniToolbar();
     grid->addWidget(frxRuler2, 0, 0, 1, 2);
