@@ -128,7 +128,8 @@ int qingjianMain(int argc, char** argv) {
         setProgramFolderOverride(*home);
     }
     QString folderProblem;
-    if (!home && qEnvironmentVariableIsEmpty("QINGJIAN_HOME")) {
+    // Help alone makes no folder.
+    if (!home && !helpOnly && qEnvironmentVariableIsEmpty("QINGJIAN_HOME")) {
         folderProblem = setUpProgramFolder();
         if (!folderProblem.isEmpty()) {
             std::fprintf(stderr, "qingjian: the program folder %s cannot be filled: %s\n",
