@@ -125,6 +125,13 @@ void TfrmMain::buildLayout() {
     chkShowDYFrm->setObjectName(QStringLiteral("chkShowDYFrm"));
     chkBigDate = new QCheckBox(QStringLiteral("日期大写"), strip);
     chkBigDate->setObjectName(QStringLiteral("chkBigDate"));
+    chkShowDYFrm->setAccessibleName(chkShowDYFrm->text());
+    chkShowDYFrm->setToolTip(
+        QStringLiteral("勾选后，单张打印先打开“单张打印向导”，可调整尺寸、偏移、缩放和打印机；"
+                       "不勾选则直接打印"));
+    chkBigDate->setAccessibleName(chkBigDate->text());
+    chkBigDate->setToolTip(
+        QStringLiteral("勾选后，请柬上的公历年、月、日用中文大写数字，不勾选则用阿拉伯数字"));
     // Usable only once a template is open.
     chkBigDate->setEnabled(false);
     workStrip->addWidget(chkShowDYFrm);
@@ -168,6 +175,8 @@ void TfrmMain::buildLayout() {
     edtModList->view()->setFont(edtModList->font());
     paintRed(edtModList->view());
     edtModList->setMinimumWidth(180);
+    lblModList->setBuddy(edtModList);
+    edtModList->setToolTip(QStringLiteral("选择要填写和打印的请柬样式"));
     commands->addWidget(lblModList);
     commands->addWidget(edtModList, 1);
     btnDesign = makeButton(bottom, "btnDesign", QStringLiteral("设计该样式"));
@@ -176,6 +185,12 @@ void TfrmMain::buildLayout() {
     bsSkinButton3 = makeButton(bottom, "bsSkinButton3", QStringLiteral("单张打印"));
     bsSkinButton4 = makeButton(bottom, "bsSkinButton4", QStringLiteral("批量打印"));
     bsSkinButton2 = makeButton(bottom, "bsSkinButton2", QStringLiteral("退出程序"));
+    btnDesign->setToolTip(QStringLiteral("在设计窗口中修改当前样式：底图、各项文字的位置和字体"));
+    btnNewTemplate->setToolTip(QStringLiteral("用自己的请柬扫描图片新建一个样式"));
+    btnPreview->setToolTip(QStringLiteral("按当前打印机预览请柬打印出来的样子"));
+    bsSkinButton3->setToolTip(QStringLiteral("打印一张请柬；勾选“打印时弹出打印选项框”时先打开单张打印向导"));
+    bsSkinButton4->setToolTip(QStringLiteral("为受邀人列表中每位已勾选的亲友各打印一张请柬"));
+    bsSkinButton2->setToolTip(QStringLiteral("保存填写的内容和受邀人列表，然后退出"));
     for (QPushButton* button :
          {btnDesign, btnNewTemplate, btnPreview, bsSkinButton3, bsSkinButton4, bsSkinButton2}) {
         button->setMinimumHeight(40);
@@ -200,6 +215,7 @@ void TfrmMain::buildLayout() {
     ProcessHint->hide();
     btnCancelBatch = new QPushButton(QStringLiteral("取消批量打印"), pHint);
     btnCancelBatch->setObjectName(QStringLiteral("btnCancelBatch"));
+    btnCancelBatch->setToolTip(QStringLiteral("停止批量打印，还没开始打印的请柬不再打印"));
     btnCancelBatch->hide();
     hint->addWidget(lblHint);
     hint->addWidget(ProcessHint);

@@ -28,8 +28,9 @@ struct TemplatePicture {
 };
 
 // The background pictures the designer and the new template offer, in the
-// "description|pattern|pattern" form.
-inline const QString PictureFilter = QStringLiteral("JPG快递单扫描图片|*.jpg|*.JPG");
+// "description|pattern|pattern" form. The file dialog matches the patterns
+// without regard to case, so CARD.JPG is offered as well.
+inline const QString PictureFilter = QStringLiteral("请柬扫描图片|*.jpg|*.jpeg");
 // The file dialog's filter for background pictures, from PictureFilter.
 QString pictureDialogFilter();
 
