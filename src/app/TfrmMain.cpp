@@ -148,6 +148,7 @@ void TfrmMain::buildLayout() {
     lblCalendar->setFont(underlined);
     paintRed(lblCalendar);
     lblCalendar->setCursor(Qt::PointingHandCursor);
+    lblCalendar->setToolTip(QStringLiteral("打开万年历，查看农历日期，并可把选中的日子用作请柬上的婚期"));
     guestPanel->addToStrip(lblCalendar);
     top->addWidget(guestPanel);
 

@@ -62,22 +62,13 @@ void collectReachable(QAccessibleInterface* face, QSet<const QObject*>& reached)
         collectReachable(face->child(i), reached);
 }
 
-// The guest list panel is left out here; its own tests cover it.
-bool inGuestPanel(const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (w->objectName() == QLatin1String("grpGuests"))
-            return true;
-    }
-    return false;
-}
-
 // The visible controls of window that a screen reader could not find, or not name.
 QStringList unnamedControls(QWidget& window) {
     QSet<const QObject*> reached;
     collectReachable(QAccessible::queryAccessibleInterface(&window), reached);
     QStringList unnamed;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(&window) || !isControl(widget) || inGuestPanel(widget))
+        if (!widget->isVisibleTo(&window) || !isControl(widget))
             continue;
         if (!reached.contains(widget))
             unnamed << describe(widget) + QStringLiteral(" (not in the tree)");
@@ -93,8 +84,8 @@ QStringList controlsWithoutTooltip(QWidget& window) {
     QStringList bare;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         const bool ownCaption = qobject_cast<QCheckBox*>(widget) || widget->inherits("QRadioButton");
-        if (widget->isVisibleTo(&window) && isControl(widget) && !inGuestPanel(widget) && !ownCaption &&
-            !isComboEdit(widget) && widget->toolTip().isEmpty())
+        if (widget->isVisibleTo(&window) && isControl(widget) && !ownCaption && !isComboEdit(widget) &&
+            widget->toolTip().isEmpty())
             bare << describe(widget);
     }
     return bare;
@@ -104,8 +95,7 @@ QStringList controlsWithoutTooltip(QWidget& window) {
 QStringList sharedNames(QWidget& window) {
     QHash<QString, QStringList> byName;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
-        if (widget->isVisibleTo(&window) && isControl(widget) && !inGuestPanel(widget) &&
-            !isComboEdit(widget))
+        if (widget->isVisibleTo(&window) && isControl(widget) && !isComboEdit(widget))
             byName[accessibleName(widget)] << widget->objectName();
     }
     QStringList shared;
