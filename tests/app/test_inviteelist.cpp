@@ -7,9 +7,16 @@
 #include "TfrmMain.h"
 #include "XlsxFiles.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -48,6 +55,7 @@ private slots:
     void importingNamesAlreadyThere_data();
     void importingNamesAlreadyThere();
     void theListIsWrittenSoonAfterAChange();
+    void aChangeSurvivesTheProgramBeingKilled();
     void aListFileChangedByAnotherProgramWhileOpen_data();
     void aListFileChangedByAnotherProgramWhileOpen();
     void aListFileThatCannotBeWrittenWhileOpen();
@@ -507,5 +515,64 @@ void TestInviteeList::aListFileChangedByAnotherProgram() {
     }
 }
 
-QTEST_MAIN(TestInviteeList)
+// The program as the killed test runs it: a window on a program folder of its own, where a name is
+// added and the groom's name typed; the folder's path goes to stdout, then it runs until killed.
+constexpr const char* KilledChild = "QJ_TEST_KILLED_CHILD";
+
+int runUntilKilled() {
+    MainWindowFixture fixture;
+    fixture.folder.writeFile(GuestListFileName, GbkList);
+    TfrmMain window;
+    MainWindowFixture::start(window);
+    fixture.dialogs.inputs = {QString("王五")};
+    part<QPushButton>(window, "btnAdd")->click();
+    qobject_cast<QLineEdit*>(window.item("XL"))->setText(QStringLiteral("王小明"));
+    std::printf("%s\n", qPrintable(fixture.folder.path()));
+    std::fflush(stdout);
+    return QApplication::exec();
+}
+
+// A name added and a word typed are on disk a moment later, whole, with nothing else to happen:
+// the program is killed (SIGKILL: no close, no destructor) and the files hold the change.
+void TestInviteeList::aChangeSurvivesTheProgramBeingKilled() {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(KilledChild, "1");
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine() || program.state() == QProcess::NotRunning, 20000);
+    const QString folder = QString::fromLocal8Bit(program.readLine()).trimmed();
+    QVERIFY2(!folder.isEmpty(), "the program gave no program folder");
+    const auto cleanup = qScopeGuard([&] { QDir(folder).removeRecursively(); });
+    const auto read = [&](const QString& name) {
+        QFile file(folder + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // 张三, (empty), 李四, 王五 in GBK with CR LF; 王小明 in GBK in the settings.
+    const QByteArray withWangWu = QByteArray::fromHex("d5c5c8fd0d0a0d0ac0eecbc40d0acdf5cee50d0a");
+    const QByteArray groom = QByteArray::fromHex("cdf5d0a1c3f7");
+    QTRY_VERIFY_WITH_TIMEOUT(read(GuestListFileName) == withWangWu && read("Setting.ini").contains(groom),
+                             20000);
+    QCOMPARE(program.state(), QProcess::Running);
+
+    program.kill();
+    QVERIFY(program.waitForFinished());
+    QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(read(GuestListFileName), withWangWu);
+    QVERIFY(read("Setting.ini").contains(groom));
+    // Nothing half-written was left beside them.
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : left)
+        QVERIFY2(!name.contains(".tmp") && !name.endsWith('~'), qPrintable(name));
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(KilledChild))
+        return runUntilKilled();
+    TestInviteeList test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_inviteelist.moc"
