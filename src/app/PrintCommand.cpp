@@ -436,7 +436,9 @@ int runPrintCommand(const QStringList& arguments) {
         {
             QComboBox* cardsGuestItem = job.guests.isEmpty() ? nullptr : guestItem;
             const QList<CardTextProblem> problems =
-                checkCards(plan, Printer(), cardsGuestItem, job.guests, orientation, CardPlacement::Active());
+                checkCards(plan, Printer(), plan.controlTexts(),
+                           cardsGuestItem ? trimBlanks(cardsGuestItem->objectName()) : QString(), job.guests,
+                           orientation, CardPlacement::Active());
             if (!problems.isEmpty())
                 throw UsageError{
                     describeProblem(problems.first()) +
@@ -453,7 +455,9 @@ int runPrintCommand(const QStringList& arguments) {
         try {
             BatchHooks hooks;
             hooks.afterCard = [&cards](int printed, const QString&) { cards = printed; };
-            printCards(plan, job.guests.isEmpty() ? nullptr : guestItem, names, orientation, hooks);
+            printCards(plan, plan.controlTexts(),
+                       job.guests.isEmpty() ? QString() : trimBlanks(guestItem->objectName()), names,
+                       orientation, hooks);
             if (job.pdf)
                 job.pdf->Finish();
         } catch (const BatchStopped& stopped) {

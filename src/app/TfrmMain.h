@@ -232,7 +232,6 @@ private:
     QProgressBar* ProcessHint;
     QPushButton* btnCancelBatch;
 
-    Query qryList;
     QTimer* timDataInit;
 
     bool shown = false;
