@@ -348,15 +348,8 @@ void TfrmMain::OpenTemplate(int TabID) {
     TemplateRow row;
     if (!tables.readTemplate(TabID, row))
         throw DatabaseError(QStringLiteral("模板 %1 不存在").arg(TabID).toStdString());
-    TActiveTemplate opened;
-    opened.TabID = TabID;
-    opened.Left = int(std::nearbyint(row.Left));
-    opened.Top = int(std::nearbyint(row.Top));
     // Zoom is read as a whole number, rounded half to even.
-    opened.Zoom = std::nearbyint(row.Zoom);
-    opened.sDefPrinter = row.sDefPrinter;
-    opened.HV = row.HV;
-    opened.CardSizeMm = QSizeF(row.Width, row.Height);
+    const TActiveTemplate opened = row.opened();
     const QString& picName = row.PicName;
     // The items are read once: their rows make the controls and lay them out.
     std::vector<TemplateItemRow> items = tables.readItems(TabID);

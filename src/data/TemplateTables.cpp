@@ -78,6 +78,18 @@ TemplatePrintValues TemplateRow::printValues() const {
     return {Title, QSizeF(Width, Height), int(std::nearbyint(Left)), int(std::nearbyint(Top)), Zoom};
 }
 
+TActiveTemplate TemplateRow::opened() const {
+    TActiveTemplate active;
+    active.TabID = TabID;
+    active.Left = int(std::nearbyint(Left));
+    active.Top = int(std::nearbyint(Top));
+    active.Zoom = std::nearbyint(Zoom);
+    active.sDefPrinter = sDefPrinter;
+    active.HV = HV;
+    active.CardSizeMm = QSizeF(Width, Height);
+    return active;
+}
+
 TemplateTables::TemplateTables(QString connectionName) : connection(std::move(connectionName)) {}
 
 TemplateRow TemplateTables::templateRowOf(const Query& query) {

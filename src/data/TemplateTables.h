@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppState.h"
+
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -46,6 +48,9 @@ struct TemplateRow {
 
     // The checked print values. Throws PrintValueError with PrintProblem.
     TemplatePrintValues printValues() const;
+    // The template as a window opens it: the offsets rounded half to even, the zoom
+    // rounded to a whole number.
+    TActiveTemplate opened() const;
 };
 
 // What a template item's row of ModItems says of its place on the card: what the

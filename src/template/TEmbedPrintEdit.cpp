@@ -234,21 +234,30 @@ PrintPlan::PrintPlan(const std::vector<TemplateItemRow>& rows) {
     QHash<QString, const TemplateItemRow*> records;
     for (auto row = rows.rbegin(); row != rows.rend(); ++row)
         records.insert(trimBlanks(row->Note), &*row);
-    QSet<QString> made;
+    for (const TemplateItemRow* row : rowsWithControls(rows)) {
+        const ControlKind kind = *itemControlKind(row->iContrlType);
+        const QString code = trimBlanks(row->Note);
+        const TemplateItemRow& R = *records.value(code);
+        if (R.Hidden || (kind == ControlKind::Edit && row->Note == CopyRightCode))
+            continue;
+        steps.push_back({nullptr, code, kind, printsText(kind, code), R.x1, R.y1, printFont(R),
+                         R.FontSize > 0 ? R.FontSize : QGuiApplication::font().pointSize()});
+    }
+}
+
+std::vector<const TemplateItemRow*> rowsWithControls(const std::vector<TemplateItemRow>& rows) {
+    std::vector<const TemplateItemRow*> made;
+    QSet<QString> codes;
     for (const TemplateItemRow& row : rows) {
         if (row.Hidden)
             continue;
         const std::optional<ControlKind> kind = itemControlKind(row.iContrlType);
-        if (!kind || *kind == ControlKind::Shape || made.contains(row.Note.toCaseFolded()))
+        if (!kind || *kind == ControlKind::Shape || codes.contains(row.Note.toCaseFolded()))
             continue;
-        made.insert(row.Note.toCaseFolded());
-        const QString code = trimBlanks(row.Note);
-        const TemplateItemRow& R = *records.value(code);
-        if (R.Hidden || (*kind == ControlKind::Edit && row.Note == CopyRightCode))
-            continue;
-        steps.push_back({nullptr, code, *kind, printsText(*kind, code), R.x1, R.y1, printFont(R),
-                         R.FontSize > 0 ? R.FontSize : QGuiApplication::font().pointSize()});
+        codes.insert(row.Note.toCaseFolded());
+        made.push_back(&row);
     }
+    return made;
 }
 
 PrintPlan::~PrintPlan() = default;

@@ -154,6 +154,11 @@ private:
     std::function<void(const QString&)> itemObserver;
 };
 
+// The rows of a template that the main window makes an item control for, in
+// order: the shown rows of a kind that holds a text (not the marker shapes), the
+// first of a code in any letter case.
+std::vector<const TemplateItemRow*> rowsWithControls(const std::vector<TemplateItemRow>& rows);
+
 // The print unit on paper, in millimetres, for a template of that zoom seen from a
 // screen of screenDpi pixels per inch: 254 / (screenDpi × (25.4 + zoom)), as the
 // renderer converts print units to dots.
