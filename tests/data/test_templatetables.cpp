@@ -77,6 +77,9 @@ void TestTemplateTables::templateRow() {
     QFETCH(int, printLeft);
     QFETCH(int, printTop);
     QFETCH(double, zoom);
+    // The server's columns are numbers of their own kind: whole offsets, no text.
+    if (currentEngine() == Engine::Server && (change.contains('\'') || change.contains(".5")))
+        QSKIP("the server keeps no such value");
     execSql("update ModList set " + change + " where TabID=1");
 
     TemplateRow row;
