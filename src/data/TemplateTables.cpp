@@ -5,6 +5,7 @@
 #include "TemplateLimits.h"
 #include "TemplateVersion.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -145,6 +146,15 @@ QList<TemplateRow> TemplateTables::readTemplateList() const {
     return rows;
 }
 
+QStringList TemplateTables::readTitles() const {
+    Query query(connection);
+    query.Open(QStringLiteral("select Title from ModList"));
+    QStringList titles;
+    for (query.First(); !query.Eof(); query.Next())
+        titles << asText(query, QStringLiteral("Title"));
+    return titles;
+}
+
 bool TemplateTables::readTemplate(int TabID, TemplateRow& row) const {
     Query query(connection);
     query.Open(QStringLiteral("select * from ModList where TabID=%1").arg(TabID));
@@ -158,6 +168,75 @@ QString TemplateTables::readPictureName(int TabID) const {
     Query query(connection);
     query.Open(QStringLiteral("select PicName from ModList where TabID=%1").arg(TabID));
     return query.Eof() ? QString() : asText(query, QStringLiteral("PicName"));
+}
+
+namespace {
+
+// A number as a column takes it: a whole number as one.
+QVariant storedValue(double number) {
+    const double whole = std::nearbyint(number);
+    return whole == number && std::abs(whole) < 1e15 ? QVariant(qint64(whole)) : QVariant(number);
+}
+
+} // namespace
+
+int TemplateTables::appendTemplate(const TemplateRow& template_, const Transaction& transaction) const {
+    Q_UNUSED(transaction) // the caller's: the items go in with the row, or nothing does
+    Query next(connection);
+    next.Open(
+        QStringLiteral("select max(TabID) as Last from ModList union all select max(TabID) from ModItems"));
+    int TabID = 1;
+    for (next.First(); !next.Eof(); next.Next())
+        TabID = std::max(TabID, next.Field(0).toInt() + 1);
+    next.Open(QStringLiteral("select max(iSort) as Last from ModList"));
+    const int iSort = next.Eof() ? 1 : next.Field(0).toInt() + 1;
+
+    Query row(connection);
+    row.Open(QStringLiteral("select * from ModList where TabID=%1").arg(TabID));
+    row.Append();
+    row.SetField(QStringLiteral("TabID"), TabID);
+    row.SetField(QStringLiteral("Title"), template_.Title);
+    row.SetField(QStringLiteral("Hide"), 0);
+    row.SetField(QStringLiteral("iSort"), iSort);
+    row.SetField(QStringLiteral("Width"), storedValue(template_.Width));
+    row.SetField(QStringLiteral("Height"), storedValue(template_.Height));
+    row.SetField(QStringLiteral("Left"), storedValue(template_.Left));
+    row.SetField(QStringLiteral("Top"), storedValue(template_.Top));
+    row.SetField(QStringLiteral("Zoom"), storedValue(template_.Zoom));
+    row.SetField(QStringLiteral("sDefPrinter"), template_.sDefPrinter);
+    row.SetField(QStringLiteral("PicName"), template_.PicName);
+    row.SetField(QStringLiteral("HV"), template_.HV ? 1 : 0);
+    const TemplateVersion written = firstTemplateVersion();
+    row.SetField(QStringLiteral("Version"), written.number);
+    row.SetField(QStringLiteral("VersionBy"), written.by);
+    row.SetField(QStringLiteral("VersionAt"), written.at);
+    row.Post();
+    return TabID;
+}
+
+void TemplateTables::appendItem(int TabID, const TemplateItemRow& item, int iType) const {
+    Query row(connection);
+    row.Open(QStringLiteral("select * from modItems where TabID=%1").arg(TabID));
+    row.Append();
+    row.SetField(QStringLiteral("iContrlType"), item.iContrlType);
+    row.SetField(QStringLiteral("TabID"), TabID);
+    row.SetField(QStringLiteral("note"), item.Note);
+    row.SetField(QStringLiteral("Text"), item.Text);
+    row.SetField(QStringLiteral("iType"), iType);
+    row.SetField(QStringLiteral("x1"), item.x1);
+    row.SetField(QStringLiteral("y1"), item.y1);
+    row.SetField(QStringLiteral("x2"), item.x2);
+    row.SetField(QStringLiteral("y2"), item.y2);
+    row.SetField(QStringLiteral("hidden"), item.Hidden ? 1 : 0);
+    row.SetField(QStringLiteral("Width"), item.Width);
+    row.SetField(QStringLiteral("Height"), item.Height);
+    row.SetField(QStringLiteral("FontName"), item.FontName);
+    row.SetField(QStringLiteral("FontColor"), QString());
+    row.SetField(QStringLiteral("FontSize"), item.FontSize);
+    row.SetField(QStringLiteral("FontBold"), item.FontBold ? 1 : 0);
+    row.SetField(QStringLiteral("FontItalic"), item.FontItalic ? 1 : 0);
+    row.SetField(QStringLiteral("FontUnderLine"), item.FontUnderLine ? 1 : 0);
+    row.Post();
 }
 
 std::vector<TemplateItemRow> TemplateTables::readItems(int TabID) const {

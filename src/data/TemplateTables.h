@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <stdexcept>
 #include <vector>
@@ -100,10 +101,17 @@ public:
     // ModList.
     // The templates the list shows (Hide null or 0), in list order (iSort, TabID).
     QList<TemplateRow> readTemplateList() const;
+    // The titles of every template, hidden ones included.
+    QStringList readTitles() const;
     // Template TabID; false when there is no such row.
     bool readTemplate(int TabID, TemplateRow& row) const;
     // Template TabID's picture file name; empty when there is no such row.
     QString readPictureName(int TabID) const;
+    // Appends a new template's row inside the caller's open transaction: above every
+    // TabID in use (also one that items of a removed template still carry), last in
+    // the list, shown, at the first version. Writes its title, card size, offsets,
+    // zoom, printer, picture and orientation. Returns its TabID. Throws DatabaseError.
+    int appendTemplate(const TemplateRow& row, const Transaction& transaction) const;
 
     // ModItems.
     // Every item of template TabID, hidden ones included, in ascending id order.
@@ -112,6 +120,9 @@ public:
     // template TabID with its Note, inside the caller's open transaction. Throws
     // DatabaseError when there is no such row or it cannot be written.
     void writeItemLayout(int TabID, const TemplateItemLayout& item, const Transaction& transaction) const;
+    // Appends an item's row to template TabID, of the library group iType, with no
+    // font colour. Throws DatabaseError.
+    void appendItem(int TabID, const TemplateItemRow& item, int iType) const;
 
     // ModItemLib.
     // The library entries of one group, in library order (sort, id).
