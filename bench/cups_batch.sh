@@ -24,8 +24,12 @@ fi
 queue=$QJ_CUPS_QUEUE
 spool=$QJ_CUPS_SPOOL
 
+# What the printer keeps, one file a job, whatever format the queue sent it in (PWG raster,
+# URF, PDF...).
+kept() { find "$spool" -type f | wc -l; }
+
 bench_guests "$count" "$work/guests.txt"
-before=$(find "$spool" -name '*.urf' | wc -l)
+before=$(kept)
 start=$(date +%s.%N)
 /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$exe" print --home "$work/home" --template "横式请柬 240×170" \
   --set XL=王小明 --set XN=李小红 --guests "$work/guests.txt" --printer "$queue" >"$work/out" 2>&1 ||
@@ -37,11 +41,11 @@ printf 'submit: %d jobs accepted by CUPS in %.2f s wall (%.1f ms/card), %.2f s c
 
 # Every job is at the printer when the queue lists none unfinished and the files are there.
 while :; do
-  arrived=$(($(find "$spool" -name '*.urf' | wc -l) - before))
+  arrived=$(($(kept) - before))
   if [ "$arrived" -ge "$count" ] && [ -z "$(lpstat -o "$queue" 2>/dev/null)" ]; then break; fi
   if [ -z "$(lpstat -o "$queue" 2>/dev/null)" ] && [ "$arrived" -lt "$count" ]; then
     sleep 2
-    arrived=$(($(find "$spool" -name '*.urf' | wc -l) - before))
+    arrived=$(($(kept) - before))
     [ "$arrived" -ge "$count" ] || { echo "only $arrived of $count jobs reached the printer" >&2; exit 1; }
   fi
   sleep 0.5

@@ -2,9 +2,12 @@
 
 #include "lunar.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -47,11 +50,139 @@ QFont scaledFont(const QFont& base, int pixelSize, bool bold) {
     return font;
 }
 
+constexpr int kPlaces = CalendarGrid::Weeks * CalendarGrid::DaysPerWeek;
+
+// One day of the page as a screen reader sees it: a cell named with its date and lunar date.
+class DayCellAccessible final : public QAccessibleInterface {
+public:
+    DayCellAccessible(CalendarGrid* owner, int index) : grid(owner), place(index) {}
+
+    bool isValid() const override { return !grid.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return grid ? grid->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(grid); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override {
+        if (!grid || kind != QAccessible::Name)
+            return {};
+        return CalendarGrid::spokenDay(grid->days()[static_cast<std::size_t>(place)]);
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!grid)
+            return {};
+        const QRect cell = grid->placeRect(place);
+        return {grid->mapToGlobal(cell.topLeft()), cell.size()};
+    }
+    QAccessible::Role role() const override { return QAccessible::Cell; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!grid)
+            return state;
+        const CalendarDay& day = grid->days()[static_cast<std::size_t>(place)];
+        state.invisible = !grid->isVisible();
+        state.selectable = day.date.isValid();
+        state.focusable = day.date.isValid();
+        state.selected = day.date.isValid() && day.date == grid->selectedDate();
+        state.focused = state.selected && grid->hasFocus();
+        state.disabled = !day.date.isValid();
+        return state;
+    }
+
+private:
+    QPointer<CalendarGrid> grid;
+    int place;
+};
+
+// The page as a table of its 42 days, so that a screen reader reads each day with its lunar day.
+class CalendarGridAccessible final : public QAccessibleWidget {
+public:
+    explicit CalendarGridAccessible(CalendarGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
+    ~CalendarGridAccessible() override {
+        for (const QAccessible::Id id : cellIds) {
+            if (id != 0)
+                QAccessible::deleteAccessibleInterface(id);
+        }
+    }
+
+    int childCount() const override { return kPlaces; }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= kPlaces)
+            return nullptr;
+        QAccessible::Id& id = cellIds[static_cast<std::size_t>(index)];
+        if (id == 0)
+            id = QAccessible::registerAccessibleInterface(new DayCellAccessible(grid(), index));
+        return QAccessible::accessibleInterface(id);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < kPlaces; ++i) {
+            const QAccessible::Id id = cellIds[static_cast<std::size_t>(i)];
+            if (id != 0 && QAccessible::accessibleInterface(id) == child)
+                return i;
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint point = grid()->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < kPlaces; ++i) {
+            if (grid()->placeRect(i).contains(point))
+                return child(i);
+        }
+        return nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        const QRect cell = grid()->dayRect(grid()->selectedDate());
+        if (!grid()->hasFocus() || cell.isEmpty())
+            return nullptr;
+        const QPoint centre = grid()->mapToGlobal(cell.center());
+        return childAt(centre.x(), centre.y());
+    }
+
+private:
+    CalendarGrid* grid() const { return static_cast<CalendarGrid*>(widget()); }
+
+    mutable std::array<QAccessible::Id, kPlaces> cellIds{};
+};
+
+QAccessibleInterface* calendarGridAccessible(const QString& /*className*/, QObject* object) {
+    if (auto* grid = qobject_cast<CalendarGrid*>(object))
+        return new CalendarGridAccessible(grid);
+    return nullptr;
+}
+
+const std::array<QString, 7> kWeekdayNames = {
+    QStringLiteral("星期一"), QStringLiteral("星期二"), QStringLiteral("星期三"), QStringLiteral("星期四"),
+    QStringLiteral("星期五"), QStringLiteral("星期六"), QStringLiteral("星期日"),
+};
+
 } // namespace
 
 CalendarGrid::CalendarGrid(QWidget* parent) : QWidget(parent) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(calendarGridAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QString CalendarGrid::spokenDay(const CalendarDay& day) {
+    if (!day.date.isValid())
+        return QStringLiteral("万年历范围以外");
+    const int code = LunarDateCode(day.date);
+    const int month = std::abs(code) / 100;
+    const QString lunar = (code < 0 ? QStringLiteral("闰") : QString()) +
+                          LunarMonthNames[static_cast<std::size_t>(month - 1)] + QStringLiteral("月") +
+                          LunarDayNames[static_cast<std::size_t>(std::abs(code) % 100 - 1)];
+    return QStringLiteral("%1年%2月%3日 %4 农历%5")
+        .arg(day.date.year())
+        .arg(day.date.month())
+        .arg(day.date.day())
+        .arg(kWeekdayNames[static_cast<std::size_t>(day.date.dayOfWeek() - 1)], lunar);
 }
 
 CalendarDay CalendarGrid::dayOf(const QDate& date) {
@@ -84,6 +215,16 @@ void CalendarGrid::showDays(const QDate& selected, const QDate& today) {
     selectedDay = selected;
     todayDay = today;
     update();
+    // A screen reader follows the selected day.
+    if (QAccessible::isActive() && hasFocus()) {
+        for (int i = 0; i < kPlaces; ++i) {
+            if (page[static_cast<std::size_t>(i)].date == selected && selected.isValid()) {
+                QAccessibleEvent event(this, QAccessible::Focus);
+                event.setChild(i);
+                QAccessible::updateAccessibility(&event);
+            }
+        }
+    }
 }
 
 QRect CalendarGrid::dayRect(const QDate& date) const {

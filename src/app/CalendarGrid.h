@@ -32,10 +32,14 @@ public:
     static CalendarDay dayOf(const QDate& date);
     // The six weeks around a month, from the Sunday on or before its first day.
     static Page monthPage(int year, int month);
+    // What a screen reader says for a day of the page: the date, the weekday and the whole lunar date,
+    // "2023年3月22日 星期三 农历闰二月初一".
+    static QString spokenDay(const CalendarDay& day);
 
     // Shows the page of the selected day's month, with the selected day and today marked.
     void showDays(const QDate& selected, const QDate& today);
     const Page& days() const { return page; }
+    const QDate& selectedDate() const { return selectedDay; }
     // Where a day of the page is drawn; empty when the page does not show it.
     QRect dayRect(const QDate& date) const;
     // Where the place-th day of the page is drawn, 0 being the top left.

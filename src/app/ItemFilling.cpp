@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <exception>
 
 namespace {
@@ -145,6 +146,27 @@ void TfrmMain::StoreItemTexts() {
         const QString text = textOf(control);
         if (!text.isEmpty())
             WriteSetting(QString(), SettingKeys::WordingSection, wording.key, text);
+    }
+}
+
+void TfrmMain::wordingChanged() {
+    // Before the start-up step the controls only take their first texts.
+    if (timDataInit->isActive() || !shown)
+        return;
+    timSaveWording->start();
+}
+
+void TfrmMain::storeWordingNow() {
+    try {
+        StoreItemTexts();
+    } catch (const std::exception& error) {
+        // Said once; closing says it again if it still fails then.
+        if (wordingWarned) {
+            qWarning("the wording is not remembered: %s", error.what());
+            return;
+        }
+        wordingWarned = true;
+        DM->ShowMessageBox(SettingsNotSavedText + QString::fromUtf8(error.what()), 0);
     }
 }
 

@@ -4,6 +4,7 @@
 // and the new template opens on the card and in the designer.
 #include "AppState.h"
 #include "Dialogs.h"
+#include "ItemCodes.h"
 #include "PictureStore.h"
 #include "ProgramFiles.h"
 #include "Query.h"
@@ -36,6 +37,8 @@ constexpr int TitleLimit = 30;
 // 96 pixels per inch.
 constexpr int NewTemplateZoom = 6;
 constexpr double NewTemplateScreenDpi = 96.0;
+// A chosen picture is checked at no more than this size; only the card's copy is kept.
+constexpr QSize CheckedPictureBounds(1024, 1024);
 
 // The card size typed as "240×170", "240x170", "240*170" or "240 170": whole
 // millimetres, each within the limits. nullopt for anything else.
@@ -79,12 +82,13 @@ QPoint startPicturePosition(const TItem& item, QSize pictureSize) {
     return {pictureSize.width() / 2 + item.iType * 20, pictureSize.height() / 2};
 }
 
-// The items of the designer's library tree, each code once. Throws DatabaseError.
+// The items of the designer's library tree that a card takes, each code once. Throws DatabaseError.
 std::vector<TItem> libraryItems() {
     std::vector<TItem> items;
     QStringList codes;
     for (const ItemLibraryRow& row : TemplateTables().readLibrary(0)) {
-        if (codes.contains(row.Note, Qt::CaseInsensitive))
+        // The receiver's and sender's markers belong to another kind of form; they stay in the library.
+        if (codes.contains(row.Note, Qt::CaseInsensitive) || isMarkerCode(row.Note, Qt::CaseInsensitive))
             continue;
         codes << row.Note;
         items.push_back({row.Note, row.Text, row.Hint, row.iType, row.iContrlType});
@@ -146,7 +150,8 @@ void TfrmMain::btnNewTemplateClick() {
         return;
     TemplatePicture picture;
     try {
-        picture = readTemplatePicture(chosen);
+        // Read whole to check it, kept small: a large scan is made smaller for the card anyway.
+        picture = readTemplatePicture(chosen, CheckedPictureBounds);
     } catch (const std::exception& error) {
         qWarning("new template picture refused: %s", error.what());
         DM->ShowMessageBox(PictureUnsupportedText + chosen, 0);
@@ -158,9 +163,29 @@ void TfrmMain::btnNewTemplateClick() {
         Dialogs::inputText(NewTemplateTitle, NewTemplateSizePrompt, NewTemplateSizeDefault);
     if (!sizeText)
         return;
-    const std::optional<QSize> cardMm = parseCardSize(*sizeText);
+    std::optional<QSize> cardMm = parseCardSize(*sizeText);
     if (!cardMm) {
         DM->ShowMessageBox(NewTemplateSizeText, 0);
+        return;
+    }
+    // A card whose proportions are not the picture's would print off its blanks.
+    if (const QSize matching = cardSizeMatching(*cardMm, picture.size); matching != *cardMm) {
+        const QString question = NewTemplateProportionQuestion.arg(picture.size.width())
+                                     .arg(picture.size.height())
+                                     .arg(cardMm->width())
+                                     .arg(cardMm->height())
+                                     .arg(matching.width())
+                                     .arg(matching.height());
+        if (DM->ShowMessageBox(question, 3))
+            cardMm = matching;
+    }
+    // A scan finer than the screen is stored at the card's screen size, so that it shows whole;
+    // the file chosen stays as it is.
+    try {
+        picture = pictureForCard(picture, QSizeF(*cardMm));
+    } catch (const std::exception& error) {
+        qWarning("new template picture cannot be made smaller: %s", error.what());
+        DM->ShowMessageBox(PictureUnsupportedText + chosen, 0);
         return;
     }
 
@@ -179,7 +204,7 @@ void TfrmMain::btnNewTemplateClick() {
     int TabID = -1;
     try {
         Transaction transaction;
-        TabID = insertTemplate(title, *cardMm, place.name, picture.image.size(), transaction);
+        TabID = insertTemplate(title, *cardMm, place.name, picture.size, transaction);
         // On the template server the picture goes into the database with the template.
         if (databaseKeepsPictures())
             savePictureToDatabase(place.name, picture.bytes);

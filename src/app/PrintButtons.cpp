@@ -2,6 +2,7 @@
 #include "AppState.h"
 #include "CardChecks.h"
 #include "Clock.h"
+#include "GuestListPanel.h"
 #include "InviteeRecord.h"
 #include "PrintBatch.h"
 #include "Printer.h"
@@ -117,8 +118,9 @@ void TfrmMain::bsSkinButton4Click() {
 
     QStringList guests;
     QList<QListWidgetItem*> entries;
-    for (int row = 0; row < SYRList->count(); ++row) {
-        QListWidgetItem* entry = SYRList->item(row);
+    const QListWidget* guestList = guestPanel->list();
+    for (int row = 0; row < guestList->count(); ++row) {
+        QListWidgetItem* entry = guestList->item(row);
         if (entry->checkState() == Qt::Checked) {
             guests << entry->text();
             entries << entry;
@@ -146,7 +148,7 @@ void TfrmMain::bsSkinButton4Click() {
     QString question = BatchConfirmText;
     if (!guests.isEmpty()) {
         question += BatchConfirmCountText.arg(guests.size()).arg(printerLine);
-        if (const int printed = guestRecord->checkedAndPrinted(); printed > 0)
+        if (const int printed = guestPanel->record().checkedAndPrinted(); printed > 0)
             question += BatchConfirmPrintedText.arg(printed);
     }
     if ((!guests.isEmpty() && !confirmDateNotPast()) || !DM->ShowMessageBox(question, 3))
@@ -166,7 +168,7 @@ void TfrmMain::bsSkinButton4Click() {
             window->btnCancelBatch->hide();
             window->batchRunning = false;
             window->batchCancelRequested = false;
-            window->guestRecord->save();
+            window->guestPanel->record().save();
         }
     } restore{this, disabled};
     batchRunning = true;
@@ -206,7 +208,7 @@ void TfrmMain::bsSkinButton4Click() {
         cards << SentCard{Clock::now(), printerName, printer.LastJobId(), false};
         InviteeRecord::setCards(entries.at(card), cards);
         recorded[card] = true;
-        guestRecord->save();
+        guestPanel->record().save();
         lblHint->setText(
             QStringLiteral("打印亲友:") + name + QStringLiteral(" 的请柬----\n") +
             progressText(printer.SentCount() < 0 ? sent : printer.SentCount(), printer.CompletedCount()));
@@ -276,7 +278,7 @@ void TfrmMain::bsSkinButton4Click() {
             message += BatchNextFromText.arg(guests.at(notPrinted.first()));
         else if (notPrinted.isEmpty() && sent > 0)
             message += BatchSentAllText.arg(sent);
-        guestRecord->save();
+        guestPanel->record().save();
         throw std::runtime_error(message.toStdString());
     }
     lblHint->setText(QStringLiteral("提示：请柬批量打印任务执行完成."));

@@ -8,6 +8,7 @@
 #include "CupsPrinter.h"
 #include "Dialogs.h"
 #include "GuestListFile.h"
+#include "GuestTableFile.h"
 #include "PrintBatch.h"
 #include "PrintValues.h"
 #include "Printer.h"
@@ -44,14 +45,59 @@ void say(FILE* stream, const QString& line) {
     std::fprintf(stream, "%s\n", line.toLocal8Bit().constData());
 }
 
-QStringList readGuests(const QString& path) {
-    QStringList lines;
+// The names of a guests file: a text file's lines, or a column of a CSV or XLSX table (its first sheet):
+// the column --guest-column names (a number from 1, or the text of its header), else the one under a
+// name header, else the first. A header row is not a guest; neither are empty cells and blank lines.
+// The names in a column of a guests table (the first sheet of an XLSX file): the column --guest-column
+// names (a number from 1, or the text of its header), else the one under a name header, else the first.
+// The header row and empty cells are no guests.
+QStringList readGuestColumn(const QString& path, const std::optional<QString>& columnOption) {
     try {
-        lines = readGuestListFile(path);
-    } catch (const FileReadError& error) {
-        throw UsageError{QStringLiteral("cannot read the guests file %1: %2").arg(path, error.reason())};
+        const GuestRows rows = GuestTableFile(path).rows(0);
+        const std::optional<NameHeader> header = findNameHeader(rows);
+        int column = header ? header->column : 0;
+        int headerRow = header ? header->row : -1;
+        if (columnOption) {
+            bool isNumber = false;
+            const int number = columnOption->toInt(&isNumber);
+            const int columns = columnCount(rows);
+            if (isNumber && (number < 1 || number > columns))
+                throw UsageError{QStringLiteral("--guest-column %1: the guests file %2 has %3 column(s)")
+                                     .arg(*columnOption, path)
+                                     .arg(columns)};
+            if (isNumber) {
+                column = number - 1;
+            } else {
+                headerRow = firstRowWithText(rows);
+                QStringList headers = rows.value(headerRow);
+                for (QString& cell : headers)
+                    cell = cell.trimmed();
+                column = int(headers.indexOf(columnOption->trimmed()));
+                if (column < 0)
+                    throw UsageError{
+                        QStringLiteral("--guest-column %1: no column of the guests file %2 has "
+                                       "that header (its first row: %3)")
+                            .arg(*columnOption, path, rows.value(headerRow).join(QLatin1Char(',')))};
+            }
+        }
+        return namesInColumn(rows, column, headerRow);
+    } catch (const GuestTableError& error) {
+        throw UsageError{QStringLiteral("cannot read the guests file %1: %2").arg(path, error.message())};
     }
-    lines.removeIf([](const QString& line) { return line.trimmed().isEmpty(); });
+}
+
+QStringList readGuests(const QString& path, const std::optional<QString>& columnOption) {
+    QStringList lines;
+    if (GuestTableFile::kindOf(path) == GuestTableFile::Kind::Text && !columnOption) {
+        try {
+            lines = readGuestListFile(path);
+        } catch (const FileReadError& error) {
+            throw UsageError{QStringLiteral("cannot read the guests file %1: %2").arg(path, error.reason())};
+        }
+        lines.removeIf([](const QString& line) { return line.trimmed().isEmpty(); });
+    } else {
+        lines = readGuestColumn(path, columnOption);
+    }
     if (lines.isEmpty())
         throw UsageError{QStringLiteral("no guests: the guests file %1 holds no names").arg(path)};
     return lines;
@@ -345,7 +391,8 @@ struct PrintJob {
 
 QString printCommandUsage() {
     return QStringLiteral(
-        "qingjian print [--home DIR] [--template TITLE] [--guest NAME]... [--guests FILE]\n"
+        "qingjian print [--home DIR] [--template TITLE] [--guest NAME]... [--guests FILE [--guest-column "
+        "N|NAME]]\n"
         "               [--date YYYY-MM-DD] [--set CODE=TEXT]... [--proof] (--pdf FILE | --printer NAME)\n"
         "  Prints cards without a window. The program starts as usual (settings, database, the remembered\n"
         "  template or TITLE, today's date and the remembered wording), then --date fills every date item\n"
@@ -354,7 +401,10 @@ QString printCommandUsage() {
         "  an entry of its list, and the date items must then tell one real date), and one card is\n"
         "  printed per guest, the guest's name going into the item YQR.\n"
         "  Without a guest one card is printed. --guests reads one name per line (GBK or UTF-8; lines end\n"
-        "  at CR LF, LF or CR; blank lines are skipped); --guest names come first. --pdf writes every card\n"
+        "  at CR LF, LF or CR; blank lines are skipped), or a .csv or .xlsx table (its first sheet): the\n"
+        "  column --guest-column gives, by number from 1 or by its header, else the one headed 姓名, 名字,\n"
+        "  受邀人, 宾客 or 亲友, else the first; the header row and empty cells are skipped. --guest names\n"
+        "  come first. --pdf writes every card\n"
         "  as one page of FILE, at the template's card size; --printer prints each card as a job on that\n"
         "  print queue.\n"
         "  --proof prints one card for plain paper instead: the card picture at the card's size with the\n"
@@ -374,12 +424,14 @@ int runPrintCommand(const QStringList& arguments) {
     const QCommandLineOption templateOption(QStringLiteral("template"), QString(), QStringLiteral("TITLE"));
     const QCommandLineOption guest(QStringLiteral("guest"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption guests(QStringLiteral("guests"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption guestColumn(QStringLiteral("guest-column"), QString(), QStringLiteral("N|NAME"));
     const QCommandLineOption set(QStringLiteral("set"), QString(), QStringLiteral("CODE=TEXT"));
     const QCommandLineOption pdf(QStringLiteral("pdf"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption printerOption(QStringLiteral("printer"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption proof(QStringLiteral("proof"));
     const QCommandLineOption dateOption(QStringLiteral("date"), QString(), QStringLiteral("YYYY-MM-DD"));
-    parser.addOptions({home, templateOption, guest, guests, set, pdf, printerOption, proof, dateOption});
+    parser.addOptions(
+        {home, templateOption, guest, guests, guestColumn, set, pdf, printerOption, proof, dateOption});
 
     StderrResponder responder;
     DialogResponder* previousResponder = Dialogs::responder();
@@ -485,8 +537,12 @@ int runPrintCommand(const QStringList& arguments) {
             if (trimBlanks(name).isEmpty())
                 throw UsageError{QStringLiteral("no guests: --guest \"%1\" gives no name").arg(name)};
         }
+        if (parser.isSet(guestColumn) && !parser.isSet(guests))
+            throw UsageError{QStringLiteral("--guest-column needs --guests FILE")};
         if (parser.isSet(guests))
-            job.guests += readGuests(parser.value(guests));
+            job.guests += readGuests(parser.value(guests), parser.isSet(guestColumn)
+                                                               ? std::optional(parser.value(guestColumn))
+                                                               : std::nullopt);
         if (parser.isSet(proof) && job.guests.size() > 1)
             throw UsageError{QStringLiteral("--proof prints one card; give at most one guest")};
 

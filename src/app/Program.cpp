@@ -6,17 +6,23 @@
 #include "Dialogs.h"
 #include "FontAliases.h"
 #include "PrintCommand.h"
+#include "ProgramFolderSetup.h"
 #include "TDM.h"
 #include "TfrmMain.h"
 #include "WidgetDialogs.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLockFile>
+#include <QTranslator>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +51,23 @@ QString homeProblem(const QString& home, bool mustExist) {
     return QString();
 }
 
+// Without --home or QINGJIAN_HOME: the executable's folder, or for an installed
+// program the user's folder, filled from the installed samples. Answers why the
+// user's folder could not be filled; empty when all is well.
+QString setUpProgramFolder() {
+    QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    if (!executable.endsWith(u'/'))
+        executable += u'/';
+    const ProgramFolderPlaces places{
+        executable, ::access(QFile::encodeName(executable).constData(), W_OK) == 0,
+        QDir::cleanPath(executable + QStringLiteral(QJ_SAMPLES_FROM_BIN)) + u'/', userProgramFolder()};
+    const QString folder = chooseProgramFolder(places);
+    if (folder == executable)
+        return QString();
+    setProgramFolderOverride(folder);
+    return fillProgramFolder(places.samplesFolder, folder);
+}
+
 } // namespace
 
 QingjianApplication::QingjianApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -58,6 +81,20 @@ bool QingjianApplication::notify(QObject* receiver, QEvent* event) {
         Dialogs::message(MessageKind::Error, QStringLiteral("未知错误"));
     }
     return false;
+}
+
+bool loadQtTranslations(QCoreApplication& app) {
+    // Qt's own texts (the standard buttons, the file dialog) in Chinese, from Qt's
+    // translations on this computer (package qt6-translations-l10n).
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+        qWarning("Qt's Chinese translations are not in %s: Qt's own dialogs speak English",
+                 qPrintable(folder));
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 bool lockProgramFolder(QLockFile& lock) {
@@ -89,6 +126,17 @@ int qingjianMain(int argc, char** argv) {
             return 2;
         }
         setProgramFolderOverride(*home);
+    }
+    QString folderProblem;
+    // Help alone makes no folder.
+    if (!home && !helpOnly && qEnvironmentVariableIsEmpty("QINGJIAN_HOME")) {
+        folderProblem = setUpProgramFolder();
+        if (!folderProblem.isEmpty()) {
+            std::fprintf(stderr, "qingjian: the program folder %s cannot be filled: %s\n",
+                         qPrintable(programFolder()), qPrintable(folderProblem));
+            if (printCommand || databaseCommand)
+                return 2;
+        }
     }
     // Without the aliases a card would be measured with other fonts than it was
     // designed with: the print command refuses, the window says so once it shows.
@@ -128,11 +176,18 @@ int qingjianMain(int argc, char** argv) {
                                      "The environment variable QINGJIAN_HOME does the same."),
                       QStringLiteral("DIR")});
     parser.process(app);
+    loadQtTranslations(app);
 
     auto dataModule = std::make_unique<TDM>();
     DM = dataModule.get();
     WidgetDialogs dialogs;
     Dialogs::setResponder(&dialogs);
+    if (!folderProblem.isEmpty()) {
+        DM->ShowMessageBox(ProgramFolderNotFilledText.arg(programFolder(), folderProblem), 0);
+        Dialogs::setResponder(nullptr);
+        DM = nullptr;
+        return 1;
+    }
     int status = 0;
     // One window per program folder: a second one would overwrite the first one's
     // wording and guests when it closes. The print command never writes the

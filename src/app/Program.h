@@ -18,6 +18,10 @@ public:
 // main window.
 int qingjianMain(int argc, char** argv);
 
+// Installs Qt's own Chinese translations on app, so that the standard buttons and
+// dialogs speak Chinese. False, with a warning in the log, when they are not there.
+bool loadQtTranslations(QCoreApplication& app);
+
 inline const QString ApplicationTitle = QStringLiteral("结婚请柬打印软件");
 
 inline const QString AlreadyRunningText =
@@ -27,5 +31,7 @@ inline const QString AlreadyRunningText =
 // InstanceLockFileName in it). When another living window holds it, tells the
 // user and answers false. A folder where no lock can be made is not refused.
 bool lockProgramFolder(QLockFile& lock);
+inline const QString ProgramFolderNotFilledText =
+    QStringLiteral("无法在程序文件夹 %1 中放入示例模板和数据，程序无法运行。\r%2");
 inline const QString FontAliasesBrokenText =
     QStringLiteral("对不起，字体配置文件无法加载，打印位置可能不准确!\r");

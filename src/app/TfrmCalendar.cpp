@@ -68,7 +68,7 @@ void TfrmCalendar::buildLayout() {
     btnToday = button(QStringLiteral("btnToday"), QStringLiteral("今天"), QStringLiteral("回到今天"), this);
     btnUse = button(QStringLiteral("btnUse"), QStringLiteral("用作婚期"),
                     QStringLiteral("把选中的日期填入请柬的年、月、日、农历和星期"), this);
-    btnClose = button(QStringLiteral("btnClose"), QStringLiteral("关闭"), QString(), this);
+    btnClose = button(QStringLiteral("btnClose"), QStringLiteral("关闭"), QStringLiteral("关闭万年历"), this);
 
     cmbYear = new QComboBox(this);
     cmbYear->setObjectName(QStringLiteral("cmbYear"));
@@ -80,6 +80,10 @@ void TfrmCalendar::buildLayout() {
     for (int month = 1; month <= kMonthsPerYear; ++month)
         cmbMonth->addItem(QStringLiteral("%1月").arg(month), month);
     cmbMonth->setMaxVisibleItems(kMonthsPerYear);
+    cmbYear->setAccessibleName(QStringLiteral("年份"));
+    cmbYear->setToolTip(QStringLiteral("选择年份，月、日不变"));
+    cmbMonth->setAccessibleName(QStringLiteral("月份"));
+    cmbMonth->setToolTip(QStringLiteral("选择月份，年、日不变"));
 
     QFont large = font();
     large.setPointSizeF(large.pointSizeF() * 1.5);
@@ -98,6 +102,7 @@ void TfrmCalendar::buildLayout() {
 
     grdDays = new CalendarGrid(this);
     grdDays->setObjectName(QStringLiteral("grdDays"));
+    grdDays->setToolTip(QStringLiteral("单击选中一天；方向键换一天，PageUp、PageDown 换一月"));
 
     auto* navigation = new QHBoxLayout;
     navigation->addWidget(btnPrevYear);

@@ -2,7 +2,7 @@
 
 #include "AppState.h"
 #include "Controls.h"
-#include "InviteeRecord.h"
+#include "GuestListPanel.h"
 #include "ItemScrollBox.h"
 #include "JpegImage.h"
 #include "PictureStore.h"
@@ -26,7 +26,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -69,6 +69,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     timDataInit->setInterval(300);
     timDataInit->setSingleShot(true);
     connect(timDataInit, &QTimer::timeout, this, &TfrmMain::timDataInitTimer);
+    timSaveWording = new QTimer(this);
+    timSaveWording->setObjectName(QStringLiteral("timSaveWording"));
+    timSaveWording->setInterval(GuestListPanel::SaveDelayMs);
+    timSaveWording->setSingleShot(true);
+    connect(timSaveWording, &QTimer::timeout, this, &TfrmMain::storeWordingNow);
 
     connect(edtModList, &QComboBox::currentIndexChanged, this, &TfrmMain::edtModListChange);
     connect(chkShowDYFrm, &QCheckBox::toggled, this, &TfrmMain::chkShowDYFrmClick);
@@ -80,12 +85,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     connect(bsSkinButton3, &QPushButton::clicked, this, &TfrmMain::bsSkinButton3Click);
     connect(btnPreview, &QPushButton::clicked, this, &TfrmMain::btnPreviewClick);
     connect(bsSkinButton4, &QPushButton::clicked, this, &TfrmMain::bsSkinButton4Click);
-    connect(btnAdd, &QPushButton::clicked, this, &TfrmMain::btnAddClick);
-    connect(btnImport, &QPushButton::clicked, this, &TfrmMain::btnImportClick);
-    connect(btnDel, &QPushButton::clicked, this, &TfrmMain::btnDelClick);
-    connect(btnClear, &QPushButton::clicked, this, &TfrmMain::btnClearClick);
-    connect(chkSelect, &QCheckBox::toggled, this, &TfrmMain::chkSelectClick);
-    connect(SYRList, &QListWidget::itemClicked, this, &TfrmMain::SYRListListBoxClick);
+    // The panel answers its own buttons; a click on a name fills the card's guest.
+    connect(guestPanel, &GuestListPanel::nameClicked, this, &TfrmMain::SYRListListBoxClick);
     connect(btnCancelBatch, &QPushButton::clicked, this, &TfrmMain::btnCancelBatchClick);
 
     // FormCreate: the program folder.
@@ -125,6 +126,13 @@ void TfrmMain::buildLayout() {
     chkShowDYFrm->setObjectName(QStringLiteral("chkShowDYFrm"));
     chkBigDate = new QCheckBox(QStringLiteral("日期大写"), strip);
     chkBigDate->setObjectName(QStringLiteral("chkBigDate"));
+    chkShowDYFrm->setAccessibleName(chkShowDYFrm->text());
+    chkShowDYFrm->setToolTip(
+        QStringLiteral("勾选后，单张打印先打开“单张打印向导”，可调整尺寸、偏移、缩放和打印机；"
+                       "不勾选则直接打印"));
+    chkBigDate->setAccessibleName(chkBigDate->text());
+    chkBigDate->setToolTip(
+        QStringLiteral("勾选后，请柬上的公历年、月、日用中文大写数字，不勾选则用阿拉伯数字"));
     // Usable only once a template is open.
     chkBigDate->setEnabled(false);
     workStrip->addWidget(chkShowDYFrm);
@@ -132,53 +140,24 @@ void TfrmMain::buildLayout() {
     workStrip->addStretch(1);
     top->addWidget(grpWork, 1);
 
-    // Right: the invitees.
-    grpGuests = new QGroupBox(QStringLiteral("受邀人列表"), this);
-    grpGuests->setObjectName(QStringLiteral("grpGuests"));
-    grpGuests->setFixedWidth(226);
-    auto* guests = new QVBoxLayout(grpGuests);
-    guests->setContentsMargins(4, 4, 4, 4);
-    SYRList = new QListWidget(grpGuests);
-    SYRList->setObjectName(QStringLiteral("SYRList"));
-    SYRList->setFont(pixelFont(QStringLiteral("宋体"), 14));
-    SYRList->setSelectionMode(QAbstractItemView::SingleSelection);
-    guests->addWidget(SYRList, 1);
-    lblGuestCount = new QLabel(grpGuests);
-    lblGuestCount->setObjectName(QStringLiteral("lblGuestCount"));
-    guests->addWidget(lblGuestCount);
-    guestRecord = new InviteeRecord(SYRList, lblGuestCount);
-    auto* guestStrip = new QHBoxLayout;
-    chkSelect = new QCheckBox(QStringLiteral("全选/取消全选"), grpGuests);
-    chkSelect->setObjectName(QStringLiteral("chkSelect"));
-    lblCalendar = new ClickableLabel(QStringLiteral("查看万年历"), grpGuests);
+    // Right: the invitees, and the link to the calendar under them.
+    guestPanel = new GuestListPanel(this);
+    lblCalendar = new ClickableLabel(QStringLiteral("查看万年历"), this);
     lblCalendar->setObjectName(QStringLiteral("lblCalendar"));
     QFont underlined = lblCalendar->font();
     underlined.setUnderline(true);
     lblCalendar->setFont(underlined);
     paintRed(lblCalendar);
     lblCalendar->setCursor(Qt::PointingHandCursor);
-    guestStrip->addWidget(chkSelect);
-    guestStrip->addStretch(1);
-    guestStrip->addWidget(lblCalendar);
-    guests->addLayout(guestStrip);
-    auto* guestButtons = new QHBoxLayout;
-    guestButtons->setSpacing(2);
+    lblCalendar->setToolTip(QStringLiteral("打开万年历，查看农历日期，并可把选中的日子用作请柬上的婚期"));
+    guestPanel->addToStrip(lblCalendar);
+    top->addWidget(guestPanel);
+
     const auto makeButton = [](QWidget* owner, const char* name, const QString& caption) {
         auto* button = new QPushButton(caption, owner);
         button->setObjectName(QString::fromLatin1(name));
         return button;
     };
-    btnAdd = makeButton(grpGuests, "btnAdd", QStringLiteral("添加"));
-    btnImport = makeButton(grpGuests, "btnImport", QStringLiteral("导入"));
-    btnDel = makeButton(grpGuests, "btnDel", QStringLiteral("删除"));
-    btnClear = makeButton(grpGuests, "btnClear", QStringLiteral("清空"));
-    for (QPushButton* button : {btnAdd, btnImport, btnDel, btnClear}) {
-        button->setMinimumWidth(40);
-        guestButtons->addWidget(button);
-    }
-    guests->addLayout(guestButtons);
-    top->addWidget(grpGuests);
-
     // Bottom: the template list and the commands.
     auto* bottom = new QFrame(this);
     bottom->setObjectName(QStringLiteral("pBottom"));
@@ -198,6 +177,8 @@ void TfrmMain::buildLayout() {
     edtModList->view()->setFont(edtModList->font());
     paintRed(edtModList->view());
     edtModList->setMinimumWidth(180);
+    lblModList->setBuddy(edtModList);
+    edtModList->setToolTip(QStringLiteral("选择要填写和打印的请柬样式"));
     commands->addWidget(lblModList);
     commands->addWidget(edtModList, 1);
     btnDesign = makeButton(bottom, "btnDesign", QStringLiteral("设计该样式"));
@@ -206,6 +187,12 @@ void TfrmMain::buildLayout() {
     bsSkinButton3 = makeButton(bottom, "bsSkinButton3", QStringLiteral("单张打印"));
     bsSkinButton4 = makeButton(bottom, "bsSkinButton4", QStringLiteral("批量打印"));
     bsSkinButton2 = makeButton(bottom, "bsSkinButton2", QStringLiteral("退出程序"));
+    btnDesign->setToolTip(QStringLiteral("在设计窗口中修改当前样式：底图、各项文字的位置和字体"));
+    btnNewTemplate->setToolTip(QStringLiteral("用自己的请柬扫描图片新建一个样式"));
+    btnPreview->setToolTip(QStringLiteral("按当前打印机预览请柬打印出来的样子"));
+    bsSkinButton3->setToolTip(QStringLiteral("打印一张请柬；勾选“打印时弹出打印选项框”时先打开单张打印向导"));
+    bsSkinButton4->setToolTip(QStringLiteral("为受邀人列表中每位已勾选的亲友各打印一张请柬"));
+    bsSkinButton2->setToolTip(QStringLiteral("保存填写的内容和受邀人列表，然后退出"));
     for (QPushButton* button :
          {btnDesign, btnNewTemplate, btnPreview, bsSkinButton3, bsSkinButton4, bsSkinButton2}) {
         button->setMinimumHeight(40);
@@ -230,6 +217,7 @@ void TfrmMain::buildLayout() {
     ProcessHint->hide();
     btnCancelBatch = new QPushButton(QStringLiteral("取消批量打印"), pHint);
     btnCancelBatch->setObjectName(QStringLiteral("btnCancelBatch"));
+    btnCancelBatch->setToolTip(QStringLiteral("停止批量打印，还没开始打印的请柬不再打印"));
     btnCancelBatch->hide();
     hint->addWidget(lblHint);
     hint->addWidget(ProcessHint);
@@ -305,11 +293,7 @@ void TfrmMain::timDataInitTimer() {
         settingToBool(ReadSetting(QString(), SettingKeys::MainSection, SettingKeys::ShowPrintWizard, true),
                       true),
         &TfrmMain::chkShowDYFrmClick);
-    loadInviteeList();
-    setCheckedAndRun(chkSelect, true, &TfrmMain::chkSelectClick);
-    // The check marks and cards of the last run, over the all-checked start, so that a stopped batch goes on
-    // after a restart.
-    guestRecord->load();
+    guestPanel->load();
 }
 
 void TfrmMain::setCheckedAndRun(QCheckBox* box, bool checked, void (TfrmMain::*handler)()) {
@@ -421,6 +405,11 @@ void TfrmMain::CreateInputControl(const TItem& Item, bool Visible) {
     setControlFlat(control, true);
     setControlColors(control, Qt::white, Qt::blue);
     setControlHint(control, Item.Note);
+    // What is typed is remembered a moment later, not only at close.
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        connect(edit, &QLineEdit::textChanged, this, &TfrmMain::wordingChanged);
+    else if (auto* combo = qobject_cast<QComboBox*>(control))
+        connect(combo, &QComboBox::currentTextChanged, this, &TfrmMain::wordingChanged);
 }
 
 void TfrmMain::edtModListChange() {
@@ -483,14 +472,14 @@ void TfrmMain::FormClose() {
     // Closing always succeeds. What cannot be written stays on disk as it was,
     // and the user is told so.
     QString failure;
+    timSaveWording->stop();
     try {
         StoreItemTexts();
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
-    guestRecord->flush();
     try {
-        saveInviteeList();
+        guestPanel->saveAtClose();
         // The next start opens this template; without the list saved, the one remembered before.
         WriteSetting(QString(), SettingKeys::MainSection, SettingKeys::DefaultTemplate,
                      edtModList->currentIndex());

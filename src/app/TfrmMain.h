@@ -12,14 +12,13 @@
 #include <optional>
 
 class ClickableLabel;
-class InviteeRecord;
+class GuestListPanel;
 class ItemScrollBox;
 class QCheckBox;
 class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -91,17 +90,6 @@ public:
         QStringLiteral("对不起，背景图片不支持，请将模版背景图片格式化为jpg格式!\r");
     static inline const QString TemplateOpenFailedText = QStringLiteral("对不起，请柬模板打开失败!\r");
     static inline const QString TemplateListFailedText = QStringLiteral("对不起，请柬模板列表读取失败!\r");
-    static inline const QString AddInviteeTitle = QStringLiteral("添加发帖亲友");
-    static inline const QString AddInviteePrompt = QStringLiteral("输入亲友名号：");
-    static inline const QString ImportFilter = QStringLiteral("受邀亲友列表文本 (*.txt)");
-    static inline const QString ImportFailedText = QStringLiteral("对不起，导入文件打开失败!!\r");
-    static inline const QString NoInviteesText = QStringLiteral("对不起，没有任何亲友资料了！！");
-    static inline const QString InviteesUnreadableText =
-        QStringLiteral("对不起，受邀亲友资料列表无法读取，文件保持原样!\r");
-    // Closing, when the list file was changed by another program since this window read it.
-    static inline const QString InviteesChangedText =
-        QStringLiteral("受邀亲友资料列表已被其他程序修改过。\r用本窗口中的名单覆盖它吗？\r"
-                       "选“否”则该文件保持不变，本窗口中的名单另存为“%1”。");
     static inline const QString BatchConfirmText = QStringLiteral("确定执行请柬批量打印吗？");
     // The second line of the question: %1 the number of guests, %2 the printer (or what stands instead).
     static inline const QString BatchConfirmCountText = QStringLiteral("\r共 %1 位亲友，打印机：%2");
@@ -161,6 +149,10 @@ public:
         QStringLiteral("对不起，新样式保存失败，没有任何改动被保存!\r");
     static inline const QString NewTemplatePictureLeftText =
         QStringLiteral("\r复制到图片文件夹的背景图片也未能删除：");
+    // %1×%2: the picture's pixels; %3×%4: the size typed; %5×%6: the size of the picture's proportions.
+    static inline const QString NewTemplateProportionQuestion =
+        QStringLiteral("图片（%1×%2像素）与所填的请柬尺寸 %3×%4 毫米的长宽比例不同，"
+                       "打印位置会因此偏差。\r改用与图片比例相符的尺寸 %5×%6 毫米吗？");
     static inline const QString SettingsUnreadableText =
         QStringLiteral("对不起，设置文件无法读取，本次使用默认设置!\r");
     static inline const QString SettingsNotSavedText =
@@ -185,7 +177,6 @@ private:
     void setCheckedAndRun(QCheckBox* box, bool checked, void (TfrmMain::*handler)());
     // Refills a date or time item's number list, as the date switch wants it.
     void fillNumberList(const QString& code, int thisYear);
-    void appendInvitee(const QString& name);
     // Before printing: a card whose Gregorian date (YEAR or YEAR1, GMOON, GDAY) lies before today is
     // asked about. True to print; also when the items spell no date.
     bool confirmDateNotPast();
@@ -193,9 +184,9 @@ private:
     std::optional<QDate> cardDate() const;
     // The single-print wizard for the template in use.
     void showPrintWizard();
-    // The list file: loaded at start-up, written at close (atomically; throws FileWriteError).
-    void loadInviteeList();
-    void saveInviteeList();
+    // The remembered wording is written a moment after the last change of an item's text.
+    void wordingChanged();
+    void storeWordingNow();
 
     // Entry i of edtModList is template TemplateIds[i].
     QVector<int> TemplateIds;
@@ -203,16 +194,8 @@ private:
     std::unique_ptr<TEmbedPrintEdit> MainSurface;
 
     // Right: the invitees.
-    QGroupBox* grpGuests;
-    QListWidget* SYRList;
-    QLabel* lblGuestCount;
-    InviteeRecord* guestRecord;
-    QCheckBox* chkSelect;
+    GuestListPanel* guestPanel;
     ClickableLabel* lblCalendar;
-    QPushButton* btnAdd;
-    QPushButton* btnImport;
-    QPushButton* btnDel;
-    QPushButton* btnClear;
     // Left: the work area.
     QGroupBox* grpWork;
     ItemScrollBox* ScrollBox;
@@ -235,16 +218,14 @@ private:
     QPushButton* btnCancelBatch;
 
     QTimer* timDataInit;
+    QTimer* timSaveWording;
 
     bool shown = false;
     bool showsCard = true;
     bool batchRunning = false;
     bool batchCancelRequested = false;
-    // The list file was there but could not be read: it is not replaced at close.
-    bool inviteeFileUnread = false;
-    // What the list file held when this window last read or wrote it (empty: there was none), so that
-    // a list another program put there meanwhile is not overwritten without a question.
-    QByteArray inviteeFileSeen;
+    // A failure to write the wording while the window is open is said once.
+    bool wordingWarned = false;
     // Set when "Setting.ini" cannot be read: the run then leaves it as it is.
     std::unique_ptr<SettingsReadOnlyScope> settingsLeftAlone;
 };

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -134,6 +135,32 @@ void TfrmModDesign::watchItemControl(QWidget* control) {
 bool TfrmModDesign::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == imgMod) {
+        // With the picture in focus (after a click on it) the keys move and hide the selected item.
+        if (type == QEvent::KeyPress && SelectedControl && CurrentItem) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const int step = key->modifiers() & Qt::ShiftModifier ? NudgeStep : 1;
+            switch (key->key()) {
+            case Qt::Key_Left:
+                nudge(edtItemLeft, -step);
+                return true;
+            case Qt::Key_Right:
+                nudge(edtItemLeft, step);
+                return true;
+            case Qt::Key_Up:
+                nudge(edtItemTop, -step);
+                return true;
+            case Qt::Key_Down:
+                nudge(edtItemTop, step);
+                return true;
+            case Qt::Key_Delete:
+                // As "隐藏" does, where the item can be hidden.
+                if (chkVisible->isEnabled())
+                    chkVisible->setChecked(true);
+                return true;
+            default:
+                break;
+            }
+        }
         if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress) {
             const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
             if (type == QEvent::MouseMove)

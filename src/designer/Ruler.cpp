@@ -36,7 +36,18 @@ void Ruler::setScrollOffset(int pixels) {
     update();
 }
 
+void Ruler::setCardScale(double pixelsPerCentimetre) {
+    const double scale =
+        pixelsPerCentimetre > 0 && std::isfinite(pixelsPerCentimetre) ? pixelsPerCentimetre : 0;
+    if (scale == cardPixelsPerCentimetre)
+        return;
+    cardPixelsPerCentimetre = scale;
+    update();
+}
+
 double Ruler::pixelsPerCentimetre() const {
+    if (cardPixelsPerCentimetre > 0)
+        return cardPixelsPerCentimetre;
     const QScreen* shown = screen();
     const double dpi = shown ? shown->logicalDotsPerInch() : 96.0;
     return dpi / CentimetresPerInch;
@@ -59,16 +70,19 @@ void Ruler::paintEvent(QPaintEvent*) {
     const double perMillimetre = pixelsPerCentimetre() / 10.0;
     // The ruler's value at its pixel p is start + offset + p; the zero is where that is 0.
     const int first = startPixels + offset;
-    const int firstMillimetre = int(std::floor(first / perMillimetre));
+    // Ticks and numbers thin out on a small picture of a large card, so that they stay apart.
+    const int tickStep = perMillimetre >= 2 ? 1 : (perMillimetre * 5 >= 2 ? 5 : 10);
+    const int numberStep = perMillimetre * 10 >= 16 ? 10 : (perMillimetre * 50 >= 16 ? 50 : 100);
+    const int firstMillimetre = int(std::floor(first / perMillimetre / tickStep)) * tickStep;
     const int lastMillimetre = int(std::ceil((first + length) / perMillimetre));
-    for (int mm = firstMillimetre; mm <= lastMillimetre; ++mm) {
+    for (int mm = firstMillimetre; mm <= lastMillimetre; mm += tickStep) {
         const int at = int(std::lround(mm * perMillimetre)) - first;
         const int tick = mm % 10 == 0 ? thickness / 2 : (mm % 5 == 0 ? thickness / 3 : thickness / 6);
         if (horizontal)
             painter.drawLine(at, thickness - tick, at, thickness - 1);
         else
             painter.drawLine(thickness - tick, at, thickness - 1, at);
-        if (mm % 10 == 0) {
+        if (mm % numberStep == 0) {
             const QString number = QString::number(mm / 10);
             if (horizontal)
                 painter.drawText(at + 2, 10, number);

@@ -4,6 +4,8 @@
 
 // A centimetre ruler along one edge of a scrolling picture: a tick every
 // millimetre, a longer one every half centimetre, a number every centimetre.
+// It measures the card the picture shows once it is told the card's scale, the
+// screen until then.
 // Its zero lies Start pixels from its own first pixel (a negative Start puts the
 // zero further in), and it slides with the picture's scroll position.
 class Ruler final : public QWidget {
@@ -17,7 +19,11 @@ public:
     // The picture's scroll position, in pixels.
     void setScrollOffset(int pixels);
     int scrollOffset() const { return offset; }
-    // Screen pixels per centimetre, from the screen's logical resolution.
+    // Picture pixels per centimetre of the card along the ruler: the picture's side in
+    // pixels over the card's in centimetres. 0 (or less) measures the screen instead.
+    void setCardScale(double pixelsPerCentimetre);
+    // The pixels of one centimetre as the ruler draws them: the card's, else the screen's
+    // from its logical resolution.
     double pixelsPerCentimetre() const;
 
     QSize sizeHint() const override;
@@ -29,4 +35,5 @@ private:
     const Qt::Orientation orientation;
     int startPixels = 0;
     int offset = 0;
+    double cardPixelsPerCentimetre = 0;
 };

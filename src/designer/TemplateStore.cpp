@@ -10,11 +10,15 @@
 #include "RegularFile.h"
 #include "TDM.h"
 #include "TItem.h"
+#include "TemplateLimits.h"
 #include "TemplateTables.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QStringList>
+#include <cmath>
 #include <optional>
 
 QString pictureDialogFilter() {
@@ -31,12 +35,61 @@ bool sameFile(const QString& a, const QString& b) {
     return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
 }
 
-TemplatePicture readTemplatePicture(const QString& path) {
+TemplatePicture readTemplatePicture(const QString& path, QSize bounds) {
     QByteArray bytes = readRegularFile(path, PictureFileLimit);
-    JpegLoadResult picture = decodeJpeg(bytes);
+    JpegLoadResult picture = decodeJpeg(bytes, bounds);
     if (picture.status != JpegLoadStatus::Ok)
         throw PictureError(QStringLiteral("%1: %2").arg(path, picture.detail).toStdString());
-    return {std::move(bytes), std::move(picture.image)};
+    return {std::move(bytes), std::move(picture.image), picture.storedSize};
+}
+
+QSize cardScreenPixels(QSizeF cardMm) {
+    constexpr double screenDpi = 96;
+    constexpr double mmPerInch = 25.4;
+    return QSize(int(std::lround(cardMm.width() * screenDpi / mmPerInch)),
+                 int(std::lround(cardMm.height() * screenDpi / mmPerInch)))
+        .expandedTo(QSize(1, 1));
+}
+
+TemplatePicture pictureForCard(const TemplatePicture& picture, QSizeF cardMm) {
+    const QSize bounds = cardScreenPixels(cardMm);
+    if (fittedJpegSize(picture.size, bounds) == picture.size) {
+        if (picture.image.size() == picture.size)
+            return picture;
+        // Read smaller before: the picture itself is what the card shows.
+        JpegLoadResult whole = decodeJpeg(picture.bytes);
+        if (whole.status != JpegLoadStatus::Ok)
+            throw PictureError(whole.detail.toStdString());
+        return {picture.bytes, std::move(whole.image), picture.size};
+    }
+    JpegLoadResult fitted = decodeJpeg(picture.bytes, bounds);
+    if (fitted.status != JpegLoadStatus::Ok)
+        throw PictureError(fitted.detail.toStdString());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(92);
+    if (!writer.write(fitted.image.convertToFormat(QImage::Format_RGB32)))
+        throw PictureError(QStringLiteral("缩小的图片无法保存：%1").arg(writer.errorString()).toStdString());
+    const QSize size = fitted.image.size();
+    return {std::move(bytes), std::move(fitted.image), size};
+}
+
+QSize cardSizeMatching(QSize cardMm, QSize picture) {
+    if (cardMm.isEmpty() || picture.isEmpty())
+        return cardMm;
+    const double pictureRatio = double(picture.width()) / picture.height();
+    const double cardRatio = double(cardMm.width()) / cardMm.height();
+    if (std::abs(pictureRatio / cardRatio - 1.0) <= ProportionTolerance)
+        return cardMm;
+    const int height = int(std::lround(cardMm.width() / pictureRatio));
+    if (height >= MinCardSideMm && height <= MaxCardSideMm)
+        return {cardMm.width(), height};
+    const int width = int(std::lround(cardMm.height() * pictureRatio));
+    if (width >= MinCardSideMm && width <= MaxCardSideMm)
+        return {width, cardMm.height()};
+    return cardMm;
 }
 
 void writeTemplatePicture(const QString& name, const QByteArray& bytes) {

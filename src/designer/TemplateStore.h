@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPoint>
+#include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <stdexcept>
 
@@ -21,12 +23,14 @@ public:
 // A picture file as it was read: its bytes, and the picture they decode to.
 struct TemplatePicture {
     QByteArray bytes;
-    QImage image;
+    QImage image; // the picture, or a smaller copy of it when it was read to fit a size
+    QSize size;   // the picture's own size, as the bytes hold it
 };
 
 // The background pictures the designer and the new template offer, in the
-// "description|pattern|pattern" form.
-inline const QString PictureFilter = QStringLiteral("JPG快递单扫描图片|*.jpg|*.JPG");
+// "description|pattern|pattern" form. The file dialog matches the patterns
+// without regard to case, so CARD.JPG is offered as well.
+inline const QString PictureFilter = QStringLiteral("请柬扫描图片|*.jpg|*.jpeg");
 // The file dialog's filter for background pictures, from PictureFilter.
 QString pictureDialogFilter();
 
@@ -34,7 +38,24 @@ QString pictureDialogFilter();
 bool sameFile(const QString& a, const QString& b);
 
 // Reads a chosen picture file and checks that it decodes whole. Throws FileReadError or PictureError.
-TemplatePicture readTemplatePicture(const QString& path);
+// With bounds, the image is a copy fitted within them (the check reads the whole file
+// all the same), so that a large scan is never held at full size.
+TemplatePicture readTemplatePicture(const QString& path, QSize bounds = QSize());
+
+// The pixels a card shows with on the screen: its millimetres at 96 pixels per inch.
+QSize cardScreenPixels(QSizeF cardMm);
+// A picture larger than cardScreenPixels(cardMm) scaled down to fit it, keeping its
+// proportions, and encoded anew; one that fits is kept as it is, bytes and all.
+// The card then shows whole in the designer and the main window. Throws PictureError.
+TemplatePicture pictureForCard(const TemplatePicture& picture, QSizeF cardMm);
+
+// How far a picture's proportions may stray from the card's before the user is asked.
+inline constexpr double ProportionTolerance = 0.02;
+// The card size of the picture's proportions, keeping the card's width (or, when the
+// height would leave the card limits, its height). The card itself when the
+// proportions differ by ProportionTolerance or less, or when no such size is within
+// the limits.
+QSize cardSizeMatching(QSize cardMm, QSize picture);
 
 // Puts a picture's bytes, as they are, into the picture folder under name, replacing
 // the file there atomically. Throws FileWriteError.

@@ -116,6 +116,12 @@ TfrmModDesign::TfrmModDesign(QWidget* parent) : QDialog(parent) {
     connect(btnPic, &QPushButton::clicked, this, &TfrmModDesign::edtPicButtonClick);
     connect(btnSave, &QPushButton::clicked, this, &TfrmModDesign::btnSaveClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmModDesign::btnCloseClick);
+    // No button is pressed by Return: it ends the typing in a number box, and a dialog would
+    // otherwise press its first button (the picture chooser) as its default.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     // The rulers slide with the picture.
     connect(MScrollBox->horizontalScrollBar(), &QScrollBar::valueChanged, frxRuler2, &Ruler::setScrollOffset);
     connect(MScrollBox->verticalScrollBar(), &QScrollBar::valueChanged, frxRuler1, &Ruler::setScrollOffset);
@@ -153,6 +159,8 @@ void TfrmModDesign::buildLayout() {
     itemList->setAllColumnsShowFocus(true);
     itemList->setIndentation(19);
     items->addWidget(itemList);
+    itemList->setAccessibleName(QStringLiteral("模板项目列表"));
+    itemList->setToolTip(QStringLiteral("单击一个项目，在图片上选中它；模板还没有的项目先加到图片中间"));
     // The panel rolls up to its caption, leaving the room to the picture.
     pItems->setCheckable(true);
     pItems->setChecked(true);
@@ -210,6 +218,8 @@ QWidget* TfrmModDesign::buildCentre(QWidget* owner) {
     MScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     imgMod = named(new QLabel(MScrollBox->canvas()), "imgMod");
     imgMod->move(0, 0);
+    // A click on the picture gives it the focus, for the arrow keys and Delete.
+    imgMod->setFocusPolicy(Qt::ClickFocus);
     imgMod->setToolTip(QStringLiteral("单击图片，把所选项目移到单击的位置"));
     buildMiniToolbar();
     grid->addWidget(frxRuler2, 0, 0, 1, 2);
@@ -256,6 +266,24 @@ QWidget* TfrmModDesign::buildItemToolbar(QWidget* owner) {
     caption(QStringLiteral("Y："));
     edtPY = box("edtPY");
     row->addStretch(1);
+    const auto describe = [](QWidget* control, const QString& name, const QString& tip) {
+        control->setAccessibleName(name);
+        control->setToolTip(tip);
+    };
+    describe(edtItemWidth, QStringLiteral("所选项目的宽"), QStringLiteral("所选项目在图片上的宽度（像素）"));
+    describe(edtItemHeight, QStringLiteral("所选项目的高"), QStringLiteral("所选项目在图片上的高度（像素）"));
+    describe(edtItemLeft, QStringLiteral("所选项目的左边位置"),
+             QStringLiteral("所选项目在图片上离左边的距离（像素）；点击“←左：”“右→”每次移动 1"));
+    describe(edtItemTop, QStringLiteral("所选项目的上边位置"),
+             QStringLiteral("所选项目在图片上离上边的距离（像素）；点击“↑上：”“下↓”每次移动 1"));
+    describe(edtPX, QStringLiteral("打印位置X"),
+             QStringLiteral("所选项目打印在请柬上的横向位置（打印单位）"));
+    describe(edtPY, QStringLiteral("打印位置Y"),
+             QStringLiteral("所选项目打印在请柬上的纵向位置（打印单位）"));
+    lblItemLeft->setToolTip(QStringLiteral("所选项目向左移动 1"));
+    lblItemRight->setToolTip(QStringLiteral("所选项目向右移动 1"));
+    lblItemUp->setToolTip(QStringLiteral("所选项目向上移动 1"));
+    lblItemDown->setToolTip(QStringLiteral("所选项目向下移动 1"));
 
     // The selected item's font state, never shown: the mini toolbar sets it.
     edtFont = named(new QComboBox(pTool), "edtFont");
@@ -302,6 +330,17 @@ void TfrmModDesign::buildMiniToolbar() {
     btnFontSize = named(new QComboBox(pMinTool), "btnFontSize");
     btnFontSize->addItems(FontSizes);
     row->addWidget(btnFontSize);
+    chkVisible->setToolTip(QStringLiteral("勾选后，所选项目不在主窗口显示，也不打印"));
+    btnBold->setAccessibleName(QStringLiteral("加粗"));
+    btnBold->setToolTip(QStringLiteral("所选项目的文字加粗"));
+    btnXie->setAccessibleName(QStringLiteral("倾斜"));
+    btnXie->setToolTip(QStringLiteral("所选项目的文字倾斜"));
+    btnXHX->setAccessibleName(QStringLiteral("下划线"));
+    btnXHX->setToolTip(QStringLiteral("所选项目的文字加下划线"));
+    btnFont->setAccessibleName(QStringLiteral("字体"));
+    btnFont->setToolTip(QStringLiteral("所选项目的字体"));
+    btnFontSize->setAccessibleName(QStringLiteral("字号"));
+    btnFontSize->setToolTip(QStringLiteral("所选项目的字号（磅）"));
     pMinTool->adjustSize();
     pMinTool->hide();
 }
@@ -314,8 +353,10 @@ QWidget* TfrmModDesign::buildPropertiesPanel(QWidget* owner) {
     const auto label = [panel](const QString& text) { return new QLabel(text, panel); };
 
     auto* first = new QHBoxLayout;
-    first->addWidget(label(QStringLiteral("模板名称：")));
+    QLabel* nameLabel = label(QStringLiteral("模板名称："));
+    first->addWidget(nameLabel);
     edtModName = named(new QLineEdit(panel), "edtModName");
+    nameLabel->setBuddy(edtModName);
     edtModName->setMaxLength(30);
     first->addWidget(edtModName, 1);
     first->addWidget(label(QStringLiteral("模板实际尺寸(单位:mm)：")));
@@ -338,15 +379,19 @@ QWidget* TfrmModDesign::buildPropertiesPanel(QWidget* owner) {
     grid->addLayout(first, 0, 0);
 
     auto* second = new QHBoxLayout;
-    second->addWidget(label(QStringLiteral("背景图片：")));
+    QLabel* pictureLabel = label(QStringLiteral("背景图片："));
+    second->addWidget(pictureLabel);
     edtPic = named(new QLineEdit(panel), "edtPic");
+    pictureLabel->setBuddy(edtPic);
     edtPic->setReadOnly(true);
     second->addWidget(edtPic, 1);
     btnPic = named(new QPushButton(QStringLiteral("..."), panel), "btnPic");
     btnPic->setFixedWidth(32);
     second->addWidget(btnPic);
-    second->addWidget(label(QStringLiteral("默认打印机：")));
+    QLabel* printerLabel = label(QStringLiteral("默认打印机："));
+    second->addWidget(printerLabel);
     edtPrinter = named(new QComboBox(panel), "edtPrinter");
+    printerLabel->setBuddy(edtPrinter);
     edtPrinter->setMinimumWidth(160);
     second->addWidget(edtPrinter);
     btnSave = named(new QPushButton(QStringLiteral("保存(&S)"), panel), "btnSave");
@@ -356,6 +401,22 @@ QWidget* TfrmModDesign::buildPropertiesPanel(QWidget* owner) {
     second->addWidget(btnSave);
     second->addWidget(btnClose);
     grid->addLayout(second, 1, 0);
+
+    edtModName->setToolTip(QStringLiteral("模板的名称，主窗口的样式列表显示这个名称"));
+    edtWidth->setAccessibleName(QStringLiteral("模板宽度"));
+    edtWidth->setToolTip(QStringLiteral("请柬的实际宽度，单位毫米（10～2000）"));
+    edtHeight->setAccessibleName(QStringLiteral("模板高度"));
+    edtHeight->setToolTip(QStringLiteral("请柬的实际高度，单位毫米（10～2000）"));
+    edtLeft->setAccessibleName(QStringLiteral("整体打印偏移 左"));
+    edtLeft->setToolTip(QStringLiteral("打印时全部文字整体向右移动的量，负数向左"));
+    edtTop->setAccessibleName(QStringLiteral("整体打印偏移 上"));
+    edtTop->setToolTip(QStringLiteral("打印时全部文字整体向下移动的量，负数向上"));
+    edtPic->setToolTip(QStringLiteral("请柬的扫描图片，存放在程序文件夹的 Img 文件夹中"));
+    btnPic->setAccessibleName(QStringLiteral("选择背景图片"));
+    btnPic->setToolTip(QStringLiteral("选择请柬的扫描图片（JPEG）"));
+    edtPrinter->setToolTip(QStringLiteral("这个模板默认使用的打印机"));
+    btnSave->setToolTip(QStringLiteral("保存模板的全部修改"));
+    btnClose->setToolTip(QStringLiteral("关闭设计窗口"));
     return panel;
 }
 
@@ -553,7 +614,6 @@ void TfrmModDesign::CreateItemControl(const TItem& Item, bool Visible) {
         break;
     case ControlKind::Shape:
         control = createItemControl(ControlKind::Shape, MScrollBox->canvas());
-        control->setToolTip(Item.Text);
         control->setCursor(Qt::PointingHandCursor);
         break;
     case ControlKind::Other:
@@ -565,6 +625,8 @@ void TfrmModDesign::CreateItemControl(const TItem& Item, bool Visible) {
         break;
     }
     control->setObjectName(Item.Note);
+    control->setToolTip(Item.Text);
+    control->setAccessibleName(Item.Text);
     control->setVisible(Visible);
     MScrollBox->adopt(control);
     watchItemControl(control);

@@ -143,6 +143,8 @@ void TfrmDZPrint::buildLayout() {
     Image2 = picture(QStringLiteral("Image2"), PortraitSmall);
     Image1->setToolTip(QStringLiteral("点击查看横向进纸图示"));
     Image2->setToolTip(QStringLiteral("点击查看纵向进纸图示"));
+    Image1->setAccessibleName(QStringLiteral("横向进纸图示"));
+    Image2->setAccessibleName(QStringLiteral("纵向进纸图示"));
     chkHPrint = new QRadioButton(QStringLiteral("横向打印"));
     chkHPrint->setObjectName(QStringLiteral("chkHPrint"));
     chkHPrint->setChecked(true);
@@ -163,6 +165,20 @@ void TfrmDZPrint::buildLayout() {
         QStringLiteral("在与请柬同样大小的普通纸上打印一张带底图的请柬，对着光覆在请柬上查看文字位置"));
     btnClose = new QPushButton(QStringLiteral("退出(Esc)"));
     btnClose->setObjectName(QStringLiteral("btnClose"));
+
+    edtModName->setToolTip(QStringLiteral("要打印的请柬样式"));
+    edtZoom->setToolTip(
+        QStringLiteral("缩放参数改变文字在请柬上的位置，不改变文字大小：数值越大，各项文字（连同偏移）"
+                       "越向请柬左上角靠拢、彼此越近；数值越小，越向右下方展开。每增加 1，位置约缩小 3%。"));
+    edtWidth->setToolTip(QStringLiteral("请柬的实际宽度，单位毫米（10～2000）"));
+    edtHeight->setToolTip(QStringLiteral("请柬的实际高度，单位毫米（10～2000）"));
+    edtLeft->setAccessibleName(QStringLiteral("左右偏移"));
+    edtLeft->setToolTip(QStringLiteral("打印时全部文字整体向右移动的量，负数向左；点击两边的箭头每次调整 1"));
+    edtTop->setAccessibleName(QStringLiteral("上下偏移"));
+    edtTop->setToolTip(QStringLiteral("打印时全部文字整体向下移动的量，负数向上；点击两边的箭头每次调整 1"));
+    edtPrinter->setToolTip(QStringLiteral("打印这张请柬的打印机"));
+    btnPrint->setToolTip(QStringLiteral("按这些参数打印一张请柬，并把参数保存到样式中（F5）"));
+    btnClose->setToolTip(QStringLiteral("关闭单张打印向导（Esc）"));
     // Enter in a field must not print a card.
     for (QPushButton* button : {btnPrint, btnProof, btnClose}) {
         button->setAutoDefault(false);

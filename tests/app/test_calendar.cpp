@@ -6,6 +6,7 @@
 #include "TfrmCalendar.h"
 #include "lunar.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -46,6 +47,8 @@ private slots:
     void dayTexts_data();
     void dayTexts();
     void pageOfAMonth();
+    void screenReaderReadsEachDay_data();
+    void screenReaderReadsEachDay();
     void daysOutsideTheTableAreRefused_data();
     void daysOutsideTheTableAreRefused();
     void navigationStopsAtTheEnds_data();
@@ -119,6 +122,49 @@ void TestCalendar::pageOfAMonth() {
             LunarDayText(day.date) == "初一" ? LunarMonthText(day.date) : LunarDayText(day.date);
         QCOMPARE(day.lunar, expected);
     }
+}
+
+void TestCalendar::screenReaderReadsEachDay_data() {
+    QTest::addColumn<QDate>("selected");
+    QTest::addColumn<int>("place"); // on the page, 0 being the top left
+    QTest::addColumn<QString>("spoken");
+    QTest::addColumn<bool>("isSelected");
+
+    QTest::newRow("leap month starts")
+        << QDate(2023, 3, 22) << 24 << "2023年3月22日 星期三 农历闰二月初一" << true;
+    QTest::newRow("inside the leap month")
+        << QDate(2023, 4, 5) << 10 << "2023年4月5日 星期三 农历闰二月十五" << true;
+    QTest::newRow("lunar new year") << QDate(2023, 1, 10) << 21 << "2023年1月22日 星期日 农历一月初一"
+                                    << false;
+    QTest::newRow("a day of the next month on the page")
+        << QDate(2026, 9, 15) << 32 << "2026年10月1日 星期四 农历八月廿一" << false;
+    QTest::newRow("before the first day") << QDate(1901, 1, 1) << 1 << "万年历范围以外" << false;
+}
+
+// A screen reader finds every day of the page as a cell of the grid, at the place the day is drawn, and
+// hears its date, weekday and lunar date; the selected day is marked so.
+void TestCalendar::screenReaderReadsEachDay() {
+    QFETCH(QDate, selected);
+    QFETCH(int, place);
+    QFETCH(QString, spoken);
+    QFETCH(bool, isSelected);
+    TfrmCalendar calendar;
+    calendar.show();
+    QVERIFY(calendar.setSelectedDate(selected));
+    auto* grid = part<CalendarGrid>(calendar, "grdDays");
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+    QVERIFY(table);
+    QCOMPARE(table->role(), QAccessible::Table);
+    QCOMPARE(table->childCount(), 42);
+
+    const QPoint centre = grid->mapToGlobal(grid->placeRect(place).center());
+    QAccessibleInterface* cell = table->childAt(centre.x(), centre.y());
+    QVERIFY(cell);
+    QCOMPARE(cell->role(), QAccessible::Cell);
+    QCOMPARE(cell->text(QAccessible::Name), spoken);
+    QCOMPARE(table->indexOfChild(cell), place);
+    QCOMPARE(cell->state().selected, isSelected);
+    QCOMPARE(cell->parent(), table);
 }
 
 void TestCalendar::daysOutsideTheTableAreRefused_data() {

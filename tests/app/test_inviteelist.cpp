@@ -1,9 +1,13 @@
 // The invitee list: its file, its buttons and questions, and the guest's name on
 // the card.
 #include "AppState.h"
+#include "GuestListPanel.h"
+#include "InviteeRecord.h"
 #include "MainWindowFixture.h"
 #include "TfrmMain.h"
+#include "XlsxFiles.h"
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 
@@ -36,6 +40,17 @@ private slots:
     void loadsEveryLineCheckedAndSavesGbk_data();
     void loadsEveryLineCheckedAndSavesGbk();
     void addingNames();
+    void editingInPlace_data();
+    void editingInPlace();
+    void importingTables_data();
+    void importingTables();
+    void importingTablesThatCannotBeRead();
+    void importingNamesAlreadyThere_data();
+    void importingNamesAlreadyThere();
+    void theListIsWrittenSoonAfterAChange();
+    void aListFileChangedByAnotherProgramWhileOpen_data();
+    void aListFileChangedByAnotherProgramWhileOpen();
+    void aListFileThatCannotBeWrittenWhileOpen();
     void importing();
     void deletingAndClearing();
     void selectAllAndClickingAName();
@@ -74,17 +89,273 @@ void TestInviteeList::loadsEveryLineCheckedAndSavesGbk() {
     QCOMPARE(checks(again), QList<bool>({false, true, true})); // kept in the record beside the list
 }
 
+// A name comes in trimmed and checked; a name already in the list is asked about first.
 void TestInviteeList::addingNames() {
     TfrmMain window;
     MainWindowFixture::start(window);
     ScriptedDialogs& dialogs = fixture->dialogs;
-    dialogs.inputs = {QString(" \t 张三先生  "), QString("   "), std::nullopt, QString("张三先生")};
-    for (int i = 0; i < 4; ++i)
+    dialogs.inputs = {QString(" \t 张三先生  "), QString("   "),       std::nullopt,
+                      QString("张三先生"),       QString("张三先生 "), QString("李四")};
+    dialogs.answers = {true, false};
+    for (int i = 0; i < 6; ++i)
         part<QPushButton>(window, "btnAdd")->click();
-    QCOMPARE(window.invitees(), QStringList({"张三先生", "张三先生"}));
-    QCOMPARE(checks(window), QList<bool>({true, true}));
-    QCOMPARE(dialogs.shown.first().title, TfrmMain::AddInviteeTitle);
-    QCOMPARE(dialogs.shown.first().text, TfrmMain::AddInviteePrompt);
+    QCOMPARE(window.invitees(), QStringList({"张三先生", "张三先生", "李四"}));
+    QCOMPARE(checks(window), QList<bool>({true, true, true}));
+    QCOMPARE(dialogs.shown.first().title, GuestListPanel::AddInviteeTitle);
+    QCOMPARE(dialogs.shown.first().text, GuestListPanel::AddInviteePrompt);
+    const QString asked = "“张三先生”已在名单中，仍然添加吗？";
+    QCOMPARE(dialogs.texts().filter(asked).size(), 2);
+    QCOMPARE(dialogs.shown.at(4).kind, MessageKind::Confirmation);
+}
+
+void TestInviteeList::editingInPlace_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("answer"); // to the duplicate question
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("a new name") << "王五" << false << QStringList{"张三", "", "王五"} << false;
+    QTest::newRow("blanks around it") << " 王五\t" << false << QStringList{"张三", "", "王五"} << false;
+    QTest::newRow("emptied") << "  " << false << QStringList{"张三", "", "李四"} << false;
+    QTest::newRow("a duplicate, yes") << "张三" << true << QStringList{"张三", "", "张三"} << true;
+    QTest::newRow("a duplicate, no") << "张三" << false << QStringList{"张三", "", "李四"} << true;
+}
+
+// A double-click edits a name in place. The entry keeps its check mark and its cards whatever the name
+// becomes, and the record beside the list follows the new name into the next run.
+void TestInviteeList::editingInPlace() {
+    QFETCH(QString, typed);
+    QFETCH(bool, answer);
+    QFETCH(QStringList, names);
+    QFETCH(bool, asked);
+    fixture->folder.writeFile(GuestListFileName, GbkList);
+    {
+        TfrmMain window;
+        MainWindowFixture::start(window);
+        QListWidget* names0 = list(window);
+        names0->item(2)->setCheckState(Qt::Unchecked);
+        const SentCard card{QDateTime(QDate(2026, 9, 1), QTime(10, 0)), "recorder", 7, false};
+        InviteeRecord::setCards(names0->item(2), {card});
+        fixture->dialogs.answers = {answer};
+        const QPoint centre = names0->visualItemRect(names0->item(2)).center();
+        QTest::mouseClick(names0->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(names0->viewport(), Qt::LeftButton, {}, centre);
+        auto* editor = names0->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QString("李四"));
+        editor->setText(typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!names0->findChild<QLineEdit*>());
+        QCOMPARE(window.invitees(), names);
+        QCOMPARE(fixture->dialogs.texts().contains(QString("“张三”已在名单中，仍然改成这个名字吗？")), asked);
+        QCOMPARE(checks(window), QList<bool>({true, true, false}));
+        QCOMPARE(InviteeRecord::cards(names0->item(2)).size(), 1);
+        QVERIFY(names0->item(2)->toolTip().startsWith(names.last() + "\n2026-09-01 10:00:00"));
+        window.close();
+    }
+    TfrmMain again;
+    MainWindowFixture::start(again);
+    QCOMPARE(again.invitees(), names);
+    QCOMPARE(checks(again), QList<bool>({true, true, false}));
+    QCOMPARE(InviteeRecord::cards(list(again)->item(2)).size(), 1);
+}
+
+void TestInviteeList::importingTables_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("offeredColumn");
+    QTest::addColumn<int>("offeredHeader"); // -1: none
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("CSV, UTF-8 with BOM, quoted")
+        << "名单.csv"
+        << QByteArray("\xEF\xBB\xBF序号,姓名,桌号\r\n1,张三,1\r\n2,\"李四, 王芳\",1\r\n3,,2\r\n") << 1 << 0
+        << QStringList{"张三", "李四, 王芳"};
+    QTest::newRow("CSV, UTF-8, no header")
+        << "名单.csv" << QByteArray("张三,先生\n\n李四,女士\n") << 0 << -1 << QStringList{"张三", "李四"};
+    QTest::newRow("CSV, UTF-16 with BOM")
+        << "名单.csv" << QByteArray::fromHex("fffe8f5ef7532c00d3590d540d000a0031002c00205f094e0d000a00") << 1
+        << 0 << QStringList{"张三"}; // 序号,姓名 CRLF 1,张三 CRLF
+    QTest::newRow("CSV, GBK") << "名单.csv" << QByteArray::fromHex("c7d7d3d10d0ad5c5c8fd0d0a0d0ac0eecbc40d0a")
+                              << 0 << 0 << QStringList{"张三", "李四"}; // 亲友 张三 (empty) 李四
+    QTest::newRow("XLSX, a header and an empty row")
+        << "名单.xlsx"
+        << makeXlsx({{"Sheet1",
+                      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>"
+                      "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\" t=\"s\"><v>2</v></c></row>"
+                      "<row r=\"4\"><c r=\"A4\"><v>3</v></c><c r=\"B4\" t=\"inlineStr\"><is><t>李四</t>"
+                      "</is></c></row>"}},
+                    {"桌号", "受邀人", "张三"})
+        << 1 << 0 << QStringList{"张三", "李四"};
+}
+
+// "导入" of a table asks which column holds the names, offering the one under a name header; the header
+// row and empty names stay out, the names come after what is there, checked. Cancelling imports nothing.
+void TestInviteeList::importingTables() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(int, offeredColumn);
+    QFETCH(int, offeredHeader);
+    QFETCH(QStringList, names);
+    fixture->folder.writeFile(file, content);
+    fixture->folder.writeFile(GuestListFileName, QByteArray::fromHex("cdf5cee50d0a")); // 王五
+    TfrmMain window;
+    MainWindowFixture::start(window);
+    ScriptedDialogs& dialogs = fixture->dialogs;
+    dialogs.files = {fixture->folder.file(file), fixture->folder.file(file)};
+    part<QPushButton>(window, "btnImport")->click(); // no answer: cancelled
+    QCOMPARE(window.invitees(), QStringList{"王五"});
+    QCOMPARE(dialogs.offered.size(), 1);
+    QCOMPARE(dialogs.offered.first().column, offeredColumn);
+    QCOMPARE(dialogs.offered.first().headerRow, offeredHeader);
+    QVERIFY(dialogs.offered.first().problem.isEmpty());
+    QCOMPARE(dialogs.shown.last().title, GuestListPanel::ImportColumnTitle);
+
+    dialogs.columns = {ColumnChoice{0, offeredColumn, offeredHeader}};
+    part<QPushButton>(window, "btnImport")->click();
+    QCOMPARE(window.invitees(), QStringList{"王五"} + names);
+    QVERIFY(!checks(window).contains(false));
+    QCOMPARE(dialogs.texts().filter(GuestListPanel::ImportFailedText).size(), 0);
+}
+
+// A table that cannot be read, or a column without names, is said and imports nothing.
+void TestInviteeList::importingTablesThatCannotBeRead() {
+    fixture->folder.writeFile("坏的.xlsx", QByteArray("张三\n"));
+    fixture->folder.writeFile("空的.csv", QByteArray("姓名,桌号\n,1\n"));
+    TfrmMain window;
+    MainWindowFixture::start(window);
+    ScriptedDialogs& dialogs = fixture->dialogs;
+    dialogs.files = {fixture->folder.file("坏的.xlsx"), fixture->folder.file("空的.csv")};
+    dialogs.columns = {ColumnChoice{0, 0, 0}};
+    part<QPushButton>(window, "btnImport")->click();
+    part<QPushButton>(window, "btnImport")->click();
+    QVERIFY(window.invitees().isEmpty());
+    QCOMPARE(dialogs.texts().filter("对不起").size(), 1);
+    QCOMPARE(dialogs.texts().at(1),
+             GuestListPanel::ImportFailedText + "这不是有效的 Excel 工作簿（.xlsx）文件，或文件已损坏。");
+    QCOMPARE(dialogs.texts().last(), QString("所选的列中没有名字，没有导入任何亲友。"));
+}
+
+void TestInviteeList::importingNamesAlreadyThere_data() {
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("names");
+    const QByteArray two("姓名\n王五\n张三\n李四\n王五\n");
+    QTest::newRow("yes") << QStringList{"王五", "李四"} << two << true
+                         << "“王五”、“李四”已在名单中，仍然导入吗？"
+                         << QStringList{"王五", "李四", "王五", "张三", "李四", "王五"};
+    QTest::newRow("no") << QStringList{"王五", "李四"} << two << false
+                        << "“王五”、“李四”已在名单中，仍然导入吗？" << QStringList{"王五", "李四", "张三"};
+    QByteArray many("姓名\n");
+    QStringList guests;
+    for (int i = 1; i <= 12; ++i) {
+        many += "客" + QByteArray::number(i) + "\n";
+        guests << QString("客%1").arg(i);
+    }
+    QTest::newRow("more than ten, no")
+        << guests << many << false
+        << "“客1”、“客2”、“客3”、“客4”、“客5”、“客6”、“客7”、“客8”、“客9”、“客10”等 12 "
+           "人已在名单中，仍然导入吗？"
+        << QStringList{"客1", "客2", "客3", "客4", "客5", "客6", "客7", "客8", "客9", "客10", "客11", "客12"};
+}
+
+// Names of a table that are in the list already are asked about once, together: a yes imports them
+// again, a no leaves them out and imports the rest.
+void TestInviteeList::importingNamesAlreadyThere() {
+    QFETCH(QStringList, existing);
+    QFETCH(QByteArray, csv);
+    QFETCH(bool, answer);
+    QFETCH(QString, question);
+    QFETCH(QStringList, names);
+    fixture->folder.writeFile("名单.csv", csv);
+    QByteArray list;
+    for (const QString& name : existing)
+        list += name.toUtf8() + "\n";
+    fixture->folder.writeFile(GuestListFileName, list);
+    TfrmMain window;
+    MainWindowFixture::start(window);
+    fixture->dialogs.files = {fixture->folder.file("名单.csv")};
+    fixture->dialogs.columns = {ColumnChoice{0, 0, 0}};
+    fixture->dialogs.answers = {answer};
+    part<QPushButton>(window, "btnImport")->click();
+    QCOMPARE(fixture->dialogs.texts().last(), question);
+    QCOMPARE(window.invitees(), names);
+}
+
+// The list file follows the list a moment after each change, while the window is open, so a crash
+// loses nothing; the close still finds it as this window left it and asks nothing.
+void TestInviteeList::theListIsWrittenSoonAfterAChange() {
+    fixture->folder.writeFile(GuestListFileName, GbkList);
+    TfrmMain window;
+    MainWindowFixture::start(window);
+    fixture->dialogs.inputs = {QString("王五")};
+    part<QPushButton>(window, "btnAdd")->click();
+    // 张三, (empty), 李四, 王五 in GBK with CR LF.
+    const QByteArray withWangWu = QByteArray::fromHex("d5c5c8fd0d0a0d0ac0eecbc40d0acdf5cee50d0a");
+    QTRY_COMPARE(fixture->folder.readFile(GuestListFileName), withWangWu);
+    select(window, 0);
+    fixture->dialogs.answers = {true};
+    part<QPushButton>(window, "btnDel")->click();
+    QTRY_COMPARE(fixture->folder.readFile(GuestListFileName),
+                 QByteArray::fromHex("0d0ac0eecbc40d0acdf5cee50d0a"));
+    fixture->dialogs.shown.clear();
+    window.close();
+    QVERIFY(fixture->dialogs.shown.isEmpty());
+    QCOMPARE(fixture->folder.readFile(GuestListFileName),
+             QByteArray::fromHex("0d0ac0eecbc40d0acdf5cee50d0a"));
+    QVERIFY(!QFile::exists(fixture->folder.file(GuestListKeptCopyName)));
+}
+
+void TestInviteeList::aListFileChangedByAnotherProgramWhileOpen_data() {
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("overwritten at close") << true;
+    QTest::newRow("kept at close") << false;
+}
+
+// While another program's list is in the file, the window's changes go beside it, not over it; the close
+// asks as before, and the copy beside it goes once the window's names are in the list file.
+void TestInviteeList::aListFileChangedByAnotherProgramWhileOpen() {
+    QFETCH(bool, overwrite);
+    fixture->folder.writeFile(GuestListFileName, GbkList);
+    TfrmMain window;
+    MainWindowFixture::start(window);
+    const QByteArray theirs = QByteArray::fromHex("cdf5cee50d0a"); // 王五
+    fixture->folder.writeFile(GuestListFileName, theirs);
+    fixture->dialogs.inputs = {QString("赵六")};
+    part<QPushButton>(window, "btnAdd")->click();
+    // 张三, (empty), 李四, 赵六 in GBK with CR LF.
+    const QByteArray ours = QByteArray::fromHex("d5c5c8fd0d0a0d0ac0eecbc40d0ad5d4c1f90d0a");
+    QTRY_VERIFY(QFile::exists(fixture->folder.file(GuestListKeptCopyName)));
+    QCOMPARE(fixture->folder.readFile(GuestListKeptCopyName), ours);
+    QCOMPARE(fixture->folder.readFile(GuestListFileName), theirs);
+    fixture->dialogs.answers = {overwrite};
+    window.close();
+    QCOMPARE(fixture->dialogs.texts().last(), GuestListPanel::InviteesChangedText.arg(GuestListKeptCopyName));
+    QCOMPARE(fixture->folder.readFile(GuestListFileName), overwrite ? ours : theirs);
+    QCOMPARE(QFile::exists(fixture->folder.file(GuestListKeptCopyName)), !overwrite);
+    if (!overwrite)
+        QCOMPARE(fixture->folder.readFile(GuestListKeptCopyName), ours);
+}
+
+// A list that cannot be written while the window is open is said once, not at every change; closing
+// says it again and the file stays whole.
+void TestInviteeList::aListFileThatCannotBeWrittenWhileOpen() {
+    fixture->folder.writeFile(GuestListFileName, GbkList);
+    TfrmMain window;
+    MainWindowFixture::start(window);
+    const ReadOnlyPath readOnly(fixture->folder.path());
+    QVERIFY2(readOnly.error().isEmpty(), qPrintable(readOnly.error()));
+    fixture->dialogs.inputs = {QString("王五"), QString("赵六")};
+    part<QPushButton>(window, "btnAdd")->click();
+    QTRY_COMPARE(fixture->dialogs.texts().filter(GuestListPanel::InviteesNotSavedText).size(), 1);
+    part<QPushButton>(window, "btnAdd")->click();
+    auto* timer = part<QTimer>(window, "timSaveGuests");
+    QVERIFY(timer->isActive());
+    QTRY_VERIFY(!timer->isActive());
+    QCOMPARE(fixture->dialogs.texts().filter(GuestListPanel::InviteesNotSavedText).size(), 1);
+    window.close();
+    QCOMPARE(fixture->folder.readFile(GuestListFileName), GbkList);
+    QVERIFY(fixture->dialogs.shown.last().text.startsWith(TfrmMain::SettingsNotSavedText));
 }
 
 // Lines come in as they are, after what is there; a saved list imported again
@@ -101,8 +372,8 @@ void TestInviteeList::importing() {
         part<QPushButton>(window, "btnImport")->click();
     QCOMPARE(window.invitees(), QStringList({"张三", "", "李四", "王五", "", "  赵六 ", "张三", "", "李四"}));
     QVERIFY(!checks(window).contains(false));
-    QCOMPARE(dialogs.texts().filter(TfrmMain::ImportFailedText).size(), 1);
-    QVERIFY(dialogs.texts().last().startsWith(TfrmMain::ImportFailedText));
+    QCOMPARE(dialogs.texts().filter(GuestListPanel::ImportFailedText).size(), 1);
+    QVERIFY(dialogs.texts().last().startsWith(GuestListPanel::ImportFailedText));
 }
 
 void TestInviteeList::deletingAndClearing() {
@@ -135,7 +406,7 @@ void TestInviteeList::deletingAndClearing() {
     dialogs.shown.clear();
     del->click();
     clear->click();
-    QCOMPARE(dialogs.texts(), QStringList({TfrmMain::NoInviteesText, TfrmMain::NoInviteesText}));
+    QCOMPARE(dialogs.texts(), QStringList({GuestListPanel::NoInviteesText, GuestListPanel::NoInviteesText}));
 }
 
 void TestInviteeList::selectAllAndClickingAName() {
@@ -164,7 +435,7 @@ void TestInviteeList::aListFileThatCannotBeReadIsLeftAlone() {
     MainWindowFixture::start(window);
     QVERIFY(window.invitees().isEmpty());
     QCOMPARE(fixture->dialogs.shown.size(), 1);
-    QVERIFY(fixture->dialogs.shown.first().text.startsWith(TfrmMain::InviteesUnreadableText));
+    QVERIFY(fixture->dialogs.shown.first().text.startsWith(GuestListPanel::InviteesUnreadableText));
     window.close();
     QCOMPARE(fixture->folder.readFile(GuestListFileName), notGbk);
     QVERIFY(fixture->dialogs.shown.last().text.startsWith(TfrmMain::SettingsNotSavedText));
@@ -223,7 +494,7 @@ void TestInviteeList::aListFileChangedByAnotherProgram() {
             return;
         }
         QCOMPARE(fixture->dialogs.shown.size(), 1);
-        QCOMPARE(fixture->dialogs.shown.first().text, TfrmMain::InviteesChangedText.arg(copy));
+        QCOMPARE(fixture->dialogs.shown.first().text, GuestListPanel::InviteesChangedText.arg(copy));
         if (overwrite) {
             QCOMPARE(fixture->folder.readFile(GuestListFileName), windowList);
             QVERIFY(!QFile::exists(fixture->folder.file(copy)));

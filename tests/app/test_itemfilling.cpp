@@ -60,6 +60,7 @@ private slots:
     void theWeddingDateIsKept();
     void switchRoundTripKeepsTexts();
     void wordingSurvivesRestart();
+    void wordingIsWrittenSoonAfterAChange();
 
 private:
     void startAt(TfrmMain& window, const QDate& date, bool bigDate);
@@ -231,6 +232,27 @@ void TestItemFilling::wordingSurvivesRestart() {
     QCOMPARE(text(again, "HOUR"), QString("壹捌"));
     QCOMPARE(text(again, "YQR"), QString("王五先生"));
     QCOMPARE(text(again, "XIE"), QString("携"));
+}
+
+// What is typed is in "Setting.ini" a moment later, with the window still open: a window that never
+// closes (a crash, a power cut) loses none of it.
+void TestItemFilling::wordingIsWrittenSoonAfterAChange() {
+    {
+        TfrmMain window;
+        startAt(window, QDate(2011, 10, 25), false);
+        setText(window, "ADDR1", "金茂大厦");
+        setText(window, "HOUR", "壹捌");
+        setText(window, "YQR", "王五先生");
+        QTRY_COMPARE(ReadSetting(QString(), "QJDATA", "席设", QString()).toString(), QString("金茂大厦"));
+        QCOMPARE(ReadSetting(QString(), "QJDATA", "整时", QString()).toString(), QString("壹捌"));
+        QCOMPARE(ReadSetting(QString(), "QJDATA", "诚邀", QString()).toString(), QString("王五先生"));
+        // The window goes without closing.
+    }
+    TfrmMain again;
+    MainWindowFixture::start(again);
+    QCOMPARE(text(again, "ADDR1"), QString("金茂大厦"));
+    QCOMPARE(text(again, "HOUR"), QString("壹捌"));
+    QCOMPARE(text(again, "YQR"), QString("王五先生"));
 }
 
 QTEST_MAIN(TestItemFilling)

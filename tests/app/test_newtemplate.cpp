@@ -108,6 +108,10 @@ private slots:
     void failedSaveTakesThePictureBack();
     void printsWhereTheCardShowsIt_data();
     void printsWhereTheCardShowsIt();
+    void largeScansAreStoredSmaller_data();
+    void largeScansAreStoredSmaller();
+    void proportionsUnlikeTheCardsAreAsked_data();
+    void proportionsUnlikeTheCardsAreAsked();
 
 private:
     // A scan saved outside the program folder; returns its path.
@@ -168,14 +172,18 @@ void TestNewTemplate::makesTheTemplateAndOpensIt() {
         row.FieldByName("PicName"), row.FieldByName("HV"),     row.FieldByName("Hide")};
     QCOMPARE(stored, (QVariantList{300, 200, 0, 0, 6, "", "card.jpg", 1, 0}));
 
-    // One row per library item, each as the designer adds one, its print position at the card's scale.
+    // One row per library item but the two markers, each as the designer adds one, its print position
+    // at the card's scale.
+    const QString libraryCards =
+        QStringLiteral("select count(*) from ModItemLib where Note not in ('QTXZSJR', 'QTXZFJR')");
+    QCOMPARE(count("select count(*) from ModItemLib where Note in ('QTXZSJR', 'QTXZFJR')"), 2);
     QCOMPARE(count(QStringLiteral("select count(*) from ModItems where TabID=%1").arg(TabID)),
-             count("select count(*) from ModItemLib"));
+             count(libraryCards));
     Query items;
     items.Open(QStringLiteral("select i.*, l.iContrlType as LibKind, l.Text as LibText from ModItems i "
                               "join ModItemLib l on l.Note=i.Note where i.TabID=%1")
                    .arg(TabID));
-    QCOMPARE(items.RecordCount(), count("select count(*) from ModItemLib"));
+    QCOMPARE(items.RecordCount(), count(libraryCards));
     for (items.First(); !items.Eof(); items.Next()) {
         const QString note = items.FieldByName("Note").toString();
         const bool shape = items.FieldByName("LibKind").toInt() == 5;
@@ -237,7 +245,8 @@ void TestNewTemplate::cardSizes() {
     TfrmMain main;
     MainWindowFixture::start(main);
     dialogs->inputs = {QStringLiteral("新样式"), typed};
-    dialogs->files = {saveScan("card.jpg", scan({120, 80}))};
+    // A scan of the card's proportions, half a pixel a millimetre.
+    dialogs->files = {saveScan("card.jpg", scan(size / 2))};
     QCOMPARE(pressNewTemplate(main), 4);
     QCOMPARE(messages(), QStringList());
     Query row;
@@ -333,8 +342,8 @@ void TestNewTemplate::pictureNames() {
     QFETCH(bool, secondTaken);
     QFETCH(bool, fromFolder);
     QFETCH(QString, stored);
-    const QByteArray bytes = scan({120, 80});
-    const QByteArray other = scan({120, 80}, Qt::darkRed);
+    const QByteArray bytes = scan({120, 85});
+    const QByteArray other = scan({120, 85}, Qt::darkRed);
     if (!occupant.isEmpty())
         folder->writeFile("Img/card.jpg", occupant == "same" ? bytes : other);
     if (secondTaken)
@@ -370,7 +379,7 @@ void TestNewTemplate::failedSaveTakesThePictureBack() {
     MainWindowFixture::start(main);
     execSql("create trigger refuse before insert on ModItems when new.Note='XN' "
             "begin select raise(abort, 'no new items'); end");
-    const QByteArray bytes = scan({120, 80});
+    const QByteArray bytes = scan({120, 85});
     if (alreadyThere)
         folder->writeFile("Img/card.jpg", bytes);
     dialogs->inputs = {QStringLiteral("新样式"), QStringLiteral("240×170")};
@@ -396,6 +405,8 @@ void TestNewTemplate::printsWhereTheCardShowsIt_data() {
     // Pixel 17 of 34 across, 30 of 60 down.
     QTest::newRow("upright card") << QSize(34, 60) << QSize(170, 240) << QPointF(85, 120);
     QTest::newRow("fine scan") << QSize(768, 544) << QSize(240, 170) << QPointF(120, 85);
+    // Stored at 907×642 pixels: the card still prints where the scan showed it.
+    QTest::newRow("300-dpi scan") << QSize(2835, 2008) << QSize(240, 170) << QPointF(120, 85);
 }
 
 // A text put into the new template's guest item prints on the item's spot of the
@@ -448,6 +459,86 @@ void TestNewTemplate::printsWhereTheCardShowsIt() {
                             .arg(found->y() * MmPerPoint)
                             .arg(x)
                             .arg(y)));
+}
+
+void TestNewTemplate::largeScansAreStoredSmaller_data() {
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QSize>("stored");
+    // A 240×170 mm card shows at 907×643 screen pixels (96 per inch).
+    QTest::newRow("300-dpi scan") << QSize(2835, 2008) << "240×170" << QSize(907, 643);
+    QTest::newRow("upright") << QSize(2008, 2835) << "170×240" << QSize(642, 907);
+    QTest::newRow("just the card's screen size") << QSize(907, 643) << "240×170" << QSize(907, 643);
+    QTest::newRow("smaller than the screen size") << QSize(600, 425) << "240×170" << QSize(600, 425);
+}
+
+// A scan finer than the screen is kept at the card's screen size, so that the designer and the
+// main window show the whole card; the file chosen is left as it was.
+void TestNewTemplate::largeScansAreStoredSmaller() {
+    QFETCH(QSize, pixels);
+    QFETCH(QString, typed);
+    QFETCH(QSize, stored);
+    TfrmMain main;
+    MainWindowFixture::start(main);
+    const QByteArray bytes = scan(pixels);
+    dialogs->inputs = {QStringLiteral("新样式"), typed};
+    dialogs->files = {saveScan("scan300.jpg", bytes)};
+    QCOMPARE(pressNewTemplate(main), 4);
+    QCOMPARE(messages(), QStringList());
+
+    QCOMPARE(folder->readFile("scans/scan300.jpg"), bytes);
+    const QString name = value("select PicName from ModList where TabID=4").toString();
+    QCOMPARE(name, QStringLiteral("scan300.jpg"));
+    const QByteArray kept = folder->readFile("Img/" + name);
+    QCOMPARE(QImage::fromData(kept).size(), stored);
+    QCOMPARE(kept == bytes, stored == pixels);
+    // The main window shows the stored picture.
+    QCOMPARE(part<QLabel>(main, "imgMod")->pixmap().size(), stored);
+}
+
+void TestNewTemplate::proportionsUnlikeTheCardsAreAsked_data() {
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QString>("asked"); // the sizes the question names; empty: not asked
+    QTest::addColumn<QSize>("cardMm");
+    // 1.41 : 1 against 1.33 : 1; 200 / 1.41 = 142.
+    QTest::newRow("yes: the picture's size") << QSize(141, 100) << "200×150" << QList<bool>{true}
+                                             << "200×150 毫米的长宽比例不同" << QSize(200, 142);
+    QTest::newRow("no: the size typed") << QSize(141, 100) << "200×150" << QList<bool>{false}
+                                        << "改用与图片比例相符的尺寸 200×142 毫米吗" << QSize(200, 150);
+    // 100 × 40 would leave the card limits: the height is kept instead, 1000 / 40 = 25.
+    QTest::newRow("keeps the height")
+        << QSize(10, 400) << "100×1000" << QList<bool>{true} << "相符的尺寸 25×1000 毫米" << QSize(25, 1000);
+    // Neither 20 × 300 nor 20 / 300 is a card side: nothing to offer.
+    QTest::newRow("no card of its proportions")
+        << QSize(1, 300) << "20×20" << QList<bool>{} << "" << QSize(20, 20);
+    // 240 / 170 = 1.412, within 2 % of 1.41.
+    QTest::newRow("within 2 %: not asked")
+        << QSize(141, 100) << "240×170" << QList<bool>{} << "" << QSize(240, 170);
+}
+
+void TestNewTemplate::proportionsUnlikeTheCardsAreAsked() {
+    QFETCH(QSize, pixels);
+    QFETCH(QString, typed);
+    QFETCH(QList<bool>, answers);
+    QFETCH(QString, asked);
+    QFETCH(QSize, cardMm);
+    TfrmMain main;
+    MainWindowFixture::start(main);
+    dialogs->inputs = {QStringLiteral("新样式"), typed};
+    dialogs->files = {saveScan("card.jpg", scan(pixels))};
+    dialogs->answers = answers;
+    QCOMPARE(pressNewTemplate(main), 4);
+    if (asked.isEmpty()) {
+        QCOMPARE(messages(), QStringList());
+    } else {
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().contains(asked), qPrintable(messages().first()));
+    }
+    QCOMPARE(QSize(count("select Width from ModList where TabID=4"),
+                   count("select Height from ModList where TabID=4")),
+             cardMm);
 }
 
 int main(int argc, char** argv) {

@@ -5,6 +5,7 @@
 #include "FontAliases.h"
 #include "PrintCommand.h"
 #include "TestSupport.h"
+#include "XlsxFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -128,6 +129,8 @@ private slots:
     void textsStandWhereTheFormulaPutsThem();
     void guestFiles_data();
     void guestFiles();
+    void guestTables_data();
+    void guestTables();
     void wrongCommands_data();
     void wrongCommands();
     void guestFilesThatCannotBeRead_data();
@@ -258,6 +261,70 @@ void TestPrintCommand::guestFiles() {
     QVERIFY(pageText(pdf, 1).contains("张三"));
     QVERIFY(pageText(pdf, 2).contains("李四"));
     QVERIFY(tool("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+2\\n")));
+}
+
+void TestPrintCommand::guestTables_data() {
+    QTest::addColumn<QString>("file"); // empty: no --guests
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("names"); // empty: the command is wrong
+    const QByteArray csv("\xEF\xBB\xBF序号,姓名,称谓\r\n1,张三,先生\r\n2,,女士\r\n3,\"李四, 王芳\",夫妇\r\n");
+    const QByteArray xlsx = makeXlsx({{"名单", "<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c></row>"
+                                               "<row r=\"3\"><c r=\"B3\" t=\"s\"><v>1</v></c></row>"
+                                               "<row r=\"5\"><c r=\"A5\"><v>7</v></c>"
+                                               "<c r=\"B5\" t=\"inlineStr\"><is><t>王五</t></is></c></row>"}},
+                                     {"宾客", "赵六"});
+    QTest::newRow("CSV, the 姓名 column")
+        << "g.csv" << csv << QStringList{} << QStringList{"张三", "李四, 王芳"};
+    QTest::newRow("CSV, column 3") << "g.csv" << csv << QStringList{"--guest-column", "3"}
+                                   << QStringList{"先生", "女士", "夫妇"};
+    QTest::newRow("CSV, column 称谓")
+        << "g.csv" << csv << QStringList{"--guest-column", "称谓"} << QStringList{"先生", "女士", "夫妇"};
+    QTest::newRow("XLSX, the 宾客 column after an empty row")
+        << "g.xlsx" << xlsx << QStringList{} << QStringList{"赵六", "王五"};
+    QTest::newRow("XLSX, column 1") << "g.xlsx" << xlsx << QStringList{"--guest-column", "1"}
+                                    << QStringList{"7"};
+    QTest::newRow("text, column 1") << "g.txt" << QByteArray("姓名\n张三\n")
+                                    << QStringList{"--guest-column", "1"} << QStringList{"张三"};
+    QTest::newRow("column 0") << "g.csv" << csv << QStringList{"--guest-column", "0"} << QStringList{};
+    QTest::newRow("column 4 of 3") << "g.csv" << csv << QStringList{"--guest-column", "4"} << QStringList{};
+    QTest::newRow("no such header") << "g.csv" << csv << QStringList{"--guest-column", "电话"}
+                                    << QStringList{};
+    QTest::newRow("a column of nothing")
+        << "g.csv" << QByteArray("姓名,桌号\n,1\n") << QStringList{} << QStringList{};
+    QTest::newRow("a broken workbook")
+        << "g.xlsx" << QByteArray("PK\x03\x04 not really") << QStringList{} << QStringList{};
+    QTest::newRow("a column without guests")
+        << "" << QByteArray() << QStringList{"--guest-column", "1"} << QStringList{};
+}
+
+// A table of guests prints one card per name of the column that --guest-column gives, by number or
+// header, else of the column under a name header; the header row and empty cells print nothing. A
+// column that is not there is a wrong command: exit 2, one line, nothing printed.
+void TestPrintCommand::guestTables() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, names);
+    TempProgramFolder folder;
+    const QString pdf = folder.file("cards.pdf");
+    if (!file.isEmpty()) {
+        folder.writeFile(file, content);
+        arguments << "--guests" << folder.file(file);
+    }
+    const Result result = run(arguments + QStringList{"--pdf", pdf}, folder.path());
+    if (names.isEmpty()) {
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.err.trimmed().count('\n'), 0);
+        QVERIFY2(result.err.startsWith("qingjian print: "), qPrintable(result.err));
+        QVERIFY(!QFile::exists(pdf));
+        return;
+    }
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    for (int page = 1; page <= names.size(); ++page)
+        QVERIFY2(pageText(pdf, page).contains(names.at(page - 1)), qPrintable(pageText(pdf, page)));
+    QVERIFY(
+        tool("pdfinfo", {pdf}).contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(names.size()))));
 }
 
 void TestPrintCommand::wrongCommands_data() {

@@ -5,6 +5,7 @@
 #include "Controls.h"
 #include "FakeCupsQueues.h"
 #include "ItemScrollBox.h"
+#include "TemplateStore.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
 #include "TfrmModDesign.h"
@@ -14,6 +15,8 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -121,6 +124,7 @@ private slots:
     void closeQuestion();
     void designButton_data();
     void designButton();
+    void pictureDialogListsCardScans();
 
 private:
     // A designer on a template, shown and past its start-up step.
@@ -801,6 +805,32 @@ void TestDesigner::designButton() {
     const QString first = main.mainSurface()->ItemRecords.front()->Note;
     QCOMPARE(main.item(first)->x() == 33, save);
     main.close();
+}
+
+// The file dialog for a card picture, with the picture filter, lists the JPEG
+// files of a folder whatever the case of their ending, and nothing else.
+void TestDesigner::pictureDialogListsCardScans() {
+    QCOMPARE(pictureDialogFilter(), QStringLiteral("请柬扫描图片 (*.jpg *.jpeg)"));
+    QTemporaryDir dir;
+    for (const char* name : {"card.jpg", "CARD2.JPG", "scan.jpeg", "Scan2.JPEG", "card.png", "card.jpg.txt",
+                             "jpg", "notes.txt"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QFileDialog dialog(nullptr, QStringLiteral("请选择背景图片"), dir.path(), pictureDialogFilter());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    QVERIFY(model);
+    const auto listed = [&] {
+        QStringList names;
+        const QModelIndex shown = model->index(dir.path());
+        for (int row = 0; row < model->rowCount(shown); ++row)
+            names << model->index(row, 0, shown).data().toString();
+        names.sort();
+        return names;
+    };
+    const QStringList expected{"CARD2.JPG", "Scan2.JPEG", "card.jpg", "scan.jpeg"};
+    QTRY_COMPARE(listed(), expected);
 }
 
 QTEST_MAIN(TestDesigner)

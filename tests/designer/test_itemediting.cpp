@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
@@ -90,6 +91,9 @@ private slots:
     void f1ShowsHiddenItem_data();
     void f1ShowsHiddenItem();
     void selectionWithoutRecordWritesNothing();
+    void keysOnThePicture();
+    void returnInABoxPressesNoButton_data();
+    void returnInABoxPressesNoButton();
 
 private:
     // A designer on template 1, shown, active and past its start-up step.
@@ -629,3 +633,56 @@ void TestItemEditing::selectionWithoutRecordWritesNothing() {
 
 QTEST_MAIN(TestItemEditing)
 #include "test_itemediting.moc"
+
+void TestItemEditing::returnInABoxPressesNoButton_data() {
+    QTest::addColumn<QString>("box");
+    QTest::newRow("left") << "edtItemLeft";
+    QTest::newRow("width") << "edtItemWidth";
+    QTest::newRow("print X") << "edtPX";
+}
+
+// Return ends the typing: it neither opens the picture chooser, nor saves, nor closes the window.
+void TestItemEditing::returnInABoxPressesNoButton() {
+    QFETCH(QString, box);
+    open();
+    clickItem("YQR");
+    const std::vector<TSaveMemo> before = snapshot(*window);
+    type(box, QStringLiteral("123"));
+    QTest::keyClick(part<QSpinBox>(*window, box), Qt::Key_Return);
+    QTest::keyClick(part<QSpinBox>(*window, box), Qt::Key_Enter);
+    QVERIFY(window->isVisible());
+    QCOMPARE(part<QSpinBox>(*window, box)->value(), 123);
+    QVERIFY(snapshot(*window) != before);
+    for (const QPushButton* button : window->findChildren<QPushButton*>())
+        QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->objectName()));
+    // cleanup() finds no dialog shown.
+}
+
+// After a click on the picture, the arrow keys move the selected item a pixel (Shift: five) and
+// Delete hides it as "隐藏" does; the item's print position follows as with the boxes.
+void TestItemEditing::keysOnThePicture() {
+    storePlace("YQR", {100, 100, 100, 100});
+    open();
+    clickItem("YQR");
+    auto* picture = part<QLabel>(*window, "imgMod");
+    QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(40, 25));
+    QVERIFY(picture->hasFocus());
+    QCOMPARE(placeOf(record("YQR")), (Place{40, 25, 40, 25}));
+
+    QTest::keyClick(picture, Qt::Key_Right);
+    QTest::keyClick(picture, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(picture, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(picture, Qt::Key_Up);
+    QCOMPARE(placeOf(record("YQR")), (Place{36, 29, 36, 29}));
+    QCOMPARE(control("YQR")->pos(), picture->pos() + QPoint(36, 29));
+    // Never past the picture's corner.
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(picture, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(record("YQR").x2, 1);
+
+    QVERIFY(!record("YQR").Hidden);
+    QTest::keyClick(picture, Qt::Key_Delete);
+    QVERIFY(record("YQR").Hidden);
+    QVERIFY(part<QCheckBox>(*window, "chkVisible")->isChecked());
+    QVERIFY(!control("YQR")->isVisible());
+}

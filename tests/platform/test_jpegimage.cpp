@@ -141,6 +141,8 @@ private slots:
     void refusesUnusableFiles_data();
     void refusesUnusableFiles();
     void unreadableFileIsNotMissing();
+    void fitsLargePicturesWithin_data();
+    void fitsLargePicturesWithin();
 };
 
 void TestJpegImage::decodesPictures_data() {
@@ -264,6 +266,57 @@ void TestJpegImage::unreadableFileIsNotMissing() {
     const JpegLoadResult result = loadJpegFile(path);
     QCOMPARE(result.status, JpegLoadStatus::Unsupported);
     QVERIFY(!result.detail.isEmpty());
+}
+
+void TestJpegImage::fitsLargePicturesWithin_data() {
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("bounds");
+    QTest::addColumn<QSize>("expected");
+
+    QTest::newRow("fits: its own size") << QSize(70, 45) << QSize(1000, 1000) << QSize(70, 45);
+    QTest::newRow("exactly the bounds") << QSize(640, 480) << QSize(640, 480) << QSize(640, 480);
+    QTest::newRow("wider than the bounds") << QSize(70, 45) << QSize(35, 100) << QSize(35, 22);
+    QTest::newRow("taller than the bounds") << QSize(45, 70) << QSize(100, 35) << QSize(22, 35);
+    // A card scanned at 300 dpi: decoded at a quarter, then brought to the fitted size.
+    QTest::newRow("300-dpi scan") << QSize(2835, 2008) << QSize(907, 907) << QSize(907, 642);
+    // Just under an eighth: the decoder must not go below the fitted size.
+    QTest::newRow("an eighth would be too small") << QSize(1600, 800) << QSize(201, 201) << QSize(201, 100);
+}
+
+void TestJpegImage::fitsLargePicturesWithin() {
+    QFETCH(QSize, stored);
+    QFETCH(QSize, bounds);
+    QFETCH(QSize, expected);
+
+    // Quadrants split at the middle, so every scale keeps the colours at the quarter points.
+    QImage picture(stored, QImage::Format_RGB32);
+    const QList<QColor> colours{QColor(220, 40, 30), QColor(30, 200, 60), QColor(40, 50, 210),
+                                QColor(240, 230, 200)};
+    for (int y = 0; y < stored.height(); ++y)
+        for (int x = 0; x < stored.width(); ++x)
+            picture.setPixelColor(
+                x, y, colours.at((x * 2 >= stored.width() ? 1 : 0) + (y * 2 >= stored.height() ? 2 : 0)));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("scan.jpg"));
+    QVERIFY(writeFile(path, encode(picture, "JPG")));
+
+    QCOMPARE(fittedJpegSize(stored, bounds), expected);
+    const JpegLoadResult result = loadJpegFile(path, bounds);
+    QCOMPARE(result.status, JpegLoadStatus::Ok);
+    QCOMPARE(result.image.size(), expected);
+    for (int quadrant = 0; quadrant < 4; ++quadrant) {
+        const QPoint at(expected.width() * (quadrant % 2 == 0 ? 1 : 3) / 4,
+                        expected.height() * (quadrant < 2 ? 1 : 3) / 4);
+        const QColor got = result.image.pixelColor(at);
+        const QColor want = colours.at(quadrant);
+        QVERIFY2(qAbs(got.red() - want.red()) <= 16 && qAbs(got.green() - want.green()) <= 16 &&
+                     qAbs(got.blue() - want.blue()) <= 16,
+                 qPrintable(got.name()));
+    }
+    // The picture's own pixel limit still holds for its stored size.
+    QCOMPARE(loadJpegFile(path, bounds, qint64{stored.width()} * stored.height() - 1).status,
+             JpegLoadStatus::Unsupported);
 }
 
 QTEST_GUILESS_MAIN(TestJpegImage)

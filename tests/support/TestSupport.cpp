@@ -90,6 +90,12 @@ QString ScriptedDialogs::openFileName(const QString& title, const QString&) {
     return files.isEmpty() ? QString() : files.takeFirst();
 }
 
+std::optional<ColumnChoice> ScriptedDialogs::chooseColumn(const ColumnQuestion& question) {
+    shown.append({MessageKind::Information, question.title, question.fileName});
+    offered.append(question.preview(0));
+    return columns.isEmpty() ? std::nullopt : columns.takeFirst();
+}
+
 QStringList ScriptedDialogs::texts() const {
     QStringList result;
     for (const Shown& item : shown)

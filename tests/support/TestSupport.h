@@ -51,11 +51,15 @@ public:
     std::optional<QString> inputText(const QString& title, const QString& prompt,
                                      const QString& initial) override;
     QString openFileName(const QString& title, const QString& filter) override;
+    // Records what the question offers (the preview of its first sheet) in offered.
+    std::optional<ColumnChoice> chooseColumn(const ColumnQuestion& question) override;
 
     QList<Shown> shown;
-    QList<bool> answers;                  // for questions, in order
-    QList<std::optional<QString>> inputs; // for text inputs, in order
-    QList<QString> files;                 // for file choices, in order
+    QList<bool> answers;                        // for questions, in order
+    QList<std::optional<QString>> inputs;       // for text inputs, in order
+    QList<QString> files;                       // for file choices, in order
+    QList<std::optional<ColumnChoice>> columns; // for column choices, in order
+    QList<ColumnPreview> offered;               // what each column question offered
 
     QStringList texts() const;
 

@@ -23,6 +23,10 @@ QString StderrResponder::openFileName(const QString&, const QString&) {
     return QString();
 }
 
+std::optional<ColumnChoice> StderrResponder::chooseColumn(const ColumnQuestion&) {
+    return std::nullopt;
+}
+
 QString Dialogs::titleFor(MessageKind kind) {
     switch (kind) {
     case MessageKind::Warning:
@@ -57,4 +61,8 @@ std::optional<QString> Dialogs::inputText(const QString& title, const QString& p
 
 QString Dialogs::openFileName(const QString& title, const QString& filter) {
     return responder()->openFileName(title, filter);
+}
+
+std::optional<ColumnChoice> Dialogs::chooseColumn(const ColumnQuestion& question) {
+    return responder()->chooseColumn(question);
 }

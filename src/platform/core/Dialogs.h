@@ -1,9 +1,37 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
 enum class MessageKind { Information = 0, Warning = 1, Error = 2, Confirmation = 3 };
+
+// What the user sees of a sheet when choosing the column of names to import.
+struct ColumnPreview {
+    QList<QStringList> rows; // the first rows of the sheet
+    int columns = 0;         // the columns of the whole sheet
+    int column = 0;          // offered: the column under a name header, else the first
+    int headerRow = -1;      // offered: the header row, not imported (-1: none)
+    int firstRow = -1;       // the first row with any text (-1: none), the one a header would be
+    QString problem;         // the sheet cannot be read: why
+};
+
+// The question: which sheet (when there are several) and which column of a table hold the names.
+struct ColumnQuestion {
+    QString title;
+    QString fileName;
+    QStringList sheets;                              // several: the user picks one
+    std::function<ColumnPreview(int sheet)> preview; // what a sheet shows
+};
+
+// The answer: the sheet, the column (from 0) and the header row left out (-1: none).
+struct ColumnChoice {
+    int sheet = 0;
+    int column = 0;
+    int headerRow = -1;
+};
 
 // Answers the program's messages and questions. The real one (WidgetDialogs) shows
 // modal dialogs; tests and the command line install their own, so nothing ever
@@ -18,6 +46,8 @@ public:
                                              const QString& initial) = 0;
     // Empty when cancelled.
     virtual QString openFileName(const QString& title, const QString& filter) = 0;
+    // nullopt when cancelled.
+    virtual std::optional<ColumnChoice> chooseColumn(const ColumnQuestion& question) = 0;
 };
 
 // Writes messages to stderr and declines every question: for runs without a user.
@@ -27,6 +57,7 @@ public:
     std::optional<QString> inputText(const QString& title, const QString& prompt,
                                      const QString& initial) override;
     QString openFileName(const QString& title, const QString& filter) override;
+    std::optional<ColumnChoice> chooseColumn(const ColumnQuestion& question) override;
 };
 
 namespace Dialogs {
@@ -40,6 +71,7 @@ QString titleFor(MessageKind kind);
 bool message(MessageKind kind, const QString& text);
 std::optional<QString> inputText(const QString& title, const QString& prompt, const QString& initial);
 QString openFileName(const QString& title, const QString& filter);
+std::optional<ColumnChoice> chooseColumn(const ColumnQuestion& question);
 
 // Installs who answers (nullptr: nobody, messages then go to stderr and questions
 // are declined). The window run installs its real dialogs; tests and the command

@@ -80,7 +80,9 @@ std::optional<QString> decodeUtf8(QByteArrayView bytes, int* badLine) {
     return std::nullopt;
 }
 
-QString decode(const QByteArray& bytes) {
+} // namespace
+
+QString decodeGuestText(const QByteArray& bytes) {
     const QByteArrayView view(bytes);
     if (hasUtf8Bom(bytes)) {
         int line = 0;
@@ -106,14 +108,12 @@ QString decode(const QByteArray& bytes) {
     refuse(byteLineAt(bytes, invalidAt), QStringLiteral("it is neither UTF-8 nor GBK text"));
 }
 
-} // namespace
-
 TextDecodeError::TextDecodeError(int line, const QString& reason)
     : std::runtime_error(QStringLiteral("line %1: %2").arg(line).arg(reason).toStdString()), number(line),
       why(reason) {}
 
 QStringList decodeGuestListText(const QByteArray& bytes) {
-    const QString text = decode(bytes);
+    const QString text = decodeGuestText(bytes);
     if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
         refuse(lineAt(QStringView(text), nul), QStringLiteral("it holds a NUL character"));
     // Lines end at CR LF (Windows), LF (Unix) or a lone CR (old Mac OS), as text editors read them.

@@ -22,6 +22,10 @@ private:
     QString why;
 };
 
+// The text of a guest list or a table of guests (CSV), decoded as decodeGuestListText below decodes it.
+// Throws TextDecodeError.
+QString decodeGuestText(const QByteArray& bytes);
+
 // The lines of a guest list text, one name per line. Accepted: UTF-8 with a BOM; UTF-16 (little or big
 // endian) with a BOM, as Windows Notepad saves "Unicode"; without a BOM, valid UTF-8, or else GBK/GB18030
 // without a single invalid sequence. Anything else - NUL bytes without a UTF-16 BOM, bytes that are

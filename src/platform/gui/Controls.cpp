@@ -123,12 +123,16 @@ void setControlText(QWidget* control, const QString& text) {
 
 void setControlHint(QWidget* control, const QString& hint) {
     control->setToolTip(hint);
+    control->setAccessibleName(hint);
     if (auto* edit = qobject_cast<QLineEdit*>(control))
         edit->setPlaceholderText(hint);
     else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
         memo->setPlaceholderText(hint);
-    else if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit())
+    else if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit()) {
         combo->lineEdit()->setPlaceholderText(hint);
+        // A screen reader meets the box's edit as a field of its own.
+        combo->lineEdit()->setAccessibleName(hint);
+    }
 }
 
 namespace {

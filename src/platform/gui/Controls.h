@@ -45,7 +45,8 @@ void setControlTag(QWidget* control, int tag);
 QString controlText(const QWidget* control);
 void setControlText(QWidget* control, const QString& text);
 
-// The hint shows as a tooltip, and as the grey placeholder of an empty edit.
+// The hint shows as a tooltip, and as the grey placeholder of an empty edit; a
+// screen reader reads it as the control's name.
 void setControlHint(QWidget* control, const QString& hint);
 
 void setControlBackground(QWidget* control, const QColor& color);

@@ -1,5 +1,6 @@
 #include "ItemScrollBox.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QScrollBar>
 #include <algorithm>
@@ -12,10 +13,24 @@ QString nameKey(const QString& name) {
     return name.toCaseFolded();
 }
 
+// Qt's own interface of a scroll area shows a screen reader its viewport and scroll
+// bars only; the strip, a child of the box beside them, and its controls would not be
+// found. The box is shown as a plain pane of all its children instead.
+QAccessibleInterface* scrollBoxAccessible(const QString& /*className*/, QObject* object) {
+    if (auto* box = qobject_cast<ItemScrollBox*>(object))
+        return new QAccessibleWidget(box, QAccessible::Pane);
+    return nullptr;
+}
+
 } // namespace
 
 ItemScrollBox::ItemScrollBox(QWidget* parent)
     : QScrollArea(parent), canvasWidget(new QWidget), strip(new QWidget(this)) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(scrollBoxAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     canvasWidget->setObjectName(QStringLiteral("ScrollBoxCanvas"));
     strip->setObjectName(QStringLiteral("ScrollBoxStrip"));
     strip->setAutoFillBackground(true);

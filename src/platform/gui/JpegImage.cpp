@@ -65,7 +65,10 @@ void cmykRowToRgbx(uchar* row, JDIMENSION width, bool inverted) {
 
 // Runs every libjpeg call that can longjmp back here. It creates no C++ object that outlives a statement;
 // the only one it fills, `image`, belongs to the caller. On failure d.message says why.
-bool runDecoder(Decoder& d, const uchar* data, unsigned long size, qint64 maxPixels, QImage& image) {
+// With `bounds` valid, decodes at the smallest of libjpeg's scales (1/1, 1/2, 1/4, 1/8) whose picture still
+// covers the bounds' fitted size.
+bool runDecoder(Decoder& d, const uchar* data, unsigned long size, qint64 maxPixels, QSize bounds,
+                QImage& image, QSize& storedSize) {
     if (setjmp(d.recovery) != 0)
         return false;
 
@@ -79,9 +82,24 @@ bool runDecoder(Decoder& d, const uchar* data, unsigned long size, qint64 maxPix
     // Checked before jpeg_start_decompress and before the QImage: a forged header must not cost memory.
     const JDIMENSION width = d.info.image_width;
     const JDIMENSION height = d.info.image_height;
+    storedSize = QSize(static_cast<int>(width), static_cast<int>(height));
     if (width > kMaxJpegSide || height > kMaxJpegSide || qint64{width} * height > maxPixels) {
         std::snprintf(d.message, sizeof d.message, "picture too large: %u x %u pixels", width, height);
         return false;
+    }
+
+    if (bounds.isValid()) {
+        const QSize wanted = fittedJpegSize(QSize(static_cast<int>(width), static_cast<int>(height)), bounds);
+        d.info.scale_num = 1;
+        d.info.scale_denom = 1;
+        for (unsigned denom : {8U, 4U, 2U}) {
+            // libjpeg rounds a scaled side up.
+            if ((width + denom - 1) / denom >= static_cast<JDIMENSION>(wanted.width()) &&
+                (height + denom - 1) / denom >= static_cast<JDIMENSION>(wanted.height())) {
+                d.info.scale_denom = denom;
+                break;
+            }
+        }
     }
 
     bool cmyk = false;
@@ -102,9 +120,13 @@ bool runDecoder(Decoder& d, const uchar* data, unsigned long size, qint64 maxPix
         return false;
     }
 
-    image = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGBX8888);
+    jpeg_calc_output_dimensions(&d.info);
+    const JDIMENSION outWidth = d.info.output_width;
+    const JDIMENSION outHeight = d.info.output_height;
+    image = QImage(static_cast<int>(outWidth), static_cast<int>(outHeight), QImage::Format_RGBX8888);
     if (image.isNull()) {
-        std::snprintf(d.message, sizeof d.message, "not enough memory for %u x %u pixels", width, height);
+        std::snprintf(d.message, sizeof d.message, "not enough memory for %u x %u pixels", outWidth,
+                      outHeight);
         return false;
     }
 
@@ -122,7 +144,7 @@ bool runDecoder(Decoder& d, const uchar* data, unsigned long size, qint64 maxPix
             return false;
         }
         if (cmyk)
-            cmykRowToRgbx(row, width, inverted);
+            cmykRowToRgbx(row, outWidth, inverted);
     }
     jpeg_finish_decompress(&d.info);
     return true;
@@ -130,7 +152,17 @@ bool runDecoder(Decoder& d, const uchar* data, unsigned long size, qint64 maxPix
 
 } // namespace
 
+QSize fittedJpegSize(QSize size, QSize bounds) {
+    if (!bounds.isValid() || (size.width() <= bounds.width() && size.height() <= bounds.height()))
+        return size;
+    return size.scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
 JpegLoadResult decodeJpeg(const QByteArray& data, qint64 maxPixels) {
+    return decodeJpeg(data, QSize(), maxPixels);
+}
+
+JpegLoadResult decodeJpeg(const QByteArray& data, QSize bounds, qint64 maxPixels) {
     JpegLoadResult result;
     if (data.isEmpty()) {
         result.detail = QStringLiteral("empty file");
@@ -144,13 +176,20 @@ JpegLoadResult decodeJpeg(const QByteArray& data, qint64 maxPixels) {
     d.info.client_data = &d;
 
     QImage image;
+    QSize storedSize;
     const bool ok = runDecoder(d, reinterpret_cast<const uchar*>(data.constData()),
-                               static_cast<unsigned long>(data.size()), maxPixels, image);
+                               static_cast<unsigned long>(data.size()), maxPixels, bounds, image, storedSize);
     jpeg_destroy_decompress(&d.info);
 
+    result.storedSize = storedSize;
     if (!ok) {
         result.detail = QString::fromLatin1(d.message);
         return result;
+    }
+    if (bounds.isValid()) {
+        const QSize wanted = fittedJpegSize(storedSize, bounds);
+        if (image.size() != wanted)
+            image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     result.status = JpegLoadStatus::Ok;
     result.image = std::move(image);
@@ -158,6 +197,10 @@ JpegLoadResult decodeJpeg(const QByteArray& data, qint64 maxPixels) {
 }
 
 JpegLoadResult loadJpegFile(const QString& path, qint64 maxPixels) {
+    return loadJpegFile(path, QSize(), maxPixels);
+}
+
+JpegLoadResult loadJpegFile(const QString& path, QSize bounds, qint64 maxPixels) {
     JpegLoadResult result;
     const QFileInfo info(path);
     if (!info.exists() || info.isDir()) {
@@ -185,5 +228,5 @@ JpegLoadResult loadJpegFile(const QString& path, qint64 maxPixels) {
         result.detail = file.errorString();
         return result;
     }
-    return decodeJpeg(data, maxPixels);
+    return decodeJpeg(data, bounds, maxPixels);
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 // Template background pictures are JPEG only. They are decoded with libjpeg directly, not QImageReader,
@@ -14,6 +15,7 @@ struct JpegLoadResult {
     JpegLoadStatus status = JpegLoadStatus::Unsupported;
     QImage image;   // valid only when status == Ok; Format_RGBX8888, shown at its pixel size
     QString detail; // libjpeg's message or our reason, for logs and tests; empty on success
+    QSize storedSize; // the picture's size in the file, once its header was read
 };
 
 // Pictures with more pixels than this are refused before any pixel memory is allocated.
@@ -25,3 +27,13 @@ JpegLoadResult loadJpegFile(const QString& path, qint64 maxPixels = kMaxJpegPixe
 
 // Never returns Missing.
 JpegLoadResult decodeJpeg(const QByteArray& data, qint64 maxPixels = kMaxJpegPixels);
+
+// The same, with a picture larger than `bounds` scaled down to fit within them, keeping its proportions
+// (a picture that fits comes at its own size). libjpeg decodes it at 1/2, 1/4 or 1/8 of its size first,
+// whichever still covers the bounds, so a large scan never takes its full size in memory. maxPixels
+// still applies to the picture as stored.
+JpegLoadResult loadJpegFile(const QString& path, QSize bounds, qint64 maxPixels = kMaxJpegPixels);
+JpegLoadResult decodeJpeg(const QByteArray& data, QSize bounds, qint64 maxPixels = kMaxJpegPixels);
+
+// The size a picture of `size` takes when fitted within `bounds` as above.
+QSize fittedJpegSize(QSize size, QSize bounds);

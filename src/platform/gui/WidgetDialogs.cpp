@@ -1,5 +1,7 @@
 #include "WidgetDialogs.h"
 
+#include "ColumnDialog.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -63,4 +65,11 @@ QString WidgetDialogs::openFileName(const QString& title, const QString& filter)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
+}
+
+std::optional<ColumnChoice> WidgetDialogs::chooseColumn(const ColumnQuestion& question) {
+    ColumnDialog dialog(question, parentWindow);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.choice();
 }

@@ -16,6 +16,7 @@ public:
     std::optional<QString> inputText(const QString& title, const QString& prompt,
                                      const QString& initial) override;
     QString openFileName(const QString& title, const QString& filter) override;
+    std::optional<ColumnChoice> chooseColumn(const ColumnQuestion& question) override;
 
     void setParentWindow(QWidget* window) { parentWindow = window; }
 
