@@ -15,6 +15,7 @@
 #include "TItem.h"
 #include "TemplateLimits.h"
 #include "TemplateStore.h"
+#include "TemplateTables.h"
 #include "TemplateVersion.h"
 #include "TfrmMain.h"
 
@@ -57,13 +58,8 @@ std::optional<QSize> parseCardSize(const QString& text) {
 // Whether a template of that title exists already, hidden ones included; letter
 // case and surrounding blanks ignored. Throws DatabaseError.
 bool titleTaken(const QString& title) {
-    Query titles;
-    titles.Open(QStringLiteral("select Title from ModList"));
-    for (titles.First(); !titles.Eof(); titles.Next())
-        if (titles.FieldByName(QStringLiteral("Title"))
-                .toString()
-                .trimmed()
-                .compare(title, Qt::CaseInsensitive) == 0)
+    for (const QString& taken : TemplateTables().readTitles())
+        if (taken.trimmed().compare(title, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -88,59 +84,30 @@ QPoint startPicturePosition(const TItem& item, QSize pictureSize) {
 
 // The items of the designer's library tree that a card takes, each code once. Throws DatabaseError.
 std::vector<TItem> libraryItems() {
-    Query rows;
-    rows.Open(QStringLiteral("select * from ModItemLib where iType=0 order by sort,id"));
     std::vector<TItem> items;
     QStringList codes;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        TItem item;
-        item.Note = rows.FieldByName(QStringLiteral("Note")).toString();
-        item.Text = rows.FieldByName(QStringLiteral("Text")).toString();
-        item.Hint = rows.FieldByName(QStringLiteral("Hint")).toString();
-        item.iType = rows.FieldByName(QStringLiteral("iType")).toInt();
-        item.iContrlType = rows.FieldByName(QStringLiteral("iContrlType")).toInt();
+    for (const ItemLibraryRow& row : TemplateTables().readLibrary(0)) {
         // The receiver's and sender's markers belong to another kind of form; they stay in the library.
-        if (codes.contains(item.Note, Qt::CaseInsensitive) || isMarkerCode(item.Note, Qt::CaseInsensitive))
+        if (codes.contains(row.Note, Qt::CaseInsensitive) || isMarkerCode(row.Note, Qt::CaseInsensitive))
             continue;
-        codes << item.Note;
-        items.push_back(item);
+        codes << row.Note;
+        items.push_back({row.Note, row.Text, row.Hint, row.iType, row.iContrlType});
     }
     return items;
 }
 
 // The new template's row and its items, in the caller's transaction. Returns its TabID.
 // Throws DatabaseError.
-int insertTemplate(const QString& title, QSize cardMm, const QString& picName, QSize pictureSize) {
-    // Above every TabID in use, also one that items of a removed template still carry.
-    Query next;
-    next.Open(
-        QStringLiteral("select max(TabID) as Last from ModList union all select max(TabID) from ModItems"));
-    int TabID = 1;
-    for (next.First(); !next.Eof(); next.Next())
-        TabID = std::max(TabID, next.Field(0).toInt() + 1);
-    next.Open(QStringLiteral("select max(iSort) as Last from ModList"));
-    const int iSort = next.Eof() ? 1 : next.Field(0).toInt() + 1;
-
-    Query row;
-    row.Open(QStringLiteral("select * from ModList where TabID=%1").arg(TabID));
-    row.Append();
-    row.SetField(QStringLiteral("TabID"), TabID);
-    row.SetField(QStringLiteral("Title"), title);
-    row.SetField(QStringLiteral("Hide"), 0);
-    row.SetField(QStringLiteral("iSort"), iSort);
-    row.SetField(QStringLiteral("Width"), cardMm.width());
-    row.SetField(QStringLiteral("Height"), cardMm.height());
-    row.SetField(QStringLiteral("Left"), 0);
-    row.SetField(QStringLiteral("Top"), 0);
-    row.SetField(QStringLiteral("Zoom"), NewTemplateZoom);
-    row.SetField(QStringLiteral("sDefPrinter"), QString());
-    row.SetField(QStringLiteral("PicName"), picName);
-    row.SetField(QStringLiteral("HV"), cardMm.width() > cardMm.height() ? 1 : 0);
-    const TemplateVersion written = firstTemplateVersion();
-    row.SetField(QStringLiteral("Version"), written.number);
-    row.SetField(QStringLiteral("VersionBy"), written.by);
-    row.SetField(QStringLiteral("VersionAt"), written.at);
-    row.Post();
+int insertTemplate(const QString& title, QSize cardMm, const QString& picName, QSize pictureSize,
+                   const Transaction& transaction) {
+    TemplateRow row;
+    row.Title = title;
+    row.Width = cardMm.width();
+    row.Height = cardMm.height();
+    row.Zoom = NewTemplateZoom;
+    row.PicName = picName;
+    row.HV = cardMm.width() > cardMm.height();
+    const int TabID = TemplateTables().appendTemplate(row, transaction);
 
     for (const TItem& item : libraryItems()) {
         const QPoint picture = startPicturePosition(item, pictureSize);
@@ -237,7 +204,7 @@ void TfrmMain::btnNewTemplateClick() {
     int TabID = -1;
     try {
         Transaction transaction;
-        TabID = insertTemplate(title, *cardMm, place.name, picture.size);
+        TabID = insertTemplate(title, *cardMm, place.name, picture.size, transaction);
         // On the template server the picture goes into the database with the template.
         if (databaseKeepsPictures())
             savePictureToDatabase(place.name, picture.bytes);

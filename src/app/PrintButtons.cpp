@@ -39,6 +39,11 @@ QString progressText(int sent, int completed) {
     return text;
 }
 
+// The item code of the guest item; empty without one.
+QString guestCode(const QComboBox* guestItem) {
+    return guestItem ? trimBlanks(guestItem->objectName()) : QString();
+}
+
 // Before cards are printed: a name or a text with characters that no installed font
 // has would print them as boxes. The user is asked, naming each with its characters;
 // true to print.
@@ -47,9 +52,9 @@ bool confirmMissingCharacters(const TEmbedPrintEdit& surface, QComboBox* guestIt
     QList<CardTextProblem> missing;
     try {
         PrintPlan plan(surface);
-        missing = problemsOfKind(
-            checkCards(plan, Printer(), guestItem, guests, templateOrientation(), CardPlacement::Active()),
-            CardTextProblem::Kind::MissingCharacters);
+        missing = problemsOfKind(checkCards(plan, Printer(), plan.controlTexts(), guestCode(guestItem),
+                                            guests, templateOrientation(), CardPlacement::Active()),
+                                 CardTextProblem::Kind::MissingCharacters);
     } catch (const std::exception& error) {
         // The printing itself tells what is wrong with the printer.
         qWarning("the cards' characters were not checked: %s", error.what());
@@ -210,6 +215,11 @@ void TfrmMain::bsSkinButton4Click() {
         ProcessHint->setValue(sent);
         QCoreApplication::processEvents();
     };
+    // The guest item shows whose card is being printed.
+    hooks.beforeCard = [guestItem](const QString& name) {
+        if (guestItem)
+            guestItem->setEditText(name);
+    };
     hooks.cancelRequested = [this] { return batchCancelRequested; };
     hooks.waiting = [this](const PrinterWait& wait) {
         if (!batchCancelRequested)
@@ -222,7 +232,7 @@ void TfrmMain::bsSkinButton4Click() {
     };
     try {
         PrintPlan plan(*MainSurface);
-        printCards(plan, guestItem, guests, templateOrientation(), hooks);
+        printCards(plan, plan.controlTexts(), guestCode(guestItem), guests, templateOrientation(), hooks);
     } catch (const BatchStopped& stopped) {
         // The guests whose cards went out, or may have, are unchecked: the next batch goes on from
         // the first guest whose card did not print, and no card is sent twice. A card the printer had

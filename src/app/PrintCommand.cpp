@@ -3,31 +3,35 @@
 #include "AppState.h"
 #include "CardChecks.h"
 #include "CardPicture.h"
+#include "Clock.h"
 #include "Controls.h"
 #include "CupsPrinter.h"
 #include "Dialogs.h"
 #include "GuestListFile.h"
 #include "GuestTableFile.h"
-#include "ItemScrollBox.h"
 #include "PrintBatch.h"
 #include "PrintValues.h"
 #include "Printer.h"
+#include "ProductConfig.h"
 #include "ProgramFiles.h"
+#include "Schema.h"
+#include "SettingKeys.h"
 #include "Settings.h"
 #include "TDM.h"
+#include "TemplateTables.h"
 #include "TfrmMain.h"
 #include "dateitems.h"
 #include "lunar.h"
+#include "wordingfill.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSpinBox>
+#include <QHash>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -117,44 +121,126 @@ std::optional<bool> checkWord(const QString& text) {
     return std::nullopt;
 }
 
-// A date item takes what its list offers, in either spelling of the numbers; the
-// lunar items also their names, as the fill writes them.
-void checkDateItemValue(const QComboBox* combo, const QString& code, const QString& text) {
-    const std::optional<int> number = dateItemNumber(code, text);
-    bool listed = false;
-    for (int i = 0; number && !listed && i < combo->count(); ++i)
-        listed = dateItemNumber(code, combo->itemText(i)) == std::abs(*number);
-    if (!listed)
-        throw UsageError{QStringLiteral("--set %1=%2: the item takes one of its list's entries, %3 to %4")
-                             .arg(code, text, combo->itemText(0), combo->itemText(combo->count() - 1))};
+// The card of the template being printed: its items and their texts, as the
+// window would hold them, with no window.
+struct Card {
+    // The items that the window makes a control for, by code in folded letter case.
+    QHash<QString, const TemplateItemRow*> items;
+    // The items that print a text, by code in folded letter case.
+    QHash<QString, PrintPlan::Item> printed;
+    CardTexts texts;
+    bool bigDate = false;
+
+    // The item of a code, letter case ignored; nullptr when the card has none.
+    const TemplateItemRow* item(const QString& code) const { return items.value(code.toCaseFolded()); }
+    static ControlKind kindOf(const TemplateItemRow& row) { return *itemControlKind(row.iContrlType); }
+    // The key of an item's text.
+    static QString codeOf(const TemplateItemRow& row) { return trimBlanks(row.Note); }
+    // A printed item's text; nullopt when the item is not printed.
+    std::optional<QString> printedText(const QString& code) const {
+        const auto found = printed.constFind(code.toCaseFolded());
+        if (found == printed.cend())
+            return std::nullopt;
+        return texts.value(found->code);
+    }
+    // Writes text into an item that holds wording (a single-line edit or a drop-down box).
+    void setWording(const QString& code, const QString& text) {
+        const TemplateItemRow* row = item(code);
+        if (row && (kindOf(*row) == ControlKind::Edit || kindOf(*row) == ControlKind::Combo))
+            texts.insert(codeOf(*row), text);
+    }
+};
+
+// What an item shows before anything is written into it.
+QString initialText(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::CheckBox:
+        return QStringLiteral("√"); // a new check item is checked
+    case ControlKind::SpinEdit:
+        return QStringLiteral("0");
+    default:
+        return QString();
+    }
 }
 
-// What a --set value does to its item, checked before anything is printed.
-std::function<void()> itemSetter(QWidget* control, const QString& code, const QString& text) {
-    if (auto* check = qobject_cast<QCheckBox*>(control)) {
+// The card's items with the texts a window shows after opening the template: the
+// date and time items' defaults and the remembered wording.
+Card openCard(const std::vector<TemplateItemRow>& rows, const PrintPlan& plan) {
+    Card card;
+    for (const TemplateItemRow* row : rowsWithControls(rows)) {
+        card.items.insert(row->Note.toCaseFolded(), row);
+        card.texts.insert(Card::codeOf(*row), initialText(Card::kindOf(*row)));
+    }
+    for (const PrintPlan::Item& printed : plan.items())
+        card.printed.insert(printed.code.toCaseFolded(), printed);
+    const QDate today = DM->CurrentDateTime(QStringLiteral("hh:mm:ss")).date();
+    for (const WordingFill& fill : wordingFills(today, TfrmMain::RememberedWording)) {
+        const TemplateItemRow* row = card.item(fill.code);
+        if (!row)
+            continue;
+        const ControlKind kind = Card::kindOf(*row);
+        const bool ofItsKind = fill.target == FillTarget::Edit    ? kind == ControlKind::Edit
+                               : fill.target == FillTarget::Combo ? kind == ControlKind::Combo
+                                                                  : true;
+        if (ofItsKind && !(fill.keepsShown && !card.texts.value(Card::codeOf(*row)).isEmpty()))
+            card.setWording(fill.code, fill.text);
+    }
+    card.bigDate =
+        settingToBool(ReadSetting(QString(), SettingKeys::MainSection, SettingKeys::BigDate, true), true);
+    return card;
+}
+
+// A date item takes what its list offers, in either spelling of the numbers; the
+// lunar items also their names, as the fill writes them.
+void checkDateItemValue(const QStringList& list, const QString& code, const QString& text) {
+    const std::optional<int> number = dateItemNumber(code, text);
+    bool listed = false;
+    for (int i = 0; number && !listed && i < list.size(); ++i)
+        listed = dateItemNumber(code, list.at(i)) == std::abs(*number);
+    if (!listed)
+        throw UsageError{QStringLiteral("--set %1=%2: the item takes one of its list's entries, %3 to %4")
+                             .arg(code, text, list.value(0), list.value(list.size() - 1))};
+}
+
+// The list a date item offers, as the window fills it.
+QStringList dateItemList(const QString& code, bool bigDate) {
+    if (code == QLatin1String("XQ"))
+        return weekdayList();
+    return numberListOf(code, Clock::now().date().year(), bigDate);
+}
+
+// What a --set value does to its item's text, checked before anything is printed.
+std::function<void()> itemSetter(Card& card, const TemplateItemRow& row, const QString& code,
+                                 const QString& text) {
+    const QString key = Card::codeOf(row);
+    switch (Card::kindOf(row)) {
+    case ControlKind::CheckBox: {
         const std::optional<bool> checked = checkWord(text);
         if (!checked)
             throw UsageError{
                 QStringLiteral("--set %1=%2: the item is a check box; give 1 or 0 (yes/no, true/false)")
                     .arg(code, text)};
-        return [check, on = *checked] { check->setChecked(on); };
+        return [&card, key, on = *checked] { card.texts.insert(key, on ? QStringLiteral("√") : QString()); };
     }
-    if (auto* spin = qobject_cast<QSpinBox*>(control)) {
+    case ControlKind::SpinEdit: {
         bool ok = false;
         const int value = text.trimmed().toInt(&ok);
-        if (!ok || value < spin->minimum() || value > spin->maximum())
+        if (!ok)
             throw UsageError{
                 QStringLiteral("--set %1=%2: the item is a number; give a whole number from %3 to %4")
                     .arg(code, text)
-                    .arg(spin->minimum())
-                    .arg(spin->maximum())};
-        return [spin, value] { spin->setValue(value); };
+                    .arg(std::numeric_limits<int>::min())
+                    .arg(std::numeric_limits<int>::max())};
+        return [&card, key, value] { card.texts.insert(key, QString::number(value)); };
     }
-    if (DateItemCodes.contains(code)) {
-        if (auto* combo = qobject_cast<QComboBox*>(control))
-            checkDateItemValue(combo, code, text);
+    case ControlKind::Combo:
+        if (DateItemCodes.contains(code))
+            checkDateItemValue(dateItemList(code, card.bigDate), code, text);
+        break;
+    default:
+        break;
     }
-    return [control, text] { setControlText(control, text); };
+    return [&card, key, text] { card.texts.insert(key, text); };
 }
 
 // An output must be a file that can be made in a folder that exists, and never
@@ -181,21 +267,19 @@ void checkOutputPath(const QString& output, const QString& guestsFile) {
 }
 
 // One card with its picture under the texts, as a job of its own: never a batch.
-int printProof(const TEmbedPrintEdit& surface, QComboBox* guestItem, const QString& name,
+int printProof(PrintPlan& plan, const CardTexts& texts, const QString& picName,
                QPageLayout::Orientation orientation, PdfFilePrinter* pdf) {
-    const CardPicture picture = loadCardPicture(templatePicName(ActiveTemplate.TabID));
+    const CardPicture picture = loadCardPicture(picName);
     const QString problem = cardPictureProblem(picture, QStringLiteral("the card picture does not exist: "),
                                                QStringLiteral("the card picture is not a readable JPEG: "));
     if (!problem.isEmpty()) {
         say(stderr, QStringLiteral("no proof printed: ") + problem);
         return 1;
     }
-    if (guestItem)
-        guestItem->setEditText(name);
     try {
         PrintDevice& printer = Printer();
         printer.CheckReady();
-        PrintPlan(surface).PrintSheet(printer, orientation, CardPlacement::Active(), picture.image);
+        plan.PrintSheet(printer, orientation, CardPlacement::Active(), texts, picture.image);
         if (pdf)
             pdf->Finish();
     } catch (const std::exception& error) {
@@ -206,22 +290,8 @@ int printProof(const TEmbedPrintEdit& surface, QComboBox* guestItem, const QStri
     return 0;
 }
 
-// The items of the open template that print: on the template, laid out and shown.
-struct PrintedItems {
-    const TfrmMain& window;
-    const TEmbedPrintEdit& surface;
-
-    QWidget* operator()(const QString& code) const {
-        QWidget* control = window.item(code);
-        if (!control || control->isHidden() || controlTag(control) != TEmbedPrintEdit::LaidOutTag ||
-            surface.IndexOfItem(control->objectName()) < 0)
-            return nullptr;
-        return control;
-    }
-};
-
 // --date: every date item filled from one date, as the window's "用作婚期" does.
-std::function<void()> weddingDateSetter(TfrmMain& window, const QString& text) {
+std::function<void()> weddingDateSetter(Card& card, const QString& text) {
     const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid())
         throw UsageError{
@@ -231,16 +301,19 @@ std::function<void()> weddingDateSetter(TfrmMain& window, const QString& text) {
                              .arg(text)
                              .arg(LunarFirstYear)
                              .arg(LunarLastYear)};
-    return [&window, date] { window.SetWeddingDate(date); };
+    return [&card, date] {
+        for (const auto& [code, dateText] : weddingDateTexts(date, card.bigDate))
+            card.setWording(code, dateText);
+    };
 }
 
 // After a --set of a date item, the date items on the card must tell one real date:
 // the Gregorian day exists, and the lunar month and day and the weekday are that
 // day's. Otherwise a card would print a wedding on two different days.
-void checkDateItems(const PrintedItems& items) {
-    const auto number = [&items](const QString& code) -> std::optional<int> {
-        const QWidget* control = items(code);
-        return control ? dateItemNumber(code, controlText(control)) : std::nullopt;
+void checkDateItems(const Card& card) {
+    const auto number = [&card](const QString& code) -> std::optional<int> {
+        const std::optional<QString> text = card.printedText(code);
+        return text ? dateItemNumber(code, *text) : std::nullopt;
     };
     const std::optional<int> month = number(QStringLiteral("GMOON"));
     const std::optional<int> day = number(QStringLiteral("GDAY"));
@@ -267,23 +340,23 @@ void checkDateItems(const PrintedItems& items) {
         {QStringLiteral("XQ"), date.dayOfWeek(), WeekdayText(date)},
     };
     for (const auto& item : expected) {
-        const QWidget* control = items(item.code);
-        if (control && item.number && number(item.code) != item.number)
+        const std::optional<QString> text = card.printedText(item.code);
+        if (text && item.number && number(item.code) != item.number)
             throw UsageError{
                 QStringLiteral("the date items disagree: the date is %1, so %2 would be \"%3\", not \"%4\"; "
                                "--date %1 fills every date item")
-                    .arg(date.toString(Qt::ISODate), item.code, item.text, controlText(control))};
+                    .arg(date.toString(Qt::ISODate), item.code, item.text, *text)};
     }
 }
 
 // The lunar items of today are blank when the clock lies outside the calendar's years.
-void warnOfBlankLunarItems(const PrintedItems& items) {
+void warnOfBlankLunarItems(const Card& card) {
     const QDate today = DM->CurrentDateTime(QString()).date();
     if (LunarDateCode(today) != 0)
         return;
     QStringList blank;
     for (const QString& code : {QStringLiteral("NMOON"), QStringLiteral("NDAY")}) {
-        if (const QWidget* control = items(code); control && controlText(control).isEmpty())
+        if (const std::optional<QString> text = card.printedText(code); text && text->isEmpty())
             blank << code;
     }
     if (!blank.isEmpty())
@@ -390,47 +463,72 @@ int runPrintCommand(const QStringList& arguments) {
             ~ClearDataModule() { DM = nullptr; }
         } clearDataModule;
 
-        TfrmMain window;
-        // No event loop runs here, so the events posted to the item controls pile up;
-        // they are dropped together before the window goes, not one control at a time.
-        struct DropPostedEvents {
-            ~DropPostedEvents() { QCoreApplication::removePostedEvents(nullptr); }
-        } dropPostedEvents;
-        window.setShowsCard(false);
-        window.FormShow();
+        // The window's start-up, without a window: the product configuration is read
+        // before connecting, then the template list, the remembered template or TITLE.
+        SystemInfomation.AppPath = programFolder();
+        DM->ConnectConfigured(ProductConfig::load(SystemInfomation.AppPath + ProductConfigFileName));
         if (!DM->Connected())
             return 1; // the data module has said why
-        window.timDataInitTimer();
 
+        const TemplateTables tables;
+        QList<TemplateRow> list;
+        try {
+            list = tables.readTemplateList();
+        } catch (const DatabaseError& error) {
+            qWarning("the template list cannot be read: %s", error.what());
+            DM->ShowMessageBox(TfrmMain::TemplateListFailedText + databaseProblem(error), 0);
+        }
+        qsizetype listed = -1;
         if (parser.isSet(templateOption)) {
             const QString title = parser.value(templateOption);
-            auto* list = window.findChild<QComboBox*>(QStringLiteral("edtModList"));
-            const int position = list->findText(title, Qt::MatchExactly | Qt::MatchCaseSensitive);
-            if (position < 0)
+            for (qsizetype i = 0; listed < 0 && i < list.size(); ++i)
+                if (list.at(i).Title == title)
+                    listed = i;
+            if (listed < 0)
                 throw UsageError{QStringLiteral("unknown template: ") + title};
-            if (position != list->currentIndex() || !window.mainSurface())
-                list->setCurrentIndex(position);
-            if (ActiveTemplate.TabID != window.templateIds().at(position) || !window.mainSurface())
-                throw std::runtime_error(("the template cannot be opened: " + title).toStdString());
+        } else {
+            // A word stored by hand where the position belongs opens the first template.
+            const int n = settingToInt(
+                ReadSetting(QString(), SettingKeys::MainSection, SettingKeys::DefaultTemplate, 0), 0);
+            if (n >= 0 && n < list.size())
+                listed = n;
         }
-        TEmbedPrintEdit* surface = window.mainSurface();
-        if (!surface)
+        if (listed < 0)
             throw UsageError{QStringLiteral("no template is open; name one with --template")};
-        const TemplatePrintValues values = readTemplatePrintValues(ActiveTemplate.TabID);
+        // Everything of the template is read once, here.
+        TemplateRow templateRow;
+        std::vector<TemplateItemRow> rows;
+        try {
+            const int TabID = list.at(listed).TabID;
+            if (!tables.readTemplate(TabID, templateRow))
+                throw DatabaseError(QStringLiteral("模板 %1 不存在").arg(TabID).toStdString());
+            rows = tables.readItems(TabID);
+        } catch (const DatabaseError& error) {
+            qWarning("cannot open template %d: %s", list.at(listed).TabID, error.what());
+            DM->ShowMessageBox(TfrmMain::TemplateOpenFailedText + databaseProblem(error), 0);
+            if (!parser.isSet(templateOption))
+                throw UsageError{QStringLiteral("no template is open; name one with --template")};
+            throw std::runtime_error(
+                ("the template cannot be opened: " + parser.value(templateOption)).toStdString());
+        }
+        ActiveTemplate = templateRow.opened();
+        const TemplatePrintValues values = templateRow.printValues();
+        PrintPlan plan(rows);
+        Card card = openCard(rows, plan);
 
         PrintJob job;
         if (parser.isSet(dateOption))
-            job.settings.append(weddingDateSetter(window, parser.value(dateOption)));
+            job.settings.append(weddingDateSetter(card, parser.value(dateOption)));
         QStringList dateItemsSet;
         for (const QString& assignment : parser.values(set)) {
             const qsizetype equals = assignment.indexOf(QLatin1Char('='));
             if (equals <= 0)
                 throw UsageError{QStringLiteral("--set needs CODE=TEXT: ") + assignment};
             const QString code = assignment.left(equals);
-            QWidget* control = window.item(code);
-            if (!control || surface->IndexOfItem(control->objectName()) < 0)
+            const TemplateItemRow* row = card.item(code);
+            if (!row)
                 throw UsageError{QStringLiteral("unknown item code: ") + code};
-            job.settings.append(itemSetter(control, code, assignment.mid(equals + 1)));
+            job.settings.append(itemSetter(card, *row, code, assignment.mid(equals + 1)));
             if (DateItemCodes.contains(code))
                 dateItemsSet << code;
         }
@@ -450,13 +548,15 @@ int runPrintCommand(const QStringList& arguments) {
 
         // A guest's name goes into the card's guest item; a card without it would
         // be printed for nobody.
-        auto* guestItem = qobject_cast<QComboBox*>(window.item(QStringLiteral("YQR")));
-        const PrintedItems printedItems{window, *surface};
-        if (!job.guests.isEmpty() && (!guestItem || !printedItems(QStringLiteral("YQR"))))
+        const TemplateItemRow* guestRow = card.item(QStringLiteral("YQR"));
+        const bool guestItemPrints = guestRow && Card::kindOf(*guestRow) == ControlKind::Combo &&
+                                     card.printedText(QStringLiteral("YQR"));
+        if (!job.guests.isEmpty() && !guestItemPrints)
             throw UsageError{
                 QStringLiteral("the template \"%1\" has no visible guest item YQR (a drop-down box), "
                                "so the guests' names would not be printed")
                     .arg(values.title)};
+        const QString guestItem = job.guests.isEmpty() ? QString() : Card::codeOf(*guestRow);
 
         if (parser.isSet(pdf)) {
             checkOutputPath(parser.value(pdf), parser.isSet(guests) ? parser.value(guests) : QString());
@@ -476,9 +576,9 @@ int runPrintCommand(const QStringList& arguments) {
         for (const std::function<void()>& apply : std::as_const(job.settings))
             apply();
         if (!dateItemsSet.isEmpty())
-            checkDateItems(printedItems);
+            checkDateItems(card);
         if (!parser.isSet(dateOption))
-            warnOfBlankLunarItems(printedItems);
+            warnOfBlankLunarItems(card);
         struct RestorePrinter {
             std::unique_ptr<PrintDevice> previous;
             ~RestorePrinter() { SetPrinter(std::move(previous)); }
@@ -488,11 +588,9 @@ int runPrintCommand(const QStringList& arguments) {
             ActiveTemplate.HV ? QPageLayout::Landscape : QPageLayout::Portrait;
         // Every card is gone through before the first one is printed: a name off the
         // card or printed as boxes would be a card wasted, and a guest left out.
-        PrintPlan plan(*surface);
         {
-            QComboBox* cardsGuestItem = job.guests.isEmpty() ? nullptr : guestItem;
-            const QList<CardTextProblem> problems =
-                checkCards(plan, Printer(), cardsGuestItem, job.guests, orientation, CardPlacement::Active());
+            const QList<CardTextProblem> problems = checkCards(
+                plan, Printer(), card.texts, guestItem, job.guests, orientation, CardPlacement::Active());
             if (!problems.isEmpty())
                 throw UsageError{
                     describeProblem(problems.first()) +
@@ -500,16 +598,19 @@ int runPrintCommand(const QStringList& arguments) {
                          ? QStringLiteral(" (and %1 more such problem(s))").arg(problems.size() - 1)
                          : QString())};
         }
-        if (parser.isSet(proof))
-            return printProof(*surface, job.guests.isEmpty() ? nullptr : guestItem, job.guests.value(0),
-                              orientation, job.pdf);
+        if (parser.isSet(proof)) {
+            CardTexts texts = card.texts;
+            if (!guestItem.isEmpty())
+                texts.insert(guestItem, job.guests.first());
+            return printProof(plan, texts, templateRow.PicName, orientation, job.pdf);
+        }
         // Without guests, one card for nobody in particular.
         const QStringList names = job.guests.isEmpty() ? QStringList{QString()} : job.guests;
         int cards = 0;
         try {
             BatchHooks hooks;
             hooks.afterCard = [&cards](int printed, const QString&) { cards = printed; };
-            printCards(plan, job.guests.isEmpty() ? nullptr : guestItem, names, orientation, hooks);
+            printCards(plan, card.texts, guestItem, names, orientation, hooks);
             if (job.pdf)
                 job.pdf->Finish();
         } catch (const BatchStopped& stopped) {
@@ -522,11 +623,11 @@ int runPrintCommand(const QStringList& arguments) {
                             .arg(QString::fromUtf8(stopped.what())));
             // A card the printer had started may be on paper: it is named, never sent again.
             if (!job.pdf)
-                for (const int card : stopped.cardsThat(CardOutcome::MayHavePrinted))
-                    say(stderr,
-                        QStringLiteral("the card%1 may have printed; look at the printer")
-                            .arg(names.at(card).isEmpty() ? QString()
-                                                          : QStringLiteral(" of guest ") + names.at(card)));
+                for (const int started : stopped.cardsThat(CardOutcome::MayHavePrinted))
+                    say(stderr, QStringLiteral("the card%1 may have printed; look at the printer")
+                                    .arg(names.at(started).isEmpty()
+                                             ? QString()
+                                             : QStringLiteral(" of guest ") + names.at(started)));
             return 1;
         } catch (const std::exception& error) {
             say(stderr, QStringLiteral("printing failed after %1 card(s): %2")

@@ -14,6 +14,7 @@
 #include "TComponesInfoFile.h"
 #include "TDM.h"
 #include "TItem.h"
+#include "TemplateTables.h"
 #include "TfrmCalendar.h"
 
 #include <QAbstractItemView>
@@ -308,20 +309,18 @@ void TfrmMain::LoadTemplateList() {
     edtModList->clear();
     TemplateIds.clear();
     // A list that cannot be read is no empty list: the user is told why.
+    QList<TemplateRow> rows;
     try {
-        qryList.Open(QStringLiteral("select * from ModList where ") +
-                     DM->NullDefaultExpr(QStringLiteral("Hide"), QStringLiteral("0"), true) +
-                     QStringLiteral("=0 order by iSort,tabid"));
+        rows = TemplateTables().readTemplateList();
     } catch (const DatabaseError& error) {
         qWarning("the template list cannot be read: %s", error.what());
         DM->ShowMessageBox(TemplateListFailedText + databaseProblem(error), 0);
     }
-    TemplateIds.reserve(qryList.RecordCount());
-    for (qryList.First(); !qryList.Eof(); qryList.Next()) {
-        const QString title = qryList.FieldByName(QStringLiteral("Title")).toString();
-        edtModList->addItem(title);
-        edtModList->setItemData(edtModList->count() - 1, title, Qt::ToolTipRole);
-        TemplateIds.append(qryList.FieldByName(QStringLiteral("TabID")).toInt());
+    TemplateIds.reserve(rows.size());
+    for (const TemplateRow& row : std::as_const(rows)) {
+        edtModList->addItem(row.Title);
+        edtModList->setItemData(edtModList->count() - 1, row.Title, Qt::ToolTipRole);
+        TemplateIds.append(row.TabID);
     }
     edtModList->setCurrentIndex(-1);
 }
@@ -329,33 +328,15 @@ void TfrmMain::LoadTemplateList() {
 void TfrmMain::OpenTemplate(int TabID) {
     // Everything is read before anything changes: a template that cannot be read
     // leaves the one in use as it was, on the card and in ActiveTemplate.
-    qryList.Open(QStringLiteral("select * from ModList where TabID=%1").arg(TabID));
-    if (qryList.Eof())
+    const TemplateTables tables;
+    TemplateRow row;
+    if (!tables.readTemplate(TabID, row))
         throw DatabaseError(QStringLiteral("模板 %1 不存在").arg(TabID).toStdString());
-    TActiveTemplate opened;
-    opened.TabID = TabID;
-    opened.Left = qryList.FieldByName(QStringLiteral("Left")).toInt();
-    opened.Top = qryList.FieldByName(QStringLiteral("Top")).toInt();
     // Zoom is read as a whole number, rounded half to even.
-    opened.Zoom = std::nearbyint(qryList.FieldByName(QStringLiteral("Zoom")).toDouble());
-    opened.sDefPrinter = qryList.FieldByName(QStringLiteral("sDefPrinter")).toString();
-    opened.HV = qryList.FieldByName(QStringLiteral("HV")).toBool();
-    opened.CardSizeMm = QSizeF(qryList.FieldByName(QStringLiteral("Width")).toDouble(),
-                               qryList.FieldByName(QStringLiteral("Height")).toDouble());
-    const QString picName = qryList.FieldByName(QStringLiteral("PicName")).toString();
-
-    qryList.Open(QStringLiteral("select * from ModItems where ") +
-                 DM->NullDefaultExpr(QStringLiteral("hidden"), QStringLiteral("0"), true) +
-                 QStringLiteral("=0 and TabID=%1").arg(TabID));
-    QList<TItem> items;
-    for (qryList.First(); !qryList.Eof(); qryList.Next()) {
-        TItem item;
-        item.Note = qryList.FieldByName(QStringLiteral("Note")).toString();
-        item.Text = qryList.FieldByName(QStringLiteral("Text")).toString();
-        item.iContrlType = qryList.FieldByName(QStringLiteral("iContrlType")).toInt();
-        items.append(item);
-    }
-    TSaveMemoList records = TComponesInfoFile(TabID).LoadFromDatabase();
+    const TActiveTemplate opened = row.opened();
+    const QString& picName = row.PicName;
+    // The items are read once: their rows make the controls and lay them out.
+    std::vector<TemplateItemRow> items = tables.readItems(TabID);
 
     ActiveTemplate = opened;
     if (showsCard) {
@@ -367,13 +348,21 @@ void TfrmMain::OpenTemplate(int TabID) {
         }
         loadPicture(picName);
     }
-    for (const TItem& item : std::as_const(items))
+    for (const TemplateItemRow& itemRow : items) {
+        // Hidden items get no control of their own.
+        if (itemRow.Hidden)
+            continue;
+        TItem item;
+        item.Note = itemRow.Note;
+        item.Text = itemRow.Text;
+        item.iContrlType = itemRow.iContrlType;
         CreateInputControl(item, false);
+    }
 
     // Nothing may use the old surface while the new one is laid out.
     MainSurface.reset();
     ItemBackColor = MainItemBackColor;
-    MainSurface = std::make_unique<TEmbedPrintEdit>(ScrollBox, TabID, std::move(records));
+    MainSurface = std::make_unique<TEmbedPrintEdit>(ScrollBox, TabID, TComponesInfoFile::toRecords(items));
     ScrollBox->fitCanvas();
     FillItemDefaults();
     // At the window's size the big list shows only the start of a long title.

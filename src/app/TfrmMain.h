@@ -41,6 +41,8 @@ public:
     // and the remembered wording, filled at every opening; stored at close.
     void FillItemDefaults();
     void StoreItemTexts();
+    // The wording remembered for an item code ("Setting.ini", [QJDATA]).
+    static QString RememberedWording(const QString& code);
     // A number text as the date switch wants it: as it is, or in upper-case numerals.
     QString DatePartText(const QString& number) const;
     // Writes one day into the date items at once: the year (YEAR, YEAR1), Gregorian month and day, lunar
@@ -215,7 +217,6 @@ private:
     QProgressBar* ProcessHint;
     QPushButton* btnCancelBatch;
 
-    Query qryList;
     QTimer* timDataInit;
     QTimer* timSaveWording;
 

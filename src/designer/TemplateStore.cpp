@@ -11,6 +11,7 @@
 #include "TDM.h"
 #include "TItem.h"
 #include "TemplateLimits.h"
+#include "TemplateTables.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -140,28 +141,20 @@ QPoint newItemPicturePosition(const TItem& item) {
 }
 
 void appendNewItemRow(int TabID, const TItem& item, QPoint picture, QPoint print) {
-    Query row;
-    row.Open(QStringLiteral("select * from modItems where TabID=%1").arg(TabID));
-    row.Append();
-    row.SetField(QStringLiteral("iContrlType"), item.iContrlType);
-    row.SetField(QStringLiteral("TabID"), TabID);
-    row.SetField(QStringLiteral("note"), item.Note);
-    row.SetField(QStringLiteral("Text"), item.Text);
-    row.SetField(QStringLiteral("iType"), item.iType);
-    row.SetField(QStringLiteral("x1"), print.x());
-    row.SetField(QStringLiteral("y1"), print.y());
-    row.SetField(QStringLiteral("x2"), picture.x());
-    row.SetField(QStringLiteral("y2"), picture.y());
     const bool shape = itemControlKind(item.iContrlType) == ControlKind::Shape;
     const bool marker = isMarkerCode(item.Note);
-    row.SetField(QStringLiteral("hidden"), shape || marker ? 0 : 1);
-    row.SetField(QStringLiteral("Width"), shape ? 96 : 100);
-    row.SetField(QStringLiteral("Height"), shape ? 40 : 20);
-    row.SetField(QStringLiteral("FontName"), QStringLiteral("宋体"));
-    row.SetField(QStringLiteral("FontColor"), QString());
-    row.SetField(QStringLiteral("FontSize"), 12);
-    row.SetField(QStringLiteral("FontBold"), 0);
-    row.SetField(QStringLiteral("FontItalic"), 0);
-    row.SetField(QStringLiteral("FontUnderLine"), 0);
-    row.Post();
+    TemplateItemRow row;
+    row.iContrlType = item.iContrlType;
+    row.Note = item.Note;
+    row.Text = item.Text;
+    row.x1 = print.x();
+    row.y1 = print.y();
+    row.x2 = picture.x();
+    row.y2 = picture.y();
+    row.Hidden = !(shape || marker);
+    row.Width = shape ? 96 : 100;
+    row.Height = shape ? 40 : 20;
+    row.FontName = QStringLiteral("宋体");
+    row.FontSize = 12;
+    TemplateTables().appendItem(TabID, row, item.iType);
 }

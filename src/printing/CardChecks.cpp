@@ -4,7 +4,6 @@
 #include "TEmbedPrintEdit.h"
 
 #include <QBuffer>
-#include <QComboBox>
 #include <QFontMetrics>
 #include <QHash>
 #include <QPdfWriter>
@@ -20,7 +19,7 @@ namespace {
 class CheckingPrinter final : public PainterPrintDevice {
 public:
     struct Drawn {
-        const QWidget* control;
+        QString code;
         QString text;
         QRect cell;
         int pointSize;
@@ -69,12 +68,12 @@ public:
     }
     void TextOut(int x, int y, const QString& text) override {
         const QFontMetrics metrics = painter.fontMetrics();
-        drawn.push_back({control, text, QRect(x, y, metrics.horizontalAdvance(text), metrics.height()),
+        drawn.push_back({code, text, QRect(x, y, metrics.horizontalAdvance(text), metrics.height()),
                          pointSize, missingCharacters(metrics, text)});
     }
     void DrawPicture(const QRect&, const QImage&) override {}
 
-    const QWidget* control = nullptr; // whose text comes next
+    QString code; // whose text comes next
     std::vector<Drawn> drawn;
 
 private:
@@ -113,24 +112,15 @@ QString millimetres(double dots, int resolution) {
 
 } // namespace
 
-QList<CardTextProblem> checkCards(PrintPlan& plan, PrintDevice& printer, QComboBox* guestItem,
-                                  const QStringList& names, QPageLayout::Orientation orientation,
-                                  const CardPlacement& placement) {
+QList<CardTextProblem> checkCards(PrintPlan& plan, PrintDevice& printer, const CardTexts& texts,
+                                  const QString& guestItem, const QStringList& names,
+                                  QPageLayout::Orientation orientation, const CardPlacement& placement) {
     CheckingPrinter stand(printer);
-    plan.SetItemObserver([&stand](const QWidget* control) { stand.control = control; });
+    plan.SetItemObserver([&stand](const QString& code) { stand.code = code; });
     struct StopObserving {
         PrintPlan& plan;
         ~StopObserving() { plan.SetItemObserver({}); }
     } stopObserving{plan};
-
-    struct RestoreGuest {
-        QComboBox* item;
-        QString text;
-        ~RestoreGuest() {
-            if (item)
-                item->setEditText(text);
-        }
-    } restoreGuest{guestItem, guestItem ? guestItem->currentText() : QString()};
 
     QList<CardTextProblem> problems;
     const auto add = [&problems](const CardTextProblem& problem) {
@@ -138,11 +128,13 @@ QList<CardTextProblem> checkCards(PrintPlan& plan, PrintDevice& printer, QComboB
             problems.append(problem);
     };
     const QStringList cards = names.isEmpty() ? QStringList{QString()} : names;
+    const bool named = !guestItem.isEmpty() && !names.isEmpty();
+    CardTexts cardTexts = texts;
     for (const QString& name : cards) {
-        if (guestItem && !names.isEmpty())
-            guestItem->setEditText(name);
+        if (named)
+            cardTexts.insert(guestItem, name);
         stand.drawn.clear();
-        plan.PrintSheet(stand, orientation, placement);
+        plan.PrintSheet(stand, orientation, placement, cardTexts);
         // The card from the paper's corner, as the printer sees it once the card's orientation and paper are
         // set.
         const QSizeF& cardMm = placement.CardSizeMm;
@@ -150,9 +142,8 @@ QList<CardTextProblem> checkCards(PrintPlan& plan, PrintDevice& printer, QComboB
                          qRound(cardMm.width() * stand.ResolutionX() / 25.4),
                          qRound(cardMm.height() * stand.ResolutionY() / 25.4));
         for (const CheckingPrinter::Drawn& drawn : stand.drawn) {
-            const QString code = drawn.control ? trimBlanks(drawn.control->objectName()) : QString();
-            const QString guest =
-                guestItem && drawn.control == guestItem && !names.isEmpty() ? name : QString();
+            const QString& code = drawn.code;
+            const QString guest = named && code == guestItem ? name : QString();
             if (drawn.pointSize < MinPrintFontSize || drawn.pointSize > MaxPrintFontSize) {
                 // The font is not drawn at that size at all: nothing more to tell.
                 add({CardTextProblem::Kind::FontSize, code, guest, drawn.text,

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "TEmbedPrintEdit.h"
+
 #include <QList>
 #include <QPageLayout>
 #include <QString>
 #include <QStringList>
 
 class PrintDevice;
-class PrintPlan;
-class QComboBox;
-struct CardPlacement;
 
 // A text that a card would not print as it is meant to.
 struct CardTextProblem {
@@ -33,21 +32,21 @@ inline constexpr int MinPrintFontSize = 1;
 inline constexpr int MaxPrintFontSize = 1000;
 
 // Goes through the cards of a batch before the first one is printed: each card
-// as plan prints it (guestItem, when given, holding each name of names in turn;
-// one card as it stands when names is empty), on a stand-in of printer that takes
-// printer's resolution and margins, sets printer's orientation and paper, and
-// measures the fonts as printer does, but prints nothing. The positions are the
-// plan's own, so the check is exact. Returns the problems, each once:
+// as plan prints it with texts (the item guestItem, when given, holding each name
+// of names in turn; one card with texts as they are when names is empty), on a
+// stand-in of printer that takes printer's resolution and margins, sets printer's
+// orientation and paper, and measures the fonts as printer does, but prints
+// nothing. The positions are the plan's own, so the check is exact. Returns the
+// problems, each once:
 // - a text whose cell (its advance by the font's height) is not wholly on the
 //   card of placement.CardSizeMm;
 // - a font size outside MinPrintFontSize to MaxPrintFontSize;
 // - characters that no installed font has, fontconfig's fallback fonts included
 //   as the painter uses them.
-// guestItem holds its own text again afterwards. Throws PrintError when printer
-// cannot be measured.
-QList<CardTextProblem> checkCards(PrintPlan& plan, PrintDevice& printer, QComboBox* guestItem,
-                                  const QStringList& names, QPageLayout::Orientation orientation,
-                                  const CardPlacement& placement);
+// Throws PrintError when printer cannot be measured.
+QList<CardTextProblem> checkCards(PrintPlan& plan, PrintDevice& printer, const CardTexts& texts,
+                                  const QString& guestItem, const QStringList& names,
+                                  QPageLayout::Orientation orientation, const CardPlacement& placement);
 
 // The problems of kind only.
 QList<CardTextProblem> problemsOfKind(const QList<CardTextProblem>& problems, CardTextProblem::Kind kind);

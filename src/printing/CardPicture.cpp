@@ -4,6 +4,7 @@
 #include "PictureStore.h"
 #include "ProgramFiles.h"
 #include "Query.h"
+#include "TemplateTables.h"
 
 #include <optional>
 
@@ -48,9 +49,7 @@ CardPicture loadCardPicture(const QString& picName) {
 }
 
 QString templatePicName(int TabID) {
-    Query row;
-    row.Open(QStringLiteral("select PicName from ModList where TabID=%1").arg(TabID));
-    return row.Eof() ? QString() : row.FieldByName(QStringLiteral("PicName")).toString();
+    return TemplateTables().readPictureName(TabID);
 }
 
 QString cardPictureProblem(const CardPicture& picture, const QString& missingText,

@@ -2,8 +2,6 @@
 
 #include "TEmbedPrintEdit.h"
 
-#include <QComboBox>
-
 QList<int> BatchStopped::cardsThat(CardOutcome outcome) const {
     QList<int> cards;
     for (int i = 0; i < outcomes.size(); ++i)
@@ -37,8 +35,8 @@ BatchStopped stoppedBefore(int card, int cards, const std::string& reason, bool 
 
 } // namespace
 
-void printCards(PrintPlan& plan, QComboBox* guestItem, const QStringList& names,
-                QPageLayout::Orientation orientation, const BatchHooks& hooks) {
+void printCards(PrintPlan& plan, const CardTexts& cardTexts, const QString& guestItem,
+                const QStringList& names, QPageLayout::Orientation orientation, const BatchHooks& hooks) {
     if (names.isEmpty())
         return;
     const int cards = int(names.size());
@@ -58,16 +56,19 @@ void printCards(PrintPlan& plan, QComboBox* guestItem, const QStringList& names,
         }
     } forget{printer, plan};
 
+    CardTexts texts = cardTexts;
     for (int card = 0; card < cards; ++card) {
         try {
             if (hooks.cancelRequested && hooks.cancelRequested()) {
                 printer.CancelBatch();
                 throw stoppedBefore(card, cards, "批量打印已取消", true);
             }
-            if (guestItem)
-                guestItem->setEditText(names.at(card));
+            if (hooks.beforeCard)
+                hooks.beforeCard(names.at(card));
+            if (!guestItem.isEmpty())
+                texts.insert(guestItem, names.at(card));
             plan.SetJobLabel(names.at(card));
-            plan.PrintSheet(orientation);
+            plan.PrintSheet(printer, orientation, CardPlacement::Active(), texts);
         } catch (const JobFailed& failed) {
             // An earlier card's job may be the one that failed.
             throw stoppedAt(failed, cards);

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "Printer.h"
+#include "TEmbedPrintEdit.h"
 
 #include <QList>
 #include <QPageLayout>
 #include <QStringList>
 #include <functional>
 #include <stdexcept>
-
-class PrintPlan;
-class QComboBox;
 
 // What became of one card of a batch that stopped.
 enum class CardOutcome {
@@ -37,6 +35,8 @@ public:
 
 // How a window follows and steers a batch.
 struct BatchHooks {
+    // Before each card is printed: the guest's name.
+    std::function<void(const QString& name)> beforeCard;
     // After each card: the cards sent so far, and the name of the last.
     std::function<void(int sent, const QString& name)> afterCard;
     // Asked before each card: true stops the batch as a cancel.
@@ -46,9 +46,9 @@ struct BatchHooks {
 };
 
 // Prints one card per name on the current printer, each as a job of its own titled with the name,
-// the name going into guestItem when there is one. The printer is checked before the first card, and
-// every job is followed until the printer holds it. Throws BatchStopped at the first card that will
-// not be printed, or when the batch is cancelled; nothing after it is printed, and no card that the
+// with texts, the name going into the item guestItem when there is one. The printer is checked before the
+// first card, and every job is followed until the printer holds it. Throws BatchStopped at the first card
+// that will not be printed, or when the batch is cancelled; nothing after it is printed, and no card that the
 // printer had started is cancelled or sent again.
-void printCards(PrintPlan& plan, QComboBox* guestItem, const QStringList& names,
+void printCards(PrintPlan& plan, const CardTexts& texts, const QString& guestItem, const QStringList& names,
                 QPageLayout::Orientation orientation, const BatchHooks& hooks = {});

@@ -15,6 +15,8 @@ public:
     // Every item of the template, hidden ones included, in ascending id order.
     // Throws DatabaseError, naming the statement, when the rows cannot be read.
     TSaveMemoList LoadFromDatabase() const;
+    // Records of rows already read.
+    static TSaveMemoList toRecords(const std::vector<TemplateItemRow>& rows);
 
     // Writes each record to the first row of the template with its Note, all in one
     // transaction: all of them or none. Throws DatabaseError when a record has no

@@ -10,8 +10,10 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <cmath>
 
 namespace {
@@ -174,20 +176,88 @@ void TEmbedPrintEdit::PrintSheet(QPageLayout::Orientation Orientation) {
     PrintPlan(*this).PrintSheet(Orientation);
 }
 
-// One printable control, up to the first one without a record.
+// One item that prints, up to the first laid-out control without a record.
 struct PrintPlan::Step {
-    QWidget* control;
+    const QWidget* control; // nullptr in a plan of rows
+    QString code;           // trimmed
     ControlKind kind;
     bool printsText; // false for the kinds that print nothing and for zdPJBH
     int x1;          // the record's print position, print units
     int y1;
     PrintFont font;
-    int x = 0; // the position in dots before 2 × W and OY are applied
+    int lineSize; // S: a multi-line item's font size in points, as its control has it
+    int x = 0;    // the position in dots before 2 × W and OY are applied
     int y = 0;
 };
 
-PrintPlan::PrintPlan(const TEmbedPrintEdit& printedSurface) : surface(printedSurface) {
+namespace {
+
+bool printsText(ControlKind kind, const QString& code) {
+    return kind != ControlKind::Shape && kind != ControlKind::Other &&
+           !(kind == ControlKind::Edit && code == QLatin1String("zdPJBH"));
+}
+
+PrintFont printFont(const TemplateItemRow& R) {
+    return PrintFont{R.FontName, R.FontSize, R.FontBold, R.FontItalic, R.FontUnderLine, Qt::black};
+}
+
+// The text a control prints.
+QString textOf(const QWidget* control, ControlKind kind) {
+    switch (kind) {
+    case ControlKind::Edit:
+        return static_cast<const QLineEdit*>(control)->text();
+    case ControlKind::CheckBox:
+        return static_cast<const QCheckBox*>(control)->isChecked() ? QStringLiteral("√") : QString();
+    case ControlKind::Combo:
+        return static_cast<const QComboBox*>(control)->currentText();
+    case ControlKind::SpinEdit:
+        return static_cast<const QAbstractSpinBox*>(control)->text();
+    case ControlKind::Memo:
+        return static_cast<const QPlainTextEdit*>(control)->toPlainText();
+    case ControlKind::Shape:
+    case ControlKind::Other:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
+PrintPlan::PrintPlan(const TEmbedPrintEdit& printedSurface) : surface(&printedSurface) {
     Build();
+}
+
+PrintPlan::PrintPlan(const std::vector<TemplateItemRow>& rows) {
+    // The window makes one control per shown row, the first of a code in any letter
+    // case, of the kinds that show a text, and lays it out from the first record of
+    // its trimmed code: a hidden record, or the copyright edit, leaves it hidden.
+    QHash<QString, const TemplateItemRow*> records;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+        records.insert(trimBlanks(row->Note), &*row);
+    for (const TemplateItemRow* row : rowsWithControls(rows)) {
+        const ControlKind kind = *itemControlKind(row->iContrlType);
+        const QString code = trimBlanks(row->Note);
+        const TemplateItemRow& R = *records.value(code);
+        if (R.Hidden || (kind == ControlKind::Edit && row->Note == CopyRightCode))
+            continue;
+        steps.push_back({nullptr, code, kind, printsText(kind, code), R.x1, R.y1, printFont(R),
+                         R.FontSize > 0 ? R.FontSize : QGuiApplication::font().pointSize()});
+    }
+}
+
+std::vector<const TemplateItemRow*> rowsWithControls(const std::vector<TemplateItemRow>& rows) {
+    std::vector<const TemplateItemRow*> made;
+    QSet<QString> codes;
+    for (const TemplateItemRow& row : rows) {
+        if (row.Hidden)
+            continue;
+        const std::optional<ControlKind> kind = itemControlKind(row.iContrlType);
+        if (!kind || *kind == ControlKind::Shape || codes.contains(row.Note.toCaseFolded()))
+            continue;
+        codes.insert(row.Note.toCaseFolded());
+        made.push_back(&row);
+    }
+    return made;
 }
 
 PrintPlan::~PrintPlan() = default;
@@ -195,10 +265,10 @@ PrintPlan::~PrintPlan() = default;
 void PrintPlan::Build() {
     steps.clear();
     placed = false;
-    generation = surface.HostBox->generation();
+    generation = surface->HostBox->generation();
     saving = SavingTemplate;
-    const QHash<QString, int> index = surface.RecordIndex();
-    const QList<QWidget*> components = surface.HostBox->components();
+    const QHash<QString, int> index = surface->RecordIndex();
+    const QList<QWidget*> components = surface->HostBox->components();
     for (QWidget* control : components) {
         if (controlTag(control) != TEmbedPrintEdit::LaidOutTag || control->isHidden())
             continue;
@@ -207,14 +277,35 @@ void PrintPlan::Build() {
         const auto found = saving ? index.cend() : index.constFind(name);
         if (found == index.cend())
             break; // the rest of the card is left unprinted
-        const TSaveMemo& R = *surface.ItemRecords[std::size_t(*found)];
+        const TSaveMemo& R = *surface->ItemRecords[std::size_t(*found)];
         const ControlKind kind = controlKind(control);
-        const bool printsText = kind != ControlKind::Shape && kind != ControlKind::Other &&
-                                !(kind == ControlKind::Edit && name == QLatin1String("zdPJBH"));
-        steps.push_back(
-            {control, kind, printsText, R.x1, R.y1,
-             PrintFont{R.FontName, R.FontSize, R.FontBold, R.FontItalic, R.FontUnderLine, Qt::black}});
+        steps.push_back({control, name, kind, printsText(kind, name), R.x1, R.y1, printFont(R),
+                         control->font().pointSize()});
     }
+}
+
+void PrintPlan::Refresh() {
+    if (surface && (surface->HostBox->generation() != generation || SavingTemplate != saving))
+        Build();
+}
+
+QList<PrintPlan::Item> PrintPlan::items() const {
+    QList<Item> printed;
+    for (const Step& step : steps) {
+        if (step.printsText)
+            printed.append({step.code, int(step.kind)});
+    }
+    return printed;
+}
+
+CardTexts PrintPlan::controlTexts() const {
+    const_cast<PrintPlan*>(this)->Refresh();
+    CardTexts texts;
+    for (const Step& step : steps) {
+        if (step.printsText && step.control)
+            texts.insert(step.code, textOf(step.control, step.kind));
+    }
+    return texts;
 }
 
 void PrintPlan::Place(long double RX, long double RY, const CardPlacement& placement) {
@@ -238,8 +329,14 @@ void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orient
                            const CardPlacement& placement, const QImage& picture) {
     if (!picture.isNull() && placement.CardSizeMm.isEmpty())
         throw PrintError("the card has no size, so its picture cannot be drawn");
-    if (surface.HostBox->generation() != generation || SavingTemplate != saving)
-        Build();
+    PrintSheet(printer, Orientation, placement, controlTexts(), picture);
+}
+
+void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orientation,
+                           const CardPlacement& placement, const CardTexts& texts, const QImage& picture) {
+    if (!picture.isNull() && placement.CardSizeMm.isEmpty())
+        throw PrintError("the card has no size, so its picture cannot be drawn");
+    Refresh();
 
     const int screenDpi = ScreenLogicalDpi();
     const long double RX = static_cast<long double>(printer.ResolutionX()) / screenDpi;
@@ -271,43 +368,22 @@ void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orient
             if (!step.printsText)
                 continue;
             if (itemObserver)
-                itemObserver(step.control);
+                itemObserver(step.code);
             const int X = step.x + TextIndentWidths * W;
             const int Y = step.y - OY;
-            QString T;
-            switch (step.kind) {
-            case ControlKind::Edit:
-                T = static_cast<QLineEdit*>(step.control)->text();
-                break;
-            case ControlKind::CheckBox:
-                if (static_cast<QCheckBox*>(step.control)->isChecked())
-                    T = QStringLiteral("√");
-                break;
-            case ControlKind::Combo:
-                T = static_cast<QComboBox*>(step.control)->currentText();
-                break;
-            case ControlKind::SpinEdit:
-                T = static_cast<QAbstractSpinBox*>(step.control)->text();
-                break;
-            case ControlKind::Memo: {
-                const int S = step.control->font().pointSize();
+            const QString T = texts.value(step.code);
+            if (step.kind == ControlKind::Memo) {
+                const int S = step.lineSize;
                 int L = Y;
                 printer.SetFont(step.font);
-                const QStringList lines =
-                    static_cast<QPlainTextEdit*>(step.control)->toPlainText().split(QLatin1Char('\n'));
+                const QStringList lines = T.split(QLatin1Char('\n'));
                 for (const QString& line : lines) {
                     const QStringView trimmed = trimmedView(line);
                     if (!trimmed.isEmpty())
                         printer.TextOut(X, L, trimmed.toString());
                     L += LineAdvanceWidths * W + S - LineAdvanceLess;
                 }
-                break;
-            }
-            case ControlKind::Shape:
-            case ControlKind::Other:
-                break;
-            }
-            if (!T.isEmpty()) {
+            } else if (!T.isEmpty()) {
                 printer.SetFont(step.font);
                 printer.TextOut(X, Y, T);
             }
@@ -319,7 +395,7 @@ void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orient
     }
 }
 
-void PrintPlan::SetItemObserver(std::function<void(const QWidget*)> observer) {
+void PrintPlan::SetItemObserver(std::function<void(const QString&)> observer) {
     itemObserver = std::move(observer);
 }
 

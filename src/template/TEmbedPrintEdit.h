@@ -14,6 +14,11 @@ class ItemScrollBox;
 class PrintDevice;
 class QWidget;
 
+// The texts of a card by item code (the code trimmed): what each item prints. A
+// check item's text is "√" when it is checked, else empty; a multi-line item's
+// text has its lines separated by '\n'. An item without an entry prints nothing.
+using CardTexts = QHash<QString, QString>;
+
 // Where a card's texts go and on what: the whole-print offsets (print units), the
 // zoom, and the card's size in millimetres as it is seen (width × height).
 struct CardPlacement {
@@ -74,20 +79,40 @@ private:
     void LayOut();
 };
 
-// What one card prints, worked out once from a surface's laid-out controls and its
-// records, so that a batch of cards reads only the controls' texts for each card.
-// PrintSheet(Orientation) prints the same job as the surface's PrintSheet. The plan
-// is for one batch: the records are read when it is made, and it is made again
+// What one card prints: the items that print a text, in drawing order, with their
+// print positions and fonts, worked out once, so that a batch of cards changes only
+// the texts. Each card takes its texts from a CardTexts map.
+//
+// A plan is made either from a surface's laid-out controls (a window's card; the
+// surface must outlive the plan) or from a template's item rows alone, laid out as
+// a window lays out their controls, with no control at all (the print command).
+// A surface's plan is for one batch: its items are read when it is made, and again
 // before a card when a control was adopted, renamed, destroyed, shown, hidden or
-// tagged since (the scroll box's generation), or when SavingTemplate changed. The
+// tagged since (the scroll box's generation), or when SavingTemplate changed; its
+// texts, where none are given, are the controls' own at the time of printing. The
 // printer's measurements, the clock and the placement (offsets and zoom) are read
-// for every card. The surface must outlive the plan.
+// for every card.
 class PrintPlan {
 public:
     explicit PrintPlan(const TEmbedPrintEdit& surface);
+    // The items of a template from its rows (ModItems, in id order), as a window
+    // that opened only this template shows them.
+    explicit PrintPlan(const std::vector<TemplateItemRow>& rows);
     ~PrintPlan();
 
-    // On the current printer, with ActiveTemplate's placement.
+    // An item a card prints a text for.
+    struct Item {
+        QString code; // trimmed
+        int kind;     // the kind of its control: a value of ControlKind
+    };
+    // The items that print a text, in drawing order.
+    QList<Item> items() const;
+
+    // The texts of the surface's controls, as the card would print them now; empty
+    // for a plan of rows.
+    CardTexts controlTexts() const;
+
+    // On the current printer, with ActiveTemplate's placement and the controls' texts.
     void PrintSheet(QPageLayout::Orientation Orientation);
     // The same job on a printer of the caller's with a placement of its own. A
     // picture that is not null is drawn first, stretched over the whole card (from
@@ -96,21 +121,25 @@ public:
     // picture and no card size.
     void PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orientation,
                     const CardPlacement& placement, const QImage& picture = QImage());
+    // The same with the card's texts given.
+    void PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orientation,
+                    const CardPlacement& placement, const CardTexts& texts, const QImage& picture = QImage());
     // Whose card the next jobs are: appended to their title after a blank, so that a queue's list
     // tells the cards apart. Empty: the title alone.
     void SetJobLabel(const QString& label) { jobLabel = label; }
 
-    // Called with each item's control just before its text is drawn (for every
-    // control that prints a text), so that a printer can tell whose text it draws.
-    void SetItemObserver(std::function<void(const QWidget* control)> observer);
+    // Called with each item's code just before its text is drawn (for every item
+    // that prints a text), so that a printer can tell whose text it draws.
+    void SetItemObserver(std::function<void(const QString& code)> observer);
 
 private:
     struct Step;
 
     void Build();
+    void Refresh();
     void Place(long double RX, long double RY, const CardPlacement& placement);
 
-    const TEmbedPrintEdit& surface;
+    const TEmbedPrintEdit* surface = nullptr;
     QString jobLabel;
     std::vector<Step> steps;
     quint64 generation = 0;
@@ -122,8 +151,13 @@ private:
     int placedLeft = 0;
     int placedTop = 0;
     double placedZoom = 0;
-    std::function<void(const QWidget*)> itemObserver;
+    std::function<void(const QString&)> itemObserver;
 };
+
+// The rows of a template that the main window makes an item control for, in
+// order: the shown rows of a kind that holds a text (not the marker shapes), the
+// first of a code in any letter case.
+std::vector<const TemplateItemRow*> rowsWithControls(const std::vector<TemplateItemRow>& rows);
 
 // The print unit on paper, in millimetres, for a template of that zoom seen from a
 // screen of screenDpi pixels per inch: 254 / (screenDpi × (25.4 + zoom)), as the

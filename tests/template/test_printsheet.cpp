@@ -5,6 +5,7 @@
 #include "Controls.h"
 #include "ItemScrollBox.h"
 #include "TEmbedPrintEdit.h"
+#include "TemplateTables.h"
 #include "TestSupport.h"
 
 #include <QCheckBox>
@@ -49,6 +50,8 @@ private slots:
     void offsetIsMeasuredBeforeTurning();
     void errorAbortsTheJob();
     void planPrintsWhatPrintSheetPrints();
+    void planOfRowsPrintsWhatTheWindowPrints_data();
+    void planOfRowsPrintsWhatTheWindowPrints();
     void planFollowsChangedControls_data();
     void planFollowsChangedControls();
     void pictureUnderTheTexts_data();
@@ -352,6 +355,92 @@ void TestPrintSheet::planPrintsWhatPrintSheetPrints() {
     QCOMPARE(describe(printer().jobs), separate);
     QCOMPARE(printer().jobs.size(), guests.size());
     QCOMPARE(printer().jobs[1].texts.first().y - printer().jobs[0].texts.first().y, 30); // OY 50, then 20
+}
+
+void TestPrintSheet::planOfRowsPrintsWhatTheWindowPrints_data() {
+    QTest::addColumn<QPageLayout::Orientation>("orientation");
+    QTest::addColumn<int>("dpi");
+    // The multi-line item M has its lines 2 × W + S − 9 dots apart, W 29 on the recording printer.
+    QTest::addColumn<int>("fontSize");
+    // Each text across from the first, and down: x1 100 at 600 dpi and zoom 6 is
+    // 100 × 6.25 × 10000 / 31.4 = 199044.6, so 199045, then 199; OY is 60.
+    QTest::addColumn<QStringList>("printed");
+    QTest::newRow("600 dpi") << QPageLayout::Portrait << 600 << 12
+                             << QStringList{"0,-60 甲", "0,-60 一", "0,1 二", "199,-60 √", "299,-60 0"};
+    QTest::newRow("1200 dpi, memo of 22 points")
+        << QPageLayout::Portrait << 1200 << 22
+        << QStringList{"0,-60 甲", "0,-60 一", "0,11 二", "398,-60 √", "597,-60 0"};
+}
+
+// A template's rows alone lay a card out as the main window lays out its controls:
+// one control per shown row of a kind with a text, the first of a code in any letter
+// case, hidden by a hidden first record of its code, the copyright edit hidden. So a
+// plan of the rows prints, from the controls' texts, what the window's plan prints.
+void TestPrintSheet::planOfRowsPrintsWhatTheWindowPrints() {
+    QFETCH(QPageLayout::Orientation, orientation);
+    QFETCH(int, dpi);
+    QFETCH(int, fontSize);
+    QFETCH(QStringList, printed);
+    const struct {
+        int id;
+        QString note;
+        int kind;
+        int x1;
+        int hidden;
+    } rows[] = {
+        {101, "D", 0, 500, 1},       {102, "A", 0, 0, 0},         {103, "M", 1, 0, 0},
+        {104, "a", 0, 600, 0},       {105, "H", 0, 700, 1},       {106, "QTCopyRight", 0, 800, 0},
+        {107, "QTXZSJR", 5, 900, 0}, {108, "C", 3, 100, 0},       {109, "X", 9, 1000, 0},
+        {110, "S", 4, 150, 0},       {111, "zdPJBH", 0, 1100, 0}, {112, "D", 0, 1200, 0},
+    };
+    for (const auto& row : rows)
+        execSql(
+            QStringLiteral("insert into ModItems (id, TabID, Note, iContrlType, x1, y1, hidden, FontName, "
+                           "FontSize) values (%1, %2, '%3', %4, %5, 0, %6, '黑体', %7)")
+                .arg(row.id + 1000)
+                .arg(Tab)
+                .arg(row.note)
+                .arg(row.kind)
+                .arg(row.x1)
+                .arg(row.hidden)
+                .arg(row.note == "M" ? fontSize : 12));
+    // The window's controls: made for the shown rows in id order, once per code.
+    for (const auto& row : rows) {
+        const std::optional<ControlKind> kind = itemControlKind(row.kind);
+        if (row.hidden || !kind || *kind == ControlKind::Shape || box->findComponent(row.note))
+            continue;
+        QWidget* control = createItemControl(*kind);
+        control->setObjectName(row.note);
+        box->adopt(control);
+    }
+    static_cast<QLineEdit*>(box->findComponent("A"))->setText("甲");
+    static_cast<QPlainTextEdit*>(box->findComponent("M"))->setPlainText("一\n二");
+    static_cast<QLineEdit*>(box->findComponent("QTCopyRight"))->setText("版权");
+    static_cast<QLineEdit*>(box->findComponent("zdPJBH"))->setText("编号");
+    static_cast<QLineEdit*>(box->findComponent("D"))->setText("丁");
+    TEmbedPrintEdit surface(box.get(), Tab);
+    printer().dpiX = printer().dpiY = dpi;
+    printer().offsetY = 60;
+    const CardPlacement placement{0, 0, 6.0, QSizeF(240, 170)};
+
+    PrintPlan windows(surface);
+    windows.PrintSheet(printer(), orientation, placement);
+    CardTexts texts = windows.controlTexts();
+    QCOMPARE(texts.keys().size(), 4); // A, M, C, S
+    // Texts for the items that print nothing are left out of the card.
+    for (const QString code : {"a", "H", "QTCopyRight", "QTXZSJR", "X", "zdPJBH", "D"})
+        texts.insert(code, "不印" + code);
+    PrintPlan(TemplateTables().readItems(Tab)).PrintSheet(printer(), orientation, placement, texts);
+
+    QCOMPARE(printer().jobs.size(), 2);
+    QCOMPARE(describe({printer().jobs[1]}), describe({printer().jobs[0]}));
+    QStringList drawn;
+    for (const RecordingPrinter::Text& text : printer().jobs[1].texts)
+        drawn << QStringLiteral("%1,%2 %3")
+                     .arg(text.x - printer().jobs[1].texts[0].x)
+                     .arg(text.y)
+                     .arg(text.text);
+    QCOMPARE(drawn, printed);
 }
 
 // A plan is made for a batch in which only the controls' texts change. When more

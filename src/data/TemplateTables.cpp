@@ -1,0 +1,307 @@
+#include "TemplateTables.h"
+
+#include "Query.h"
+#include "TDM.h"
+#include "TemplateLimits.h"
+#include "TemplateVersion.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+[[noreturn]] void refuse(const QString& title, const QString& what, const QString& value,
+                         const QString& why) {
+    throw PrintValueError(
+        QStringLiteral("模板“%1”的%2“%3”无法打印：%4").arg(title, what, value, why).toStdString());
+}
+
+// A stored number: a number column, or text that reads as one. Anything else,
+// or a value that is not finite, is refused.
+double storedNumber(const QVariant& stored, const QString& title, const QString& what) {
+    bool ok = false;
+    const double value = stored.isNull() ? 0.0 : stored.toString().trimmed().toDouble(&ok);
+    if (!stored.isNull() && (!ok || !std::isfinite(value)))
+        refuse(title, what, stored.toString(), QStringLiteral("不是数字"));
+    return value;
+}
+
+QString shown(double value) {
+    return QString::number(value, 'g', 12);
+}
+
+void checkRange(double value, double low, double high, const QString& title, const QString& what) {
+    if (!(value >= low && value <= high))
+        refuse(title, what, shown(value), QStringLiteral("应在 %1 到 %2 之间").arg(shown(low), shown(high)));
+}
+
+const QString WidthName = QStringLiteral("请柬宽度(Width，毫米)");
+const QString HeightName = QStringLiteral("请柬高度(Height，毫米)");
+const QString LeftName = QStringLiteral("左右偏移(Left)");
+const QString TopName = QStringLiteral("上下偏移(Top)");
+const QString ZoomName = QStringLiteral("缩放参数(Zoom)");
+
+// Runs a check of the row's print values unless one failed already; keeps the first problem.
+template <typename Check> void keepFirstProblem(TemplateRow& row, Check check) {
+    try {
+        check();
+    } catch (const PrintValueError& error) {
+        if (row.PrintProblem.isEmpty())
+            row.PrintProblem = QString::fromUtf8(error.what());
+    }
+}
+
+// Reads a print value into number: 0 when it is no number, the first problem kept.
+void readPrintValue(const Query& query, const QString& column, const QString& what, TemplateRow& row,
+                    double& number) {
+    number = 0;
+    const QVariant stored = query.FieldByName(column);
+    keepFirstProblem(row, [&] { number = storedNumber(stored, row.Title, what); });
+}
+
+int asInt(const Query& query, const QString& column) {
+    return query.FieldByName(column).toInt();
+}
+
+bool asBool(const Query& query, const QString& column) {
+    return query.FieldByName(column).toBool();
+}
+
+QString asText(const Query& query, const QString& column) {
+    return query.FieldByName(column).toString();
+}
+
+} // namespace
+
+TemplatePrintValues TemplateRow::printValues() const {
+    if (!PrintProblem.isEmpty())
+        throw PrintValueError(PrintProblem.toStdString());
+    return {Title, QSizeF(Width, Height), int(std::nearbyint(Left)), int(std::nearbyint(Top)), Zoom};
+}
+
+TActiveTemplate TemplateRow::opened() const {
+    TActiveTemplate active;
+    active.TabID = TabID;
+    active.Left = int(std::nearbyint(Left));
+    active.Top = int(std::nearbyint(Top));
+    active.Zoom = std::nearbyint(Zoom);
+    active.sDefPrinter = sDefPrinter;
+    active.HV = HV;
+    active.CardSizeMm = QSizeF(Width, Height);
+    return active;
+}
+
+TemplateTables::TemplateTables(QString connectionName) : connection(std::move(connectionName)) {}
+
+TemplateRow TemplateTables::templateRowOf(const Query& query) {
+    TemplateRow row;
+    row.TabID = asInt(query, QStringLiteral("TabID"));
+    row.Title = asText(query, QStringLiteral("Title"));
+    row.PicName = asText(query, QStringLiteral("PicName"));
+    row.sDefPrinter = asText(query, QStringLiteral("sDefPrinter"));
+    row.HV = asBool(query, QStringLiteral("HV"));
+    readPrintValue(query, QStringLiteral("Width"), WidthName, row, row.Width);
+    readPrintValue(query, QStringLiteral("Height"), HeightName, row, row.Height);
+    if (row.PrintProblem.isEmpty())
+        keepFirstProblem(row, [&row] { checkCardSize(row.Title, row.Width, row.Height); });
+    readPrintValue(query, QStringLiteral("Left"), LeftName, row, row.Left);
+    readPrintValue(query, QStringLiteral("Top"), TopName, row, row.Top);
+    readPrintValue(query, QStringLiteral("Zoom"), ZoomName, row, row.Zoom);
+    if (row.PrintProblem.isEmpty())
+        keepFirstProblem(row, [&row] { checkPrintPosition(row.Title, row.Left, row.Top, row.Zoom); });
+    row.Version = templateVersionOf(query);
+    return row;
+}
+
+TemplateItemRow TemplateTables::itemRowOf(const Query& query) {
+    TemplateItemRow item;
+    item.id = asInt(query, QStringLiteral("id"));
+    item.iContrlType = asInt(query, QStringLiteral("iContrlType"));
+    item.x2 = asInt(query, QStringLiteral("x2"));
+    item.y2 = asInt(query, QStringLiteral("y2"));
+    item.Note = asText(query, QStringLiteral("Note"));
+    item.x1 = asInt(query, QStringLiteral("x1"));
+    item.y1 = asInt(query, QStringLiteral("y1"));
+    item.Text = asText(query, QStringLiteral("Text"));
+    item.Width = asInt(query, QStringLiteral("Width"));
+    item.Height = asInt(query, QStringLiteral("Height"));
+    item.FontName = asText(query, QStringLiteral("FontName"));
+    item.FontSize = asInt(query, QStringLiteral("FontSize"));
+    item.Hidden = asBool(query, QStringLiteral("hidden"));
+    item.FontUnderLine = asBool(query, QStringLiteral("FontUnderLine"));
+    item.FontItalic = asBool(query, QStringLiteral("FontItalic"));
+    item.FontBold = asBool(query, QStringLiteral("FontBold"));
+    return item;
+}
+
+QList<TemplateRow> TemplateTables::readTemplateList() const {
+    Query query(connection);
+    query.Open(QStringLiteral("select * from ModList where ") +
+               DM->NullDefaultExpr(QStringLiteral("Hide"), QStringLiteral("0"), true) +
+               QStringLiteral("=0 order by iSort,tabid"));
+    QList<TemplateRow> rows;
+    rows.reserve(query.RecordCount());
+    for (query.First(); !query.Eof(); query.Next())
+        rows.append(templateRowOf(query));
+    return rows;
+}
+
+QStringList TemplateTables::readTitles() const {
+    Query query(connection);
+    query.Open(QStringLiteral("select Title from ModList"));
+    QStringList titles;
+    for (query.First(); !query.Eof(); query.Next())
+        titles << asText(query, QStringLiteral("Title"));
+    return titles;
+}
+
+bool TemplateTables::readTemplate(int TabID, TemplateRow& row) const {
+    Query query(connection);
+    query.Open(QStringLiteral("select * from ModList where TabID=%1").arg(TabID));
+    if (query.Eof())
+        return false;
+    row = templateRowOf(query);
+    return true;
+}
+
+QString TemplateTables::readPictureName(int TabID) const {
+    Query query(connection);
+    query.Open(QStringLiteral("select PicName from ModList where TabID=%1").arg(TabID));
+    return query.Eof() ? QString() : asText(query, QStringLiteral("PicName"));
+}
+
+namespace {
+
+// A number as a column takes it: a whole number as one.
+QVariant storedValue(double number) {
+    const double whole = std::nearbyint(number);
+    return whole == number && std::abs(whole) < 1e15 ? QVariant(qint64(whole)) : QVariant(number);
+}
+
+} // namespace
+
+int TemplateTables::appendTemplate(const TemplateRow& template_, const Transaction& transaction) const {
+    Q_UNUSED(transaction) // the caller's: the items go in with the row, or nothing does
+    Query next(connection);
+    next.Open(
+        QStringLiteral("select max(TabID) as Last from ModList union all select max(TabID) from ModItems"));
+    int TabID = 1;
+    for (next.First(); !next.Eof(); next.Next())
+        TabID = std::max(TabID, next.Field(0).toInt() + 1);
+    next.Open(QStringLiteral("select max(iSort) as Last from ModList"));
+    const int iSort = next.Eof() ? 1 : next.Field(0).toInt() + 1;
+
+    Query row(connection);
+    row.Open(QStringLiteral("select * from ModList where TabID=%1").arg(TabID));
+    row.Append();
+    row.SetField(QStringLiteral("TabID"), TabID);
+    row.SetField(QStringLiteral("Title"), template_.Title);
+    row.SetField(QStringLiteral("Hide"), 0);
+    row.SetField(QStringLiteral("iSort"), iSort);
+    row.SetField(QStringLiteral("Width"), storedValue(template_.Width));
+    row.SetField(QStringLiteral("Height"), storedValue(template_.Height));
+    row.SetField(QStringLiteral("Left"), storedValue(template_.Left));
+    row.SetField(QStringLiteral("Top"), storedValue(template_.Top));
+    row.SetField(QStringLiteral("Zoom"), storedValue(template_.Zoom));
+    row.SetField(QStringLiteral("sDefPrinter"), template_.sDefPrinter);
+    row.SetField(QStringLiteral("PicName"), template_.PicName);
+    row.SetField(QStringLiteral("HV"), template_.HV ? 1 : 0);
+    const TemplateVersion written = firstTemplateVersion();
+    row.SetField(QStringLiteral("Version"), written.number);
+    row.SetField(QStringLiteral("VersionBy"), written.by);
+    row.SetField(QStringLiteral("VersionAt"), written.at);
+    row.Post();
+    return TabID;
+}
+
+void TemplateTables::appendItem(int TabID, const TemplateItemRow& item, int iType) const {
+    Query row(connection);
+    row.Open(QStringLiteral("select * from modItems where TabID=%1").arg(TabID));
+    row.Append();
+    row.SetField(QStringLiteral("iContrlType"), item.iContrlType);
+    row.SetField(QStringLiteral("TabID"), TabID);
+    row.SetField(QStringLiteral("note"), item.Note);
+    row.SetField(QStringLiteral("Text"), item.Text);
+    row.SetField(QStringLiteral("iType"), iType);
+    row.SetField(QStringLiteral("x1"), item.x1);
+    row.SetField(QStringLiteral("y1"), item.y1);
+    row.SetField(QStringLiteral("x2"), item.x2);
+    row.SetField(QStringLiteral("y2"), item.y2);
+    row.SetField(QStringLiteral("hidden"), item.Hidden ? 1 : 0);
+    row.SetField(QStringLiteral("Width"), item.Width);
+    row.SetField(QStringLiteral("Height"), item.Height);
+    row.SetField(QStringLiteral("FontName"), item.FontName);
+    row.SetField(QStringLiteral("FontColor"), QString());
+    row.SetField(QStringLiteral("FontSize"), item.FontSize);
+    row.SetField(QStringLiteral("FontBold"), item.FontBold ? 1 : 0);
+    row.SetField(QStringLiteral("FontItalic"), item.FontItalic ? 1 : 0);
+    row.SetField(QStringLiteral("FontUnderLine"), item.FontUnderLine ? 1 : 0);
+    row.Post();
+}
+
+std::vector<TemplateItemRow> TemplateTables::readItems(int TabID) const {
+    Query query(connection);
+    query.Open(QStringLiteral("select * from ModItems where tabid=%1 order by id").arg(TabID));
+    std::vector<TemplateItemRow> items;
+    items.reserve(std::size_t(query.RecordCount()));
+    for (query.First(); !query.Eof(); query.Next())
+        items.push_back(itemRowOf(query));
+    return items;
+}
+
+void TemplateTables::writeItemLayout(int TabID, const TemplateItemLayout& item,
+                                     const Transaction& transaction) const {
+    Q_UNUSED(transaction) // the caller's: a row that cannot be written fails it whole
+    // The note is bound as a value, so any quote in it is harmless.
+    Query row(connection);
+    row.Open(QStringLiteral("select * from ModItems where tabid=%1 and note=? order by id").arg(TabID),
+             {item.Note});
+    // A row removed since the template was read (by another computer, or a copy of
+    // the templates) is not silently left out.
+    if (row.IsEmpty())
+        throw DatabaseError(QStringLiteral("项目 %1 已不在数据库中").arg(item.Note).toStdString());
+    row.First();
+    row.Edit();
+    row.SetField(QStringLiteral("x1"), item.x1);
+    row.SetField(QStringLiteral("y1"), item.y1);
+    row.SetField(QStringLiteral("x2"), item.x2);
+    row.SetField(QStringLiteral("y2"), item.y2);
+    row.SetField(QStringLiteral("note"), item.Note);
+    row.SetField(QStringLiteral("text"), item.Text);
+    row.SetField(QStringLiteral("width"), item.Width);
+    row.SetField(QStringLiteral("height"), item.Height);
+    row.SetField(QStringLiteral("fontname"), item.FontName);
+    row.SetField(QStringLiteral("fontsize"), item.FontSize);
+    row.SetField(QStringLiteral("fontUnderLine"), item.FontUnderLine ? 1 : 0);
+    row.SetField(QStringLiteral("fontItalic"), item.FontItalic ? 1 : 0);
+    row.SetField(QStringLiteral("fontBold"), item.FontBold ? 1 : 0);
+    row.SetField(QStringLiteral("hidden"), item.Hidden ? 1 : 0);
+    row.Post();
+}
+
+QList<ItemLibraryRow> TemplateTables::readLibrary(int iType) const {
+    Query query(connection);
+    query.Open(QStringLiteral("select * from ModItemLib where iType=%1 order by sort,id").arg(iType));
+    QList<ItemLibraryRow> rows;
+    rows.reserve(query.RecordCount());
+    for (query.First(); !query.Eof(); query.Next())
+        rows.append({asText(query, QStringLiteral("Note")), asText(query, QStringLiteral("Text")),
+                     asText(query, QStringLiteral("Hint")), asInt(query, QStringLiteral("iType")),
+                     asInt(query, QStringLiteral("iContrlType"))});
+    return rows;
+}
+
+void checkCardSize(const QString& title, double width, double height) {
+    checkRange(width, MinCardSideMm, MaxCardSideMm, title, WidthName);
+    checkRange(height, MinCardSideMm, MaxCardSideMm, title, HeightName);
+}
+
+void checkPrintPosition(const QString& title, double left, double top, double zoom) {
+    checkRange(left, -MaxPrintOffset, MaxPrintOffset, title, LeftName);
+    checkRange(top, -MaxPrintOffset, MaxPrintOffset, title, TopName);
+    checkRange(zoom, MinPrintZoom, MaxPrintZoom, title, ZoomName);
+}
+
+double storedZoom(const QString& title, const QVariant& stored) {
+    return storedNumber(stored, title, ZoomName);
+}

@@ -1,0 +1,206 @@
+// The template tables as typed rows: what a row reads as, the checks of its print
+// values, the order of the lists, and that a statement that cannot run is an error.
+#include "TDM.h"
+#include "TemplateTables.h"
+#include "TestSupport.h"
+
+#include <QTest>
+
+class TestTemplateTables : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase_data();
+    void init();
+    void cleanup();
+
+    void templateRow_data();
+    void templateRow();
+    void templateListShowsShownTemplatesInOrder();
+    void itemsInIdOrderHiddenIncluded();
+    void libraryInItsOrder();
+    void unreadableTablesAreErrors_data();
+    void unreadableTablesAreErrors();
+
+private:
+    std::unique_ptr<TempProgramFolder> folder;
+    std::unique_ptr<TestDataModule> module;
+};
+
+void TestTemplateTables::initTestCase_data() {
+    addEngineRows();
+}
+
+void TestTemplateTables::init() {
+    module.reset();
+    folder.reset();
+    folder = std::make_unique<TempProgramFolder>();
+    module = std::make_unique<TestDataModule>();
+    QJ_CONNECT(*module, *folder);
+}
+
+void TestTemplateTables::cleanup() {
+    module.reset();
+    folder.reset();
+}
+
+void TestTemplateTables::templateRow_data() {
+    QTest::addColumn<QString>("change"); // of template 1, 横式请柬 240×170: 240 × 170 mm, offsets 0, zoom 6
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<double>("left"); // as read
+    QTest::addColumn<int>("printLeft");
+    QTest::addColumn<int>("printTop");
+    QTest::addColumn<double>("zoom"); // as a window opens it
+    const QString title = QStringLiteral("模板“横式请柬 240×170”的");
+    QTest::newRow("as stored") << "Left=0"
+                               << "" << 0.0 << 0 << 0 << 6.0;
+    QTest::newRow("offsets and zoom rounded half to even") << "Left='12.5', Top=-13.5, Zoom=6.5"
+                                                           << "" << 12.5 << 12 << -14 << 6.0;
+    QTest::newRow("a width that is no number")
+        << "Width='abc', Left=7" << title + "请柬宽度(Width，毫米)“abc”无法打印：不是数字" << 7.0 << 0 << 0
+        << 6.0;
+    QTest::newRow("a zoom out of range")
+        << "Zoom=1000" << title + "缩放参数(Zoom)“1000”无法打印：应在 -25 到 999 之间" << 0.0 << 0 << 0
+        << 1000.0;
+    QTest::newRow("the first problem is the one told")
+        << "Height=5, Top='x'" << title + "请柬高度(Height，毫米)“5”无法打印：应在 10 到 2000 之间" << 0.0
+        << 0 << 0 << 6.0;
+    QTest::newRow("a null offset reads as 0") << "Left=NULL, Top=3"
+                                              << "" << 0.0 << 0 << 3 << 6.0;
+}
+
+// A template's row is read once with its print values checked: a window may still
+// open a template that cannot print, and the print is refused with the first problem.
+void TestTemplateTables::templateRow() {
+    QFETCH(QString, change);
+    QFETCH(QString, problem);
+    QFETCH(double, left);
+    QFETCH(int, printLeft);
+    QFETCH(int, printTop);
+    QFETCH(double, zoom);
+    // The server's columns are numbers of their own kind: whole offsets, no text.
+    if (currentEngine() == Engine::Server && (change.contains('\'') || change.contains(".5")))
+        QSKIP("the server keeps no such value");
+    execSql("update ModList set " + change + " where TabID=1");
+
+    TemplateRow row;
+    QVERIFY(TemplateTables().readTemplate(1, row));
+    QCOMPARE(row.TabID, 1);
+    QCOMPARE(row.Title, QStringLiteral("横式请柬 240×170"));
+    QCOMPARE(row.PicName, QStringLiteral("card_landscape.jpg"));
+    QVERIFY(row.HV);
+    QCOMPARE(row.Left, left);
+    QCOMPARE(row.PrintProblem, problem);
+    QCOMPARE(row.opened().Zoom, zoom);
+    if (problem.isEmpty()) {
+        const TemplatePrintValues values = row.printValues();
+        QCOMPARE(values.cardSizeMm, QSizeF(240, 170));
+        QCOMPARE(values.left, printLeft);
+        QCOMPARE(values.top, printTop);
+    } else {
+        try {
+            row.printValues();
+            QFAIL("printed with a value it cannot print with");
+        } catch (const PrintValueError& error) {
+            QCOMPARE(QString::fromUtf8(error.what()), problem);
+        }
+    }
+    QVERIFY(!TemplateTables().readTemplate(99, row));
+}
+
+void TestTemplateTables::templateListShowsShownTemplatesInOrder() {
+    const auto titles = [] {
+        QStringList list;
+        for (const TemplateRow& row : TemplateTables().readTemplateList())
+            list << row.Title;
+        return list;
+    };
+    QCOMPARE(titles(), QStringList({"横式请柬 240×170", "竖式请柬 170×240"}));
+    execSql("update ModList set iSort=5 where TabID=1");
+    execSql("update ModList set Hide=NULL, iSort=2 where TabID=3");
+    QCOMPARE(titles(), QStringList({"竖式请柬 170×240", "旧式请柬（停用）", "横式请柬 240×170"}));
+}
+
+void TestTemplateTables::itemsInIdOrderHiddenIncluded() {
+    execSql(
+        "insert into ModItems (id, TabID, Note, Text, iContrlType, x1, y1, x2, y2, Width, Height, hidden, "
+        "FontName, FontSize, FontBold, FontItalic, FontUnderLine) values "
+        "(902, 60, 'B', '乙', 2, 1, 2, 3, 4, 5, 6, 1, '黑体', 12, 1, 0, 1), "
+        "(901, 60, 'A', '甲', 3, -1, -2, -3, -4, 50, 60, 0, '宋体', 9, 0, 1, 0)");
+    // Null columns read as 0, empty or false.
+    execSql(
+        "insert into ModItems (id, TabID, Note, Text, iContrlType, x1, y1, x2, y2, Width, Height, hidden, "
+        "FontName, FontSize, FontBold, FontItalic, FontUnderLine) values "
+        "(903, 60, 'C', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
+    const std::vector<TemplateItemRow> items = TemplateTables().readItems(60);
+    QCOMPARE(items.size(), std::size_t(3));
+
+    TemplateItemRow a;
+    a.id = 901, a.iContrlType = 3, a.Note = "A", a.Text = "甲";
+    a.x1 = -1, a.y1 = -2, a.x2 = -3, a.y2 = -4, a.Width = 50, a.Height = 60;
+    a.FontName = "宋体", a.FontSize = 9, a.FontItalic = true;
+    TemplateItemRow b;
+    b.id = 902, b.iContrlType = 2, b.Note = "B", b.Text = "乙";
+    b.x1 = 1, b.y1 = 2, b.x2 = 3, b.y2 = 4, b.Width = 5, b.Height = 6, b.Hidden = true;
+    b.FontName = "黑体", b.FontSize = 12, b.FontBold = true, b.FontUnderLine = true;
+    TemplateItemRow c;
+    c.id = 903, c.Note = "C";
+    for (const auto& [read, expected] :
+         {std::pair{items[0], a}, std::pair{items[1], b}, std::pair{items[2], c}}) {
+        QCOMPARE(read.id, expected.id);
+        QCOMPARE(read.iContrlType, expected.iContrlType);
+        QVERIFY2(read == expected, qPrintable(read.Note));
+    }
+}
+
+void TestTemplateTables::libraryInItsOrder() {
+    execSql(
+        "insert into ModItemLib (id, sort, Note, Text, Hint, iType, iContrlType) values "
+        "(801, 2, 'LB', '乙', '', 7, 0), (803, 1, 'LC', '丙', '提示', 7, 4), (802, 1, 'LA', '甲', '', 7, 2), "
+        "(804, 0, 'OTHER', '', '', 8, 0)");
+    const QList<ItemLibraryRow> library = TemplateTables().readLibrary(7);
+    QStringList notes;
+    for (const ItemLibraryRow& row : library)
+        notes << row.Note;
+    QCOMPARE(notes, QStringList({"LA", "LC", "LB"}));
+    QCOMPARE(library[1].Hint, QStringLiteral("提示"));
+    QCOMPARE(library[1].iContrlType, 4);
+    QCOMPARE(library[1].iType, 7);
+}
+
+void TestTemplateTables::unreadableTablesAreErrors_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("template list") << "alter table ModList rename column iSort to gone"
+                                   << "select * from ModList where";
+    QTest::newRow("template row") << "alter table ModList rename to ModListGone"
+                                  << "select * from ModList where TabID=1";
+    QTest::newRow("items") << "alter table ModItems rename to ModItemsGone"
+                           << "select * from ModItems where tabid=1 order by id";
+    QTest::newRow("library") << "alter table ModItemLib rename to ModItemLibGone"
+                             << "select * from ModItemLib where iType=0 order by sort,id";
+}
+
+// A statement that cannot run is never read as a table without rows.
+void TestTemplateTables::unreadableTablesAreErrors() {
+    QFETCH(QString, damage);
+    QFETCH(QString, statement);
+    execSql(damage);
+    const TemplateTables tables;
+    TemplateRow row;
+    try {
+        if (statement.startsWith("select * from ModList where TabID"))
+            tables.readTemplate(1, row);
+        else if (statement.startsWith("select * from ModList"))
+            tables.readTemplateList();
+        else if (statement.startsWith("select * from ModItems"))
+            tables.readItems(1);
+        else
+            tables.readLibrary(0);
+        QFAIL("read as no rows");
+    } catch (const DatabaseError& error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains("; SQL: " + statement), error.what());
+    }
+}
+
+QTEST_MAIN(TestTemplateTables)
+#include "test_templatetables.moc"
