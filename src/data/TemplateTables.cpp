@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -71,6 +72,12 @@ QString asText(const Query& query, const QString& column) {
     return query.FieldByName(column).toString();
 }
 
+ItemLibraryRow libraryRowOf(const Query& query) {
+    return {asText(query, QStringLiteral("Note")), asText(query, QStringLiteral("Text")),
+            asText(query, QStringLiteral("Hint")), asInt(query, QStringLiteral("iType")),
+            asInt(query, QStringLiteral("iContrlType"))};
+}
+
 } // namespace
 
 TemplatePrintValues TemplateRow::printValues() const {
@@ -110,6 +117,9 @@ TemplateRow TemplateTables::templateRowOf(const Query& query) {
     if (row.PrintProblem.isEmpty())
         keepFirstProblem(row, [&row] { checkPrintPosition(row.Title, row.Left, row.Top, row.Zoom); });
     row.Version = templateVersionOf(query);
+    row.Stored = {query.FieldByName(QStringLiteral("Width")), query.FieldByName(QStringLiteral("Height")),
+                  query.FieldByName(QStringLiteral("Left")), query.FieldByName(QStringLiteral("Top")),
+                  query.FieldByName(QStringLiteral("Zoom"))};
     return row;
 }
 
@@ -214,6 +224,34 @@ int TemplateTables::appendTemplate(const TemplateRow& template_, const Transacti
     return TabID;
 }
 
+void TemplateTables::writeTemplate(int TabID, const TemplateRowChange& change,
+                                   const Transaction& transaction) const {
+    Q_UNUSED(transaction) // the caller's: the row goes in with the version claimed, or not at all
+    Query row(connection);
+    row.Open(QStringLiteral("select * from ModList where TabID=%1").arg(TabID));
+    if (row.Eof())
+        throw DatabaseError(QStringLiteral("模板 %1 不存在").arg(TabID).toStdString());
+    row.Edit();
+    if (change.Title)
+        row.SetField(QStringLiteral("Title"), *change.Title);
+    const std::pair<QString, const std::optional<double>*> numbers[] = {
+        {QStringLiteral("Width"), &change.Width},
+        {QStringLiteral("Height"), &change.Height},
+        {QStringLiteral("Left"), &change.Left},
+        {QStringLiteral("Top"), &change.Top},
+        {QStringLiteral("Zoom"), &change.Zoom}};
+    for (const auto& [column, number] : numbers)
+        if (*number)
+            row.SetField(column, storedValue(**number));
+    if (change.sDefPrinter)
+        row.SetField(QStringLiteral("sDefPrinter"), *change.sDefPrinter);
+    if (change.PicName)
+        row.SetField(QStringLiteral("PicName"), *change.PicName);
+    if (change.HV)
+        row.SetField(QStringLiteral("HV"), *change.HV ? 1 : 0);
+    row.Post();
+}
+
 void TemplateTables::appendItem(int TabID, const TemplateItemRow& item, int iType) const {
     Query row(connection);
     row.Open(QStringLiteral("select * from modItems where TabID=%1").arg(TabID));
@@ -285,9 +323,19 @@ QList<ItemLibraryRow> TemplateTables::readLibrary(int iType) const {
     QList<ItemLibraryRow> rows;
     rows.reserve(query.RecordCount());
     for (query.First(); !query.Eof(); query.Next())
-        rows.append({asText(query, QStringLiteral("Note")), asText(query, QStringLiteral("Text")),
-                     asText(query, QStringLiteral("Hint")), asInt(query, QStringLiteral("iType")),
-                     asInt(query, QStringLiteral("iContrlType"))});
+        rows.append(libraryRowOf(query));
+    return rows;
+}
+
+QList<ItemLibraryRow> TemplateTables::readLibraryMissingFrom(int TabID) const {
+    Query query(connection);
+    query.Open(QStringLiteral(
+                   "select * from ModItemLib where Note not in (select Note from ModItems where TabID=%1)")
+                   .arg(TabID));
+    QList<ItemLibraryRow> rows;
+    rows.reserve(query.RecordCount());
+    for (query.First(); !query.Eof(); query.Next())
+        rows.append(libraryRowOf(query));
     return rows;
 }
 

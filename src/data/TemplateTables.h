@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -30,6 +31,16 @@ struct TemplatePrintValues {
     double zoom = 0.0;
 };
 
+// The print values of a ModList row as the columns hold them (null when a column
+// is), for a window that shows a value as it is stored, right or wrong.
+struct TemplateStoredValues {
+    QVariant Width;
+    QVariant Height;
+    QVariant Left;
+    QVariant Top;
+    QVariant Zoom;
+};
+
 // A template's row of ModList. The print values are read as numbers once, here,
 // and checked: a value that is no number reads as 0, and PrintProblem keeps the
 // first value the card could not be printed with, in the program's words.
@@ -46,12 +57,27 @@ struct TemplateRow {
     double Zoom = 0;
     qint64 Version = 0; // 0 when the database keeps no versions yet
     QString PrintProblem;
+    TemplateStoredValues Stored;
 
     // The checked print values. Throws PrintValueError with PrintProblem.
     TemplatePrintValues printValues() const;
     // The template as a window opens it: the offsets rounded half to even, the zoom
     // rounded to a whole number.
     TActiveTemplate opened() const;
+};
+
+// A change of a template's row: the columns given are written, the others keep
+// what they hold (a value the user left as it was shown stays as it is stored).
+struct TemplateRowChange {
+    std::optional<QString> Title;
+    std::optional<double> Width;
+    std::optional<double> Height;
+    std::optional<double> Left;
+    std::optional<double> Top;
+    std::optional<double> Zoom;
+    std::optional<QString> sDefPrinter;
+    std::optional<QString> PicName;
+    std::optional<bool> HV; // landscape
 };
 
 // What a template item's row of ModItems says of its place on the card: what the
@@ -112,6 +138,10 @@ public:
     // the list, shown, at the first version. Writes its title, card size, offsets,
     // zoom, printer, picture and orientation. Returns its TabID. Throws DatabaseError.
     int appendTemplate(const TemplateRow& row, const Transaction& transaction) const;
+    // Writes the columns the change gives to template TabID's row, inside the caller's
+    // open transaction (the caller claims the row's version). Throws DatabaseError
+    // when there is no such row or it cannot be written.
+    void writeTemplate(int TabID, const TemplateRowChange& change, const Transaction& transaction) const;
 
     // ModItems.
     // Every item of template TabID, hidden ones included, in ascending id order.
@@ -127,6 +157,8 @@ public:
     // ModItemLib.
     // The library entries of one group, in library order (sort, id).
     QList<ItemLibraryRow> readLibrary(int iType) const;
+    // The library entries whose Note no item of template TabID has.
+    QList<ItemLibraryRow> readLibraryMissingFrom(int TabID) const;
 
     // A row a query selected with "select * from ModList" or "select * from ModItems".
     static TemplateRow templateRowOf(const Query& query);

@@ -9,6 +9,7 @@
 #include "ProgramFiles.h"
 #include "TDM.h"
 #include "TemplateStore.h"
+#include "TemplateTables.h"
 #include "TemplateVersion.h"
 
 #include <QCloseEvent>
@@ -130,29 +131,25 @@ void TfrmModDesign::btnSaveClick() {
                 try {
                     // A failure here undoes the row's changes alone; the items stay.
                     Savepoint rowStep;
-                    qryMod.Open(QStringLiteral("select * from ModList where TabID=%1").arg(TemplateID));
-                    if (qryMod.Eof())
-                        throw DatabaseError(QStringLiteral("模板 %1 不存在").arg(TemplateID).toStdString());
-                    qryMod.Edit();
-                    qryMod.SetField(QStringLiteral("Title"), edtModName->text());
+                    TemplateRowChange change;
+                    change.Title = edtModName->text();
                     // A number the user left as it was shown stays as it is stored.
-                    const std::pair<QString, const LimitedSpinBox*> boxes[] = {
-                        {QStringLiteral("Width"), edtWidth},
-                        {QStringLiteral("Height"), edtHeight},
-                        {QStringLiteral("Left"), edtLeft},
-                        {QStringLiteral("Top"), edtTop}};
+                    const std::pair<std::optional<double>*, const LimitedSpinBox*> boxes[] = {
+                        {&change.Width, edtWidth},
+                        {&change.Height, edtHeight},
+                        {&change.Left, edtLeft},
+                        {&change.Top, edtTop}};
                     for (const auto& [column, box] : boxes)
                         if (box->changedSinceStored())
-                            qryMod.SetField(column, box->value());
+                            *column = box->value();
                     // A printer this computer lacks is shown as none; it stays the template's.
                     if (edtPrinter->currentIndex() >= 0)
-                        qryMod.SetField(QStringLiteral("sDefPrinter"), edtPrinter->currentText());
-                    qryMod.SetField(QStringLiteral("PicName"), name);
-                    qryMod.Post();
+                        change.sDefPrinter = edtPrinter->currentText();
+                    change.PicName = name;
+                    TemplateTables().writeTemplate(TemplateID, change, transaction);
                     rowStep.release();
                     rowSaved = true;
                 } catch (const DatabaseError& error) {
-                    qryMod.Cancel();
                     // The records still go in, unless the database gave up the transaction.
                     if (!transaction.active())
                         throw;

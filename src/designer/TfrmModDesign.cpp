@@ -13,9 +13,11 @@
 #include "ProgramFiles.h"
 #include "RegularFile.h"
 #include "Ruler.h"
+#include "TComponesInfoFile.h"
 #include "TDM.h"
 #include "TemplateLimits.h"
 #include "TemplateStore.h"
+#include "TemplateTables.h"
 #include "TemplateVersion.h"
 
 #include <QApplication>
@@ -512,33 +514,37 @@ void TfrmModDesign::showDefaultPicture() {
 }
 
 void TfrmModDesign::LoadTemplate(int TabID) {
-    QString errorText;
-    DM->OpenQuery(QStringLiteral("select * from ModList where TabID=%1").arg(TabID), qryMod, errorText);
-    // A database that cannot be read (a server out of reach) is no missing template.
-    if (!errorText.isEmpty()) {
+    TemplateRow row;
+    bool found = false;
+    try {
+        found = TemplateTables().readTemplate(TabID, row);
+    } catch (const DatabaseError& error) {
+        // A database that cannot be read (a server out of reach) is no missing template.
+        const QString errorText = QString::fromUtf8(error.what());
+        qWarning("template %d cannot be read: %s", TabID, error.what());
         if (errorText == LibraryProblem)
             LibraryProblem.clear(); // one message for one cause
         DM->ShowMessageBox(errorText, 0);
         return;
     }
-    if (qryMod.Eof()) {
+    if (!found) {
         DM->ShowMessageBox(TemplateMissingText, 0);
         return;
     }
-    LoadedVersion = templateVersionOf(qryMod);
+    LoadedVersion = row.Version;
     setStatusText(LoadingText);
 
-    edtModName->setText(qryMod.FieldByName(QStringLiteral("Title")).toString());
+    edtModName->setText(row.Title);
     // A stored value outside the limits shows as it is, and stays unless it is edited.
-    edtWidth->showStored(qryMod.FieldByName(QStringLiteral("Width")));
-    edtHeight->showStored(qryMod.FieldByName(QStringLiteral("Height")));
-    edtLeft->showStored(qryMod.FieldByName(QStringLiteral("Left")));
-    edtTop->showStored(qryMod.FieldByName(QStringLiteral("Top")));
+    edtWidth->showStored(row.Stored.Width);
+    edtHeight->showStored(row.Stored.Height);
+    edtLeft->showStored(row.Stored.Left);
+    edtTop->showStored(row.Stored.Top);
     edtPrinter->clear();
     edtPrinter->addItems(Printer().Printers());
     edtPrinter->setCurrentIndex(-1);
-    SelectComboItem(edtPrinter, qryMod.FieldByName(QStringLiteral("sDefPrinter")).toString());
-    const QString picName = qryMod.FieldByName(QStringLiteral("PicName")).toString();
+    SelectComboItem(edtPrinter, row.sDefPrinter);
+    const QString picName = row.PicName;
     const QString path = pictureFolder() + picName;
     StoredPicName = picName;
     edtPic->setText(path);
@@ -561,22 +567,22 @@ void TfrmModDesign::LoadTemplate(int TabID) {
     PictureWidth = imgMod->width();
     PictureHeight = imgMod->height();
 
-    DM->OpenQuery(QStringLiteral("select * from ModItems where ") +
-                      DM->NullDefaultExpr(QStringLiteral("Hidden"), QStringLiteral("0"), true) +
-                      QStringLiteral("=0 and TabID=%1").arg(TabID),
-                  qryTmp, errorText);
-    // Items that cannot be read are not a template without items.
-    if (!errorText.isEmpty()) {
-        DM->ShowMessageBox(ItemsUnreadableText + errorText, 0);
+    // The items are read once: their controls, then the surface's records.
+    std::vector<TemplateItemRow> items;
+    try {
+        items = TemplateTables().readItems(TabID);
+    } catch (const DatabaseError& error) {
+        // Items that cannot be read are not a template without items.
+        qWarning("cannot read the items of template %d: %s", TabID, error.what());
+        DM->ShowMessageBox(ItemsUnreadableText + QString::fromUtf8(error.what()), 0);
         return;
     }
-    for (qryTmp.First(); !qryTmp.Eof(); qryTmp.Next()) {
-        const QString note = qryTmp.FieldByName(QStringLiteral("Note")).toString();
-        if (MScrollBox->findComponent(note))
+    for (const TemplateItemRow& item : items) {
+        if (item.Hidden || MScrollBox->findComponent(item.Note))
             continue;
-        ScratchItem->iContrlType = qryTmp.FieldByName(QStringLiteral("iContrlType")).toInt();
-        ScratchItem->Note = note;
-        ScratchItem->Text = qryTmp.FieldByName(QStringLiteral("Text")).toString();
+        ScratchItem->iContrlType = item.iContrlType;
+        ScratchItem->Note = item.Note;
+        ScratchItem->Text = item.Text;
         CreateItemControl(*ScratchItem, false);
     }
 
@@ -584,13 +590,7 @@ void TfrmModDesign::LoadTemplate(int TabID) {
     CurrentItem = nullptr;
     DesignSurface.reset();
     ItemBackColor = DesignerItemBackColor;
-    try {
-        DesignSurface = std::make_unique<TEmbedPrintEdit>(MScrollBox, TabID);
-    } catch (const DatabaseError& error) {
-        qWarning("cannot read the items of template %d: %s", TabID, error.what());
-        DM->ShowMessageBox(ItemsUnreadableText + QString::fromUtf8(error.what()), 0);
-        return;
-    }
+    DesignSurface = std::make_unique<TEmbedPrintEdit>(MScrollBox, TabID, TComponesInfoFile::toRecords(items));
     for (QWidget* control : MScrollBox->components()) {
         if (controlKind(control) == ControlKind::Shape &&
             !isMarkerCode(control->objectName(), Qt::CaseInsensitive))
@@ -650,21 +650,21 @@ void TfrmModDesign::BuildItemTree() {
 
 void TfrmModDesign::AddLibraryItems(QTreeWidget* Tree, QTreeWidgetItem* Parent, int ImageIndex, int iType) {
     Q_UNUSED(Tree);
-    Query query;
-    QString errorText;
-    DM->OpenQuery(QStringLiteral("select * from ModItemLib where iType=%1 order by sort,id").arg(iType),
-                  query, errorText);
-    // Told once the template is loaded, unless the template could not be read for the same reason.
-    if (!errorText.isEmpty()) {
-        LibraryProblem = errorText;
+    QList<ItemLibraryRow> entries;
+    try {
+        entries = TemplateTables().readLibrary(iType);
+    } catch (const DatabaseError& error) {
+        // Told once the template is loaded, unless the template could not be read for the same reason.
+        qWarning("the item library cannot be read: %s", error.what());
+        LibraryProblem = QString::fromUtf8(error.what());
         return;
     }
-    for (query.First(); !query.Eof(); query.Next()) {
-        ScratchItem->Note = query.FieldByName(QStringLiteral("Note")).toString();
-        ScratchItem->Text = query.FieldByName(QStringLiteral("Text")).toString();
-        ScratchItem->Hint = query.FieldByName(QStringLiteral("Hint")).toString();
-        ScratchItem->iType = query.FieldByName(QStringLiteral("iType")).toInt();
-        ScratchItem->iContrlType = query.FieldByName(QStringLiteral("iContrlType")).toInt();
+    for (const ItemLibraryRow& entry : entries) {
+        ScratchItem->Note = entry.Note;
+        ScratchItem->Text = entry.Text;
+        ScratchItem->Hint = entry.Hint;
+        ScratchItem->iType = entry.iType;
+        ScratchItem->iContrlType = entry.iContrlType;
         auto* node = new QTreeWidgetItem(Parent, {ScratchItem->Text});
         // The library grows as far as its rows go.
         LibraryItems.push_back(std::make_unique<TItem>(*ScratchItem));
@@ -708,24 +708,22 @@ void TfrmModDesign::itemListClick() {
     // Without a template there is nothing to add the items to.
     if (!DesignSurface)
         return;
-    QString errorText;
-    DM->OpenQuery(QStringLiteral("select * from ModItemLib where Note not in "
-                                 "(select Note from ModItems where TabID=%1)")
-                      .arg(TemplateID),
-                  qryTmp, errorText);
-    if (!errorText.isEmpty()) {
-        DM->ShowMessageBox(AddItemFailedText + errorText, 0);
+    QList<ItemLibraryRow> missing;
+    try {
+        missing = TemplateTables().readLibraryMissingFrom(TemplateID);
+    } catch (const DatabaseError& error) {
+        qWarning("the library items missing from template %d cannot be read: %s", TemplateID, error.what());
+        DM->ShowMessageBox(AddItemFailedText + QString::fromUtf8(error.what()), 0);
         return;
     }
-    bsSkinGauge1->setRange(0, qryTmp.RecordCount());
+    bsSkinGauge1->setRange(0, int(missing.size()));
     bsSkinGauge1->setValue(0);
     bsSkinGauge1->show();
     setStatusText(AddingText);
     {
         const BusyPanel busy(pMain);
-        for (qryTmp.First(); !qryTmp.Eof(); qryTmp.Next()) {
-            if (QTreeWidgetItem* found =
-                    FindTreeNode(qryTmp.FieldByName(QStringLiteral("Text")).toString())) {
+        for (const ItemLibraryRow& missingEntry : missing) {
+            if (QTreeWidgetItem* found = FindTreeNode(missingEntry.Text)) {
                 found->setData(0, LibraryEntryRole, IndexOfLibraryItem(found->text(0)));
                 AddItemToTemplate(found);
             }

@@ -209,8 +209,6 @@ private:
     // an older version is refused.
     qint64 LoadedVersion = 0;
 
-    Query qryMod;
-    Query qryTmp;
     QTimer* TimInit;
 
     // Everything but the status bar.

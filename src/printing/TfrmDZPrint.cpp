@@ -7,10 +7,12 @@
 #include "PrintValues.h"
 #include "Printer.h"
 #include "PrinterSetup.h"
+#include "Query.h"
 #include "SettingKeys.h"
 #include "Settings.h"
 #include "TDM.h"
 #include "TEmbedPrintEdit.h"
+#include "TemplateTables.h"
 #include "TemplateVersion.h"
 
 #include <QComboBox>
@@ -452,33 +454,38 @@ void TfrmDZPrint::LoadPrintParameters() {
     rowLoaded = false;
     picName.clear();
     cardPicture = CardPicture{};
-    qryMod.Close();
-    QString errorText;
-    DM->OpenQuery(QStringLiteral("select * from ModList where TabID=%1").arg(TemplateID), qryMod, errorText);
-    if (!qryMod.Active() || qryMod.Eof()) {
-        const QString reason = errorText.isEmpty() ? QString() : QStringLiteral("\r") + errorText;
+    TemplateRow row;
+    QString reason;
+    bool found = false;
+    try {
+        found = TemplateTables().readTemplate(TemplateID, row);
+    } catch (const DatabaseError& error) {
+        qWarning("template %d cannot be read: %s", TemplateID, error.what());
+        reason = QStringLiteral("\r") + QString::fromUtf8(error.what());
+    }
+    if (!found) {
         DM->ShowMessageBox(TemplateNotFoundText + QString::number(TemplateID) + reason, 0);
         return;
     }
-    picName = qryMod.FieldByName(QStringLiteral("PicName")).toString();
+    picName = row.PicName;
     cardPicture = loadCardPicture(picName);
-    edtModName->setText(qryMod.FieldByName(QStringLiteral("Title")).toString());
+    edtModName->setText(row.Title);
     // A stored value outside the limits shows as it is: printing names it.
-    edtWidth->showStored(qryMod.FieldByName(QStringLiteral("Width")));
-    edtHeight->showStored(qryMod.FieldByName(QStringLiteral("Height")));
-    edtLeft->showStored(qryMod.FieldByName(QStringLiteral("Left")));
-    edtTop->showStored(qryMod.FieldByName(QStringLiteral("Top")));
-    storedZoom = storedZoomText(qryMod.FieldByName(QStringLiteral("Zoom")));
+    edtWidth->showStored(row.Stored.Width);
+    edtHeight->showStored(row.Stored.Height);
+    edtLeft->showStored(row.Stored.Left);
+    edtTop->showStored(row.Stored.Top);
+    storedZoom = storedZoomText(row.Stored.Zoom);
     edtZoom->setText(storedZoom);
 
     edtPrinter->clear();
     edtPrinter->addItems(Printer().Printers());
     // A printer that is not installed leaves the list without a choice.
     edtPrinter->setCurrentIndex(-1);
-    SelectComboItem(edtPrinter, qryMod.FieldByName(QStringLiteral("sDefPrinter")).toString());
+    SelectComboItem(edtPrinter, row.sDefPrinter);
 
-    checkChoice(chkHPrint, chkVPrint, qryMod.FieldByName(QStringLiteral("HV")).toBool());
-    loadedVersion = templateVersionOf(qryMod);
+    checkChoice(chkHPrint, chkVPrint, row.HV);
+    loadedVersion = row.Version;
     rowLoaded = true;
 }
 
@@ -568,32 +575,26 @@ void TfrmDZPrint::SavePrintParameters() {
         Transaction transaction;
         // Only over the version this window read: another computer's change stays.
         const qint64 savedVersion = claimTemplateVersion(TemplateID, loadedVersion);
-        // The row is read again in the transaction: what a failed save left in
-        // the query's copy of it never counts as stored.
-        qryMod.Open(qryMod.Sql());
-        if (qryMod.Eof())
-            throw DatabaseError(QStringLiteral("模板 %1 不存在").arg(TemplateID).toStdString());
-        qryMod.Edit();
+        // Written over the row as the transaction finds it; a failed save leaves nothing behind.
+        TemplateRowChange change;
         // A value the user left as it was shown stays as it is stored.
-        const std::pair<QString, const LimitedSpinBox*> boxes[] = {{QStringLiteral("Width"), edtWidth},
-                                                                   {QStringLiteral("Height"), edtHeight},
-                                                                   {QStringLiteral("Left"), edtLeft},
-                                                                   {QStringLiteral("Top"), edtTop}};
+        const std::pair<std::optional<double>*, const LimitedSpinBox*> boxes[] = {{&change.Width, edtWidth},
+                                                                                  {&change.Height, edtHeight},
+                                                                                  {&change.Left, edtLeft},
+                                                                                  {&change.Top, edtTop}};
         for (const auto& [column, box] : boxes)
             if (box->changedSinceStored())
-                qryMod.SetField(column, box->value());
+                *column = box->value();
         if (edtZoom->text() != storedZoom)
-            qryMod.SetField(QStringLiteral("Zoom"), int(std::nearbyint(zoomValue())));
-        qryMod.SetField(QStringLiteral("sDefPrinter"), edtPrinter->currentText());
-        qryMod.SetField(QStringLiteral("HV"), chkHPrint->isChecked() ? 1 : 0);
-        qryMod.Post();
+            change.Zoom = int(std::nearbyint(zoomValue()));
+        change.sDefPrinter = edtPrinter->currentText();
+        change.HV = chkHPrint->isChecked();
+        TemplateTables().writeTemplate(TemplateID, change, transaction);
         transaction.commit();
         loadedVersion = savedVersion;
     } catch (const TemplateChanged& changed) {
-        qryMod.Cancel();
         DM->ShowMessageBox(wizardTemplateChangedText(changed), 0);
     } catch (const std::exception& error) {
-        qryMod.Cancel();
         DM->ShowMessageBox(SaveFailedText + QString::fromUtf8(error.what()), 0);
     }
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CardPicture.h"
-#include "Query.h"
 
 #include <QDialog>
 #include <QPageLayout>
@@ -97,7 +96,6 @@ private:
     template <typename Work> void withChosenPrinter(Work work);
 
     TEmbedPrintEdit* const surface;
-    Query qryMod;
     // LoadPrintParameters found the template's row.
     bool rowLoaded = false;
     // The template's version as loaded, or as the last save of the print parameters left it.

@@ -1,10 +1,23 @@
 // The template tables as typed rows: what a row reads as, the checks of its print
 // values, the order of the lists, and that a statement that cannot run is an error.
+#include "Query.h"
 #include "TDM.h"
 #include "TemplateTables.h"
 #include "TestSupport.h"
 
 #include <QTest>
+
+Q_DECLARE_METATYPE(TemplateRowChange)
+
+namespace {
+
+QVariant value(const QString& sql) {
+    Query query;
+    query.Open(sql);
+    return query.Eof() ? QVariant() : query.Field(0);
+}
+
+} // namespace
 
 class TestTemplateTables : public QObject {
     Q_OBJECT
@@ -18,6 +31,10 @@ private slots:
     void templateListShowsShownTemplatesInOrder();
     void itemsInIdOrderHiddenIncluded();
     void libraryInItsOrder();
+    void libraryMissingFromTemplate();
+    void writeTemplateWritesOnlyWhatChanges_data();
+    void writeTemplateWritesOnlyWhatChanges();
+    void writeTemplateOfNoRowFails();
     void unreadableTablesAreErrors_data();
     void unreadableTablesAreErrors();
 
@@ -178,6 +195,9 @@ void TestTemplateTables::unreadableTablesAreErrors_data() {
                            << "select * from ModItems where tabid=1 order by id";
     QTest::newRow("library") << "alter table ModItemLib rename to ModItemLibGone"
                              << "select * from ModItemLib where iType=0 order by sort,id";
+    QTest::newRow("library missing from a template")
+        << "alter table ModItemLib rename to ModItemLibGone"
+        << "select * from ModItemLib where Note not in (select Note from ModItems where TabID=1)";
 }
 
 // A statement that cannot run is never read as a table without rows.
@@ -194,12 +214,95 @@ void TestTemplateTables::unreadableTablesAreErrors() {
             tables.readTemplateList();
         else if (statement.startsWith("select * from ModItems"))
             tables.readItems(1);
+        else if (statement.contains("not in"))
+            tables.readLibraryMissingFrom(1);
         else
             tables.readLibrary(0);
         QFAIL("read as no rows");
     } catch (const DatabaseError& error) {
         QVERIFY2(QString::fromUtf8(error.what()).contains("; SQL: " + statement), error.what());
     }
+}
+
+void TestTemplateTables::libraryMissingFromTemplate() {
+    execSql("insert into ModItemLib (id, sort, Note, Text, Hint, iType, iContrlType) values "
+            "(801, 1, 'LA', '甲', '', 7, 0), (802, 2, 'LB', '乙', '', 7, 2)");
+    execSql("insert into ModItems (id, TabID, Note, Text, iContrlType) values (901, 60, 'LA', '甲', 0)");
+    const int library = value("select count(*) from ModItemLib").toInt();
+    QStringList notes;
+    for (const ItemLibraryRow& row : TemplateTables().readLibraryMissingFrom(60))
+        notes << row.Note;
+    QVERIFY(notes.contains("LB"));
+    QVERIFY(!notes.contains("LA"));
+    QCOMPARE(notes.size(), library - 1);
+}
+
+void TestTemplateTables::writeTemplateWritesOnlyWhatChanges_data() {
+    QTest::addColumn<QString>("before"); // of template 1: 240 × 170 mm, offsets 0, zoom 6, landscape
+    QTest::addColumn<TemplateRowChange>("change");
+    QTest::addColumn<QStringList>("after"); // Title, Width, Left, Zoom, sDefPrinter, PicName, HV as text
+
+    TemplateRowChange none;
+    QTest::newRow("nothing given, a value that is no number stays")
+        << "Width='abc', Zoom=6.5" << none
+        << QStringList{"横式请柬 240×170", "abc", "0", "6.5", "", "card_landscape.jpg", "1"};
+    TemplateRowChange some;
+    some.Left = -12;
+    some.sDefPrinter = "PDF";
+    some.HV = false;
+    QTest::newRow("some given, the others stay")
+        << "Width='abc', Zoom=6.5" << some
+        << QStringList{"横式请柬 240×170", "abc", "-12", "6.5", "PDF", "card_landscape.jpg", "0"};
+    TemplateRowChange all;
+    all.Title = "新名字";
+    all.Width = 200;
+    all.Height = 100;
+    all.Left = 3;
+    all.Top = 4;
+    all.Zoom = 7;
+    all.sDefPrinter = "Office";
+    all.PicName = "other.jpg";
+    all.HV = true;
+    QTest::newRow("every column given") << "Width='abc', Zoom=6.5" << all
+                                        << QStringList{"新名字", "200", "3", "7", "Office", "other.jpg", "1"};
+}
+
+// A value the window left as it was shown is never rewritten, not even as the number it reads as.
+void TestTemplateTables::writeTemplateWritesOnlyWhatChanges() {
+    QFETCH(QString, before);
+    QFETCH(TemplateRowChange, change);
+    QFETCH(QStringList, after);
+    if (currentEngine() == Engine::Server)
+        QSKIP("the server keeps no such value");
+    execSql("update ModList set " + before + ", sDefPrinter='' where TabID=1");
+    TemplateRow row;
+    QVERIFY(TemplateTables().readTemplate(1, row));
+    QCOMPARE(row.Stored.Width.toString(), QStringLiteral("abc"));
+    QCOMPARE(row.Stored.Zoom.toString(), QStringLiteral("6.5"));
+    QVERIFY(!row.Stored.Height.isNull());
+    {
+        Transaction transaction;
+        TemplateTables().writeTemplate(1, change, transaction);
+        transaction.commit();
+    }
+    QStringList stored;
+    for (const QString column : {"Title", "Width", "Left", "Zoom", "sDefPrinter", "PicName", "HV"})
+        stored << value("select " + column + " from ModList where TabID=1").toString();
+    QCOMPARE(stored, after);
+    QCOMPARE(value("select count(*) from ModList where Title='新名字'").toInt(), change.Title ? 1 : 0);
+}
+
+void TestTemplateTables::writeTemplateOfNoRowFails() {
+    TemplateRowChange change;
+    change.Title = "无";
+    Transaction transaction;
+    try {
+        TemplateTables().writeTemplate(99, change, transaction);
+        QFAIL("a row that is not there was written");
+    } catch (const DatabaseError& error) {
+        QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("模板 99 不存在"));
+    }
+    QCOMPARE(value("select count(*) from ModList where TabID=99").toInt(), 0);
 }
 
 QTEST_MAIN(TestTemplateTables)

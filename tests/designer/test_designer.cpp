@@ -654,8 +654,8 @@ void TestDesigner::databaseFailuresAreTold_data() {
 
     const QString gone = "alter table ModItemLib rename to ModItemLibGone";
     QTest::newRow("items unreadable")
-        << "alter table ModItems rename column hidden to gone"
-        << "" << TfrmModDesign::ItemsUnreadableText << "no such column: Hidden" << false << true;
+        << "alter table ModItems rename column id to gone"
+        << "" << TfrmModDesign::ItemsUnreadableText << "no such column: id" << false << true;
     QTest::newRow("library unreadable")
         << gone << "" << TfrmModDesign::LibraryUnreadableText << "no such table: ModItemLib" << true << false;
     QTest::newRow("library unreadable when a node is clicked")
@@ -675,7 +675,7 @@ void TestDesigner::databaseFailuresAreTold() {
     QVERIFY(libraryNodes > 0);
     if (!before.isEmpty())
         execSql(before);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^OpenQuery: .*" + named));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(named));
     auto window = open(1);
     if (!after.isEmpty()) {
         QVERIFY(dialogs->texts().isEmpty());
