@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "ItemCodes.h"
 #include "ItemScrollBox.h"
+#include "ItemToolbar.h"
 #include "JpegImage.h"
 #include "LimitedSpinBox.h"
 #include "PictureStore.h"
@@ -250,37 +251,39 @@ QWidget* TfrmModDesign::buildItemToolbar(QWidget* owner) {
         return spin;
     };
     caption(QStringLiteral("所选项目："));
-    lblName = named(new QLabel(pTool), "lblName");
-    lblName->setMinimumWidth(80);
-    row->addWidget(lblName);
+    ItemTools.lblName = named(new QLabel(pTool), "lblName");
+    ItemTools.lblName->setMinimumWidth(80);
+    row->addWidget(ItemTools.lblName);
     caption(QStringLiteral("宽："));
-    edtItemWidth = box("edtItemWidth");
+    ItemTools.edtItemWidth = box("edtItemWidth");
     caption(QStringLiteral("高："));
-    edtItemHeight = box("edtItemHeight");
+    ItemTools.edtItemHeight = box("edtItemHeight");
     lblItemLeft = clickable("lblItemLeft", QStringLiteral("←左："));
-    edtItemLeft = box("edtItemLeft");
+    ItemTools.edtItemLeft = box("edtItemLeft");
     lblItemRight = clickable("lblItemRight", QStringLiteral("右→"));
     lblItemUp = clickable("lblItemUp", QStringLiteral("↑上："));
-    edtItemTop = box("edtItemTop");
+    ItemTools.edtItemTop = box("edtItemTop");
     lblItemDown = clickable("lblItemDown", QStringLiteral("下↓"));
     caption(QStringLiteral("打印位置：X："));
-    edtPX = box("edtPX");
+    ItemTools.edtPX = box("edtPX");
     caption(QStringLiteral("Y："));
-    edtPY = box("edtPY");
+    ItemTools.edtPY = box("edtPY");
     row->addStretch(1);
     const auto describe = [](QWidget* control, const QString& name, const QString& tip) {
         control->setAccessibleName(name);
         control->setToolTip(tip);
     };
-    describe(edtItemWidth, QStringLiteral("所选项目的宽"), QStringLiteral("所选项目在图片上的宽度（像素）"));
-    describe(edtItemHeight, QStringLiteral("所选项目的高"), QStringLiteral("所选项目在图片上的高度（像素）"));
-    describe(edtItemLeft, QStringLiteral("所选项目的左边位置"),
+    describe(ItemTools.edtItemWidth, QStringLiteral("所选项目的宽"),
+             QStringLiteral("所选项目在图片上的宽度（像素）"));
+    describe(ItemTools.edtItemHeight, QStringLiteral("所选项目的高"),
+             QStringLiteral("所选项目在图片上的高度（像素）"));
+    describe(ItemTools.edtItemLeft, QStringLiteral("所选项目的左边位置"),
              QStringLiteral("所选项目在图片上离左边的距离（像素）；点击“←左：”“右→”每次移动 1"));
-    describe(edtItemTop, QStringLiteral("所选项目的上边位置"),
+    describe(ItemTools.edtItemTop, QStringLiteral("所选项目的上边位置"),
              QStringLiteral("所选项目在图片上离上边的距离（像素）；点击“↑上：”“下↓”每次移动 1"));
-    describe(edtPX, QStringLiteral("打印位置X"),
+    describe(ItemTools.edtPX, QStringLiteral("打印位置X"),
              QStringLiteral("所选项目打印在请柬上的横向位置（打印单位）"));
-    describe(edtPY, QStringLiteral("打印位置Y"),
+    describe(ItemTools.edtPY, QStringLiteral("打印位置Y"),
              QStringLiteral("所选项目打印在请柬上的纵向位置（打印单位）"));
     lblItemLeft->setToolTip(QStringLiteral("所选项目向左移动 1"));
     lblItemRight->setToolTip(QStringLiteral("所选项目向右移动 1"));
@@ -288,32 +291,33 @@ QWidget* TfrmModDesign::buildItemToolbar(QWidget* owner) {
     lblItemDown->setToolTip(QStringLiteral("所选项目向下移动 1"));
 
     // The selected item's font state, never shown: the mini toolbar sets it.
-    edtFont = named(new QComboBox(pTool), "edtFont");
-    edtFont->addItems(designFontFamilies());
-    edtFontSize = named(new QComboBox(pTool), "edtFontSize");
-    edtFontSize->addItems(FontSizes);
-    chkBold = named(new QCheckBox(QStringLiteral("加粗"), pTool), "chkBold");
-    chkXie = named(new QCheckBox(QStringLiteral("倾斜"), pTool), "chkXie");
-    chkXHX = named(new QCheckBox(QStringLiteral("下划线"), pTool), "chkXHX");
-    for (QWidget* hidden : std::initializer_list<QWidget*>{edtFont, edtFontSize, chkBold, chkXie, chkXHX})
+    ItemTools.edtFont = named(new QComboBox(pTool), "edtFont");
+    ItemTools.edtFont->addItems(designFontFamilies());
+    ItemTools.edtFontSize = named(new QComboBox(pTool), "edtFontSize");
+    ItemTools.edtFontSize->addItems(FontSizes);
+    ItemTools.chkBold = named(new QCheckBox(QStringLiteral("加粗"), pTool), "chkBold");
+    ItemTools.chkXie = named(new QCheckBox(QStringLiteral("倾斜"), pTool), "chkXie");
+    ItemTools.chkXHX = named(new QCheckBox(QStringLiteral("下划线"), pTool), "chkXHX");
+    for (QWidget* hidden : std::initializer_list<QWidget*>{
+             ItemTools.edtFont, ItemTools.edtFontSize, ItemTools.chkBold, ItemTools.chkXie, ItemTools.chkXHX})
         hidden->hide();
     return pTool;
 }
 
 void TfrmModDesign::buildMiniToolbar() {
     // On the picture, just below the selected item; not an item itself.
-    pMinTool = named(new QFrame(MScrollBox->canvas()), "pMinTool");
-    pMinTool->setFrameShape(QFrame::Panel);
-    pMinTool->setFrameShadow(QFrame::Raised);
-    pMinTool->setAutoFillBackground(true);
-    auto* row = new QHBoxLayout(pMinTool);
+    ItemTools.pMinTool = named(new QFrame(MScrollBox->canvas()), "pMinTool");
+    ItemTools.pMinTool->setFrameShape(QFrame::Panel);
+    ItemTools.pMinTool->setFrameShadow(QFrame::Raised);
+    ItemTools.pMinTool->setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(ItemTools.pMinTool);
     row->setContentsMargins(2, 1, 2, 1);
     row->setSpacing(2);
-    chkVisible = named(new QCheckBox(QStringLiteral("隐藏"), pMinTool), "chkVisible");
-    row->addWidget(chkVisible);
+    ItemTools.chkVisible = named(new QCheckBox(QStringLiteral("隐藏"), ItemTools.pMinTool), "chkVisible");
+    row->addWidget(ItemTools.chkVisible);
     const auto styleButton = [this, row](const char* name, const QString& text,
                                          void (QFont::*fontStyle)(bool)) {
-        auto* button = named(new QToolButton(pMinTool), name);
+        auto* button = named(new QToolButton(ItemTools.pMinTool), name);
         button->setText(text);
         button->setAutoRaise(true);
         QFont face = button->font();
@@ -322,29 +326,29 @@ void TfrmModDesign::buildMiniToolbar() {
         row->addWidget(button);
         return button;
     };
-    btnBold = styleButton("btnBold", QStringLiteral("B"), &QFont::setBold);
-    btnXie = styleButton("btnXie", QStringLiteral("I"), &QFont::setItalic);
-    btnXHX = styleButton("btnXHX", QStringLiteral("U"), &QFont::setUnderline);
-    btnFont = named(new QComboBox(pMinTool), "btnFont");
-    btnFont->addItems(designFontFamilies());
-    btnFont->setMaximumWidth(140);
-    row->addWidget(btnFont);
-    btnFontSize = named(new QComboBox(pMinTool), "btnFontSize");
-    btnFontSize->addItems(FontSizes);
-    row->addWidget(btnFontSize);
-    chkVisible->setToolTip(QStringLiteral("勾选后，所选项目不在主窗口显示，也不打印"));
-    btnBold->setAccessibleName(QStringLiteral("加粗"));
-    btnBold->setToolTip(QStringLiteral("所选项目的文字加粗"));
-    btnXie->setAccessibleName(QStringLiteral("倾斜"));
-    btnXie->setToolTip(QStringLiteral("所选项目的文字倾斜"));
-    btnXHX->setAccessibleName(QStringLiteral("下划线"));
-    btnXHX->setToolTip(QStringLiteral("所选项目的文字加下划线"));
-    btnFont->setAccessibleName(QStringLiteral("字体"));
-    btnFont->setToolTip(QStringLiteral("所选项目的字体"));
-    btnFontSize->setAccessibleName(QStringLiteral("字号"));
-    btnFontSize->setToolTip(QStringLiteral("所选项目的字号（磅）"));
-    pMinTool->adjustSize();
-    pMinTool->hide();
+    ItemTools.btnBold = styleButton("btnBold", QStringLiteral("B"), &QFont::setBold);
+    ItemTools.btnXie = styleButton("btnXie", QStringLiteral("I"), &QFont::setItalic);
+    ItemTools.btnXHX = styleButton("btnXHX", QStringLiteral("U"), &QFont::setUnderline);
+    ItemTools.btnFont = named(new QComboBox(ItemTools.pMinTool), "btnFont");
+    ItemTools.btnFont->addItems(designFontFamilies());
+    ItemTools.btnFont->setMaximumWidth(140);
+    row->addWidget(ItemTools.btnFont);
+    ItemTools.btnFontSize = named(new QComboBox(ItemTools.pMinTool), "btnFontSize");
+    ItemTools.btnFontSize->addItems(FontSizes);
+    row->addWidget(ItemTools.btnFontSize);
+    ItemTools.chkVisible->setToolTip(QStringLiteral("勾选后，所选项目不在主窗口显示，也不打印"));
+    ItemTools.btnBold->setAccessibleName(QStringLiteral("加粗"));
+    ItemTools.btnBold->setToolTip(QStringLiteral("所选项目的文字加粗"));
+    ItemTools.btnXie->setAccessibleName(QStringLiteral("倾斜"));
+    ItemTools.btnXie->setToolTip(QStringLiteral("所选项目的文字倾斜"));
+    ItemTools.btnXHX->setAccessibleName(QStringLiteral("下划线"));
+    ItemTools.btnXHX->setToolTip(QStringLiteral("所选项目的文字加下划线"));
+    ItemTools.btnFont->setAccessibleName(QStringLiteral("字体"));
+    ItemTools.btnFont->setToolTip(QStringLiteral("所选项目的字体"));
+    ItemTools.btnFontSize->setAccessibleName(QStringLiteral("字号"));
+    ItemTools.btnFontSize->setToolTip(QStringLiteral("所选项目的字号（磅）"));
+    ItemTools.pMinTool->adjustSize();
+    ItemTools.pMinTool->hide();
 }
 
 QWidget* TfrmModDesign::buildPropertiesPanel(QWidget* owner) {
@@ -441,15 +445,21 @@ void TfrmModDesign::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+int TfrmModDesign::pictureWidth() const {
+    return Toolbar->selection().picture().width();
+}
+
+int TfrmModDesign::pictureHeight() const {
+    return Toolbar->selection().picture().height();
+}
+
 void TfrmModDesign::setStatusText(const QString& text) {
     psHint->setText(text);
 }
 
 void TfrmModDesign::FormCreate() {
     TemplateID = -1;
-    ItemEntered = false;
     ScratchItem = std::make_unique<TItem>();
-    SelectedControl = nullptr;
     showDefaultPicture();
     connectItemEditing();
 }
@@ -564,8 +574,7 @@ void TfrmModDesign::LoadTemplate(int TabID) {
             (picture.status == JpegLoadStatus::Missing ? PictureMissingText : PictureUnsupportedText) + path,
             0);
     }
-    PictureWidth = imgMod->width();
-    PictureHeight = imgMod->height();
+    Toolbar->selection().setPicture(imgMod->size());
 
     // The items are read once: their controls, then the surface's records.
     std::vector<TemplateItemRow> items;
@@ -586,8 +595,7 @@ void TfrmModDesign::LoadTemplate(int TabID) {
         CreateItemControl(*ScratchItem, false);
     }
 
-    SelectedControl = nullptr;
-    CurrentItem = nullptr;
+    Toolbar->selection().clear();
     DesignSurface.reset();
     ItemBackColor = DesignerItemBackColor;
     DesignSurface = std::make_unique<TEmbedPrintEdit>(MScrollBox, TabID, TComponesInfoFile::toRecords(items));
@@ -698,7 +706,7 @@ void TfrmModDesign::itemListClick() {
     if (k < 0)
         return;
     node->setData(0, LibraryEntryRole, k);
-    lblName->setText(node->text(0));
+    ItemTools.lblName->setText(node->text(0));
     const TItem& entry = *LibraryItems[std::size_t(k)];
     if (QWidget* control = MScrollBox->findComponent(entry.Note))
         SelectItemControl(control, true);
@@ -764,7 +772,6 @@ void TfrmModDesign::edtPicButtonClick() {
     edtPic->setText(chosen);
     markUnsaved();
     showPicture(picture.image);
-    PictureWidth = imgMod->width();
-    PictureHeight = imgMod->height();
+    Toolbar->selection().setPicture(imgMod->size());
     MScrollBox->fitCanvas();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ItemToolbar.h"
 #include "Query.h"
 #include "TEmbedPrintEdit.h"
 #include "TItem.h"
@@ -12,6 +13,7 @@
 
 class ClickableLabel;
 class ItemScrollBox;
+class ItemToolbar;
 class LimitedSpinBox;
 class QCheckBox;
 class QComboBox;
@@ -130,8 +132,8 @@ public:
     bool saveUpToDate() const { return SaveUpToDate; }
     // The loaded template's surface; nullptr when none was loaded.
     TEmbedPrintEdit* designSurface() const { return DesignSurface.get(); }
-    int pictureWidth() const { return PictureWidth; }
-    int pictureHeight() const { return PictureHeight; }
+    int pictureWidth() const;
+    int pictureHeight() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -151,19 +153,6 @@ private:
     void connectItemEditing();
     // Makes a new item control report its focus and mouse movements to the item editing.
     void watchItemControl(QWidget* control);
-    // Shows a record in both toolbars (FillingToolbar raised meanwhile).
-    void fillToolbars(const TSaveMemo& record);
-    // A point of the picture in the coordinates of the controls on it.
-    QPoint pictureToCanvas(int x, int y) const;
-    // Puts the mini toolbar just below a point of the picture, in front.
-    void placeMiniToolbar(int x, int y);
-    // One of the left or top handlers: picture coordinate, clamps and print position.
-    void positionChange(QSpinBox* box, int limit, int TSaveMemo::*picture, int TSaveMemo::*print,
-                        int TSaveMemo::*otherPicture, int TSaveMemo::*otherPrint, QSpinBox* printBox);
-    // One of the nudge labels: moves the box by delta within its bounds.
-    void nudge(QSpinBox* box, int delta);
-    // One of the style buttons: toggles its hidden check box.
-    void toggleStyle(QToolButton* button, QCheckBox* box);
     // An item record or a template property was edited: closing asks again.
     void markUnsaved() { SaveUpToDate = false; }
     void setStatusText(const QString& text);
@@ -187,17 +176,8 @@ private:
     std::unique_ptr<TItem> ScratchItem;
     std::vector<std::unique_ptr<TItem>> LibraryItems;
     int LibraryCount = 0;
-    int PictureWidth = 0;
-    int PictureHeight = 0;
-    // Item editing.
-    QWidget* SelectedControl = nullptr;
-    TSaveMemo* CurrentItem = nullptr;
-    bool FillingToolbar = false;
-    bool ItemEntered = false;
-    // Where the left button went down on an item control: a drag moves the
-    // control by the whole way from there.
-    QWidget* GripControl = nullptr;
-    QPoint GripPoint;
+    // The item toolbar and the selection it edits.
+    ItemToolbar* Toolbar = nullptr;
     // Saving.
     // The row's PicName as loaded: kept unless another picture is chosen.
     QString StoredPicName;
@@ -220,30 +200,12 @@ private:
     QLabel* imgMod;
     // The item toolbar.
     QWidget* pTool;
-    QLabel* lblName;
-    LimitedSpinBox* edtItemWidth;
-    LimitedSpinBox* edtItemHeight;
+    // The item toolbar's and the mini toolbar's widgets (imgMod included).
+    ItemToolbarWidgets ItemTools{};
     ClickableLabel* lblItemLeft;
-    LimitedSpinBox* edtItemLeft;
     ClickableLabel* lblItemRight;
     ClickableLabel* lblItemUp;
-    LimitedSpinBox* edtItemTop;
     ClickableLabel* lblItemDown;
-    LimitedSpinBox* edtPX;
-    LimitedSpinBox* edtPY;
-    QComboBox* edtFont;
-    QComboBox* edtFontSize;
-    QCheckBox* chkBold;
-    QCheckBox* chkXie;
-    QCheckBox* chkXHX;
-    // The floating mini toolbar on the picture.
-    QFrame* pMinTool;
-    QCheckBox* chkVisible;
-    QToolButton* btnBold;
-    QToolButton* btnXie;
-    QToolButton* btnXHX;
-    QComboBox* btnFont;
-    QComboBox* btnFontSize;
     // Right: the item library.
     QGroupBox* pItems;
     QTreeWidget* itemList;
