@@ -1,12 +1,9 @@
 // The window's side of the item editing: the wiring of the toolbars, the item controls' and
 // the picture's events, and the handlers, which the item toolbar carries out.
-#include "AppState.h"
 #include "Controls.h"
-#include "ItemCodes.h"
 #include "ItemScrollBox.h"
 #include "ItemToolbar.h"
 #include "LimitedSpinBox.h"
-#include "MoveSizeControl.h"
 #include "TfrmModDesign.h"
 
 #include <QCheckBox>
@@ -19,9 +16,6 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QToolButton>
-
-#include <cmath>
-#include <stdexcept>
 
 void TfrmModDesign::connectItemEditing() {
     ItemTools.imgMod = imgMod;
