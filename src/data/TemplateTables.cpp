@@ -72,6 +72,18 @@ QString asText(const Query& query, const QString& column) {
     return query.FieldByName(column).toString();
 }
 
+// Reads the query's current row with read. A column the row lacks is an error
+// naming the statement, as one the statement could not run with.
+template <typename Read> auto readRow(const Query& query, Read read) {
+    try {
+        return read(query);
+    } catch (const ConnectionLost&) {
+        throw;
+    } catch (const DatabaseError& error) {
+        throw DatabaseError(QString::fromUtf8(error.what()), query.Sql());
+    }
+}
+
 ItemLibraryRow libraryRowOf(const Query& query) {
     return {asText(query, QStringLiteral("Note")), asText(query, QStringLiteral("Text")),
             asText(query, QStringLiteral("Hint")), asInt(query, QStringLiteral("iType")),
@@ -152,7 +164,7 @@ QList<TemplateRow> TemplateTables::readTemplateList() const {
     QList<TemplateRow> rows;
     rows.reserve(query.RecordCount());
     for (query.First(); !query.Eof(); query.Next())
-        rows.append(templateRowOf(query));
+        rows.append(readRow(query, templateRowOf));
     return rows;
 }
 
@@ -170,7 +182,7 @@ bool TemplateTables::readTemplate(int TabID, TemplateRow& row) const {
     query.Open(QStringLiteral("select * from ModList where TabID=%1").arg(TabID));
     if (query.Eof())
         return false;
-    row = templateRowOf(query);
+    row = readRow(query, templateRowOf);
     return true;
 }
 
@@ -283,7 +295,7 @@ std::vector<TemplateItemRow> TemplateTables::readItems(int TabID) const {
     std::vector<TemplateItemRow> items;
     items.reserve(std::size_t(query.RecordCount()));
     for (query.First(); !query.Eof(); query.Next())
-        items.push_back(itemRowOf(query));
+        items.push_back(readRow(query, itemRowOf));
     return items;
 }
 
@@ -323,7 +335,7 @@ QList<ItemLibraryRow> TemplateTables::readLibrary(int iType) const {
     QList<ItemLibraryRow> rows;
     rows.reserve(query.RecordCount());
     for (query.First(); !query.Eof(); query.Next())
-        rows.append(libraryRowOf(query));
+        rows.append(readRow(query, libraryRowOf));
     return rows;
 }
 
@@ -335,7 +347,7 @@ QList<ItemLibraryRow> TemplateTables::readLibraryMissingFrom(int TabID) const {
     QList<ItemLibraryRow> rows;
     rows.reserve(query.RecordCount());
     for (query.First(); !query.Eof(); query.Next())
-        rows.append(libraryRowOf(query));
+        rows.append(readRow(query, libraryRowOf));
     return rows;
 }
 

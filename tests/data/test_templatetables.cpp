@@ -193,6 +193,10 @@ void TestTemplateTables::unreadableTablesAreErrors_data() {
                                   << "select * from ModList where TabID=1";
     QTest::newRow("items") << "alter table ModItems rename to ModItemsGone"
                            << "select * from ModItems where tabid=1 order by id";
+    QTest::newRow("a column the template row lacks") << "alter table ModList rename column PicName to gone"
+                                                     << "select * from ModList where TabID=1";
+    QTest::newRow("a column the items lack") << "alter table ModItems rename column FontSize to gone"
+                                             << "select * from ModItems where tabid=1 order by id";
     QTest::newRow("library") << "alter table ModItemLib rename to ModItemLibGone"
                              << "select * from ModItemLib where iType=0 order by sort,id";
     QTest::newRow("library missing from a template")

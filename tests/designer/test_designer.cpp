@@ -656,6 +656,9 @@ void TestDesigner::databaseFailuresAreTold_data() {
     QTest::newRow("items unreadable")
         << "alter table ModItems rename column id to gone"
         << "" << TfrmModDesign::ItemsUnreadableText << "no such column: id" << false << true;
+    QTest::newRow("a column the items lack")
+        << "alter table ModItems rename column hidden to gone"
+        << "" << TfrmModDesign::ItemsUnreadableText << "field not found: hidden" << false << true;
     QTest::newRow("library unreadable")
         << gone << "" << TfrmModDesign::LibraryUnreadableText << "no such table: ModItemLib" << true << false;
     QTest::newRow("library unreadable when a node is clicked")
