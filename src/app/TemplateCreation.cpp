@@ -115,7 +115,29 @@ int insertTemplate(const QString& title, QSize cardMm, const QString& picName, Q
 } // namespace
 
 std::optional<int> TemplateCreation::run() {
-    // 1. The name.
+    const std::optional<QString> title = askTitle();
+    if (!title)
+        return std::nullopt;
+    QString chosen;
+    std::optional<TemplatePicture> picture = askPicture(chosen);
+    if (!picture)
+        return std::nullopt;
+    const std::optional<QSize> cardMm = askCardSize(picture->size);
+    if (!cardMm)
+        return std::nullopt;
+    // A scan finer than the screen is stored at the card's screen size, so that it shows whole;
+    // the file chosen stays as it is.
+    try {
+        picture = pictureForCard(*picture, QSizeF(*cardMm));
+    } catch (const std::exception& error) {
+        qWarning("new template picture cannot be made smaller: %s", error.what());
+        DM->ShowMessageBox(TfrmMain::PictureUnsupportedText + chosen, 0);
+        return std::nullopt;
+    }
+    return store(*title, chosen, *picture, *cardMm);
+}
+
+std::optional<QString> TemplateCreation::askTitle() {
     const std::optional<QString> typed = Dialogs::inputText(Title, NamePrompt, QString());
     if (!typed)
         return std::nullopt;
@@ -138,51 +160,47 @@ std::optional<int> TemplateCreation::run() {
         DM->ShowMessageBox(NotSavedText + databaseProblem(error), 0);
         return std::nullopt;
     }
+    return title;
+}
 
-    // 2. The scanned picture, read once: the bytes checked are the bytes stored.
-    const QString chosen = Dialogs::openFileName(Title, pictureDialogFilter());
+std::optional<TemplatePicture> TemplateCreation::askPicture(QString& chosen) {
+    chosen = Dialogs::openFileName(Title, pictureDialogFilter());
     if (chosen.isEmpty())
         return std::nullopt;
-    TemplatePicture picture;
     try {
         // Read whole to check it, kept small: a large scan is made smaller for the card anyway.
-        picture = readTemplatePicture(chosen, CheckedPictureBounds);
+        return readTemplatePicture(chosen, CheckedPictureBounds);
     } catch (const std::exception& error) {
         qWarning("new template picture refused: %s", error.what());
         DM->ShowMessageBox(TfrmMain::PictureUnsupportedText + chosen, 0);
         return std::nullopt;
     }
+}
 
-    // 3. The card's real size.
+std::optional<QSize> TemplateCreation::askCardSize(QSize picture) {
     const std::optional<QString> sizeText = Dialogs::inputText(Title, SizePrompt, SizeDefault);
     if (!sizeText)
         return std::nullopt;
-    std::optional<QSize> cardMm = parseCardSize(*sizeText);
+    const std::optional<QSize> cardMm = parseCardSize(*sizeText);
     if (!cardMm) {
         DM->ShowMessageBox(SizeText, 0);
         return std::nullopt;
     }
     // A card whose proportions are not the picture's would print off its blanks.
-    if (const QSize matching = cardSizeMatching(*cardMm, picture.size); matching != *cardMm) {
-        const QString question = ProportionQuestion.arg(picture.size.width())
-                                     .arg(picture.size.height())
-                                     .arg(cardMm->width())
-                                     .arg(cardMm->height())
-                                     .arg(matching.width())
-                                     .arg(matching.height());
-        if (DM->ShowMessageBox(question, 3))
-            cardMm = matching;
-    }
-    // A scan finer than the screen is stored at the card's screen size, so that it shows whole;
-    // the file chosen stays as it is.
-    try {
-        picture = pictureForCard(picture, QSizeF(*cardMm));
-    } catch (const std::exception& error) {
-        qWarning("new template picture cannot be made smaller: %s", error.what());
-        DM->ShowMessageBox(TfrmMain::PictureUnsupportedText + chosen, 0);
-        return std::nullopt;
-    }
+    const QSize matching = cardSizeMatching(*cardMm, picture);
+    if (matching == *cardMm)
+        return cardMm;
+    const QString question = ProportionQuestion.arg(picture.width())
+                                 .arg(picture.height())
+                                 .arg(cardMm->width())
+                                 .arg(cardMm->height())
+                                 .arg(matching.width())
+                                 .arg(matching.height());
+    return DM->ShowMessageBox(question, 3) ? matching : *cardMm;
+}
 
+std::optional<int> TemplateCreation::store(const QString& title, const QString& chosen,
+                                           const TemplatePicture& picture, QSize cardMm) {
     // The picture first: the row that names it never exists without it.
     PicturePlace place;
     try {
@@ -195,14 +213,14 @@ std::optional<int> TemplateCreation::run() {
         return std::nullopt;
     }
 
-    int TabID = -1;
     try {
         Transaction transaction;
-        TabID = insertTemplate(title, *cardMm, place.name, picture.size, transaction);
+        const int TabID = insertTemplate(title, cardMm, place.name, picture.size, transaction);
         // On the template server the picture goes into the database with the template.
         if (databaseKeepsPictures())
             savePictureToDatabase(place.name, picture.bytes);
         transaction.commit();
+        return TabID;
     } catch (const DatabaseError& error) {
         qWarning("new template not made: %s", error.what());
         QString text = NotSavedText + databaseProblem(error);
@@ -214,5 +232,4 @@ std::optional<int> TemplateCreation::run() {
         DM->ShowMessageBox(text, 0);
         return std::nullopt;
     }
-    return TabID;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "TemplateLimits.h"
+#include "TemplateStore.h"
 
+#include <QSize>
 #include <QString>
 #include <optional>
 
@@ -37,4 +39,13 @@ public:
     static inline const QString ProportionQuestion =
         QStringLiteral("图片（%1×%2像素）与所填的请柬尺寸 %3×%4 毫米的长宽比例不同，"
                        "打印位置会因此偏差。\r改用与图片比例相符的尺寸 %5×%6 毫米吗？");
+
+private:
+    // The steps, each asking the user once; nullopt when cancelled or refused (and told).
+    std::optional<QString> askTitle();
+    std::optional<TemplatePicture> askPicture(QString& chosen);
+    std::optional<QSize> askCardSize(QSize picture);
+    // The picture into the picture folder, then the rows, in one transaction.
+    std::optional<int> store(const QString& title, const QString& chosen, const TemplatePicture& picture,
+                             QSize cardMm);
 };
