@@ -158,8 +158,11 @@ int runCalibrateCommand(const QStringList& arguments) {
                 chosenPrinter(parser.isSet(pdf) ? std::optional(parser.value(pdf)) : std::nullopt,
                               parser.value(printerOption), values.cardSizeMm);
             try {
+                printer->CheckReady();
                 printCalibrationSheet(*printer, row.HV ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       placement);
+                // Done once the printing system holds the job.
+                printer->ConfirmJobs();
                 if (auto* file = dynamic_cast<PdfFilePrinter*>(printer.get()))
                     file->Finish();
             } catch (const std::exception& error) {
