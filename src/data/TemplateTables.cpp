@@ -214,6 +214,20 @@ int TemplateTables::appendTemplate(const TemplateRow& template_, const Transacti
     return TabID;
 }
 
+void TemplateTables::writePrintPosition(int TabID, int left, int top, int zoom,
+                                        const Transaction& transaction) const {
+    Q_UNUSED(transaction) // the caller's: the version is raised with the values, or neither is
+    Query row(connection);
+    row.Open(QStringLiteral("select * from ModList where TabID=%1").arg(TabID));
+    if (row.Eof())
+        throw DatabaseError(QStringLiteral("模板 %1 不存在").arg(TabID).toStdString());
+    row.Edit();
+    row.SetField(QStringLiteral("Left"), left);
+    row.SetField(QStringLiteral("Top"), top);
+    row.SetField(QStringLiteral("Zoom"), zoom);
+    row.Post();
+}
+
 void TemplateTables::appendItem(int TabID, const TemplateItemRow& item, int iType) const {
     Query row(connection);
     row.Open(QStringLiteral("select * from modItems where TabID=%1").arg(TabID));

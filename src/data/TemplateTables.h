@@ -112,6 +112,10 @@ public:
     // the list, shown, at the first version. Writes its title, card size, offsets,
     // zoom, printer, picture and orientation. Returns its TabID. Throws DatabaseError.
     int appendTemplate(const TemplateRow& row, const Transaction& transaction) const;
+    // Writes template TabID's offsets and zoom inside the caller's open transaction, the
+    // one that claimed its version. Throws DatabaseError when there is no such row or it
+    // cannot be written.
+    void writePrintPosition(int TabID, int left, int top, int zoom, const Transaction& transaction) const;
 
     // ModItems.
     // Every item of template TabID, hidden ones included, in ascending id order.

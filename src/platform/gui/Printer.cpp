@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPdfWriter>
+#include <QPen>
 #include <QScreen>
 
 namespace {
@@ -151,6 +152,15 @@ bool PainterPrintDevice::endPdf() {
     const bool ended = painter.isActive() && painter.end();
     pdfWriter.reset();
     return ended;
+}
+
+void PainterPrintDevice::DrawLine(const QPoint& from, const QPoint& to, int width) {
+    if (!painter.isActive())
+        throw PrintError("no print job under way");
+    painter.save();
+    painter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(from, to);
+    painter.restore();
 }
 
 void PainterPrintDevice::DrawPicture(const QRect& rect, const QImage& picture) {

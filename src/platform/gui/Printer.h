@@ -120,6 +120,8 @@ public:
     virtual void TextOut(int x, int y, const QString& text) = 0;
     // Draws a picture stretched over rect, in dots. Needs a job under way.
     virtual void DrawPicture(const QRect& rect, const QImage& picture) = 0;
+    // Draws a black line from `from` to `to`, `width` dots wide, in dots. Needs a job under way.
+    virtual void DrawLine(const QPoint& from, const QPoint& to, int width) = 0;
 
 protected:
     WaitObserver waitObserver;
@@ -150,6 +152,7 @@ public:
     int AverageCharWidth() override;
     void TextOut(int x, int y, const QString& text) override;
     void DrawPicture(const QRect& rect, const QImage& picture) override;
+    void DrawLine(const QPoint& from, const QPoint& to, int width) override;
 
     // The next job's orientation and title, kept for the printers that draw here.
     QPageLayout::Orientation Orientation() const override { return orientation; }
