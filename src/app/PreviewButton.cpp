@@ -9,7 +9,9 @@
 void TfrmMain::btnPreviewClick() {
     if (!MainSurface)
         return;
-    const CardPicture picture = loadCardPicture(templatePicName(ActiveTemplate.TabID));
+    // The preview zooms up to a card at 300 dots per inch; a finer scan is read no larger.
+    const CardPicture picture = loadCardPicture(templatePicName(ActiveTemplate.TabID),
+                                                cardPictureBounds(ActiveTemplate.CardSizeMm, 300));
     // Window-modal: the texts cannot change under the preview while it is open.
     auto* preview = new TfrmPreview(this);
     preview->setAttribute(Qt::WA_DeleteOnClose);

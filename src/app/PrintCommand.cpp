@@ -389,6 +389,15 @@ struct PrintJob {
 
 } // namespace
 
+QString pdfOutputProblem(const QString& output) {
+    try {
+        checkOutputPath(output, QString());
+    } catch (const UsageError& error) {
+        return error.message;
+    }
+    return QString();
+}
+
 QString printCommandUsage() {
     return QStringLiteral(
         "qingjian print [--home DIR] [--template TITLE] [--guest NAME]... [--guests FILE [--guest-column "
@@ -434,12 +443,7 @@ int runPrintCommand(const QStringList& arguments) {
         {home, templateOption, guest, guests, guestColumn, set, pdf, printerOption, proof, dateOption});
 
     StderrResponder responder;
-    DialogResponder* previousResponder = Dialogs::responder();
-    Dialogs::setResponder(&responder);
-    struct RestoreResponder {
-        DialogResponder* previous;
-        ~RestoreResponder() { Dialogs::setResponder(previous); }
-    } restore{previousResponder};
+    const ScopedResponder answering(&responder);
 
     try {
         if (!parser.parse(arguments))

@@ -7,5 +7,9 @@
 // after "print". Returns the exit status.
 int runPrintCommand(const QStringList& arguments);
 
+// Why output cannot be a PDF the command line writes (its folder is missing or cannot
+// be written, it is no regular file, or one of the program's own); empty when it can.
+QString pdfOutputProblem(const QString& output);
+
 // The usage text of the print command, for --help.
 QString printCommandUsage();

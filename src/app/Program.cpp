@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "AppState.h"
+#include "CalibrateCommand.h"
 #include "CupsPrinter.h"
 #include "DatabaseCommand.h"
 #include "Dialogs.h"
@@ -109,19 +110,23 @@ bool lockProgramFolder(QLockFile& lock) {
 int qingjianMain(int argc, char** argv) {
     const bool printCommand = argc > 1 && std::strcmp(argv[1], "print") == 0;
     const bool databaseCommand = argc > 1 && std::strcmp(argv[1], "db") == 0;
+    const bool calibrateCommand = argc > 1 && std::strcmp(argv[1], "calibrate") == 0;
     bool helpOnly = false;
     for (int i = 1; i < argc; ++i)
         helpOnly = helpOnly || std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
-    // Printing, the database command and help need no display: without one, draw off screen.
-    if ((printCommand || databaseCommand || helpOnly) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    // Printing, calibrating, the database command and help need no display: without one, draw off screen.
+    if ((printCommand || calibrateCommand || databaseCommand || helpOnly) &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::optional<QString> home = homeFromArguments(argc, argv);
     if (home) {
-        if (const QString problem = homeProblem(*home, printCommand); !problem.isEmpty()) {
-            const char* command = printCommand      ? "qingjian print"
-                                  : databaseCommand ? "qingjian db"
-                                                    : "qingjian";
+        if (const QString problem = homeProblem(*home, printCommand || calibrateCommand);
+            !problem.isEmpty()) {
+            const char* command = printCommand       ? "qingjian print"
+                                  : calibrateCommand ? "qingjian calibrate"
+                                  : databaseCommand  ? "qingjian db"
+                                                     : "qingjian";
             std::fprintf(stderr, "%s: %s\n", command, problem.toLocal8Bit().constData());
             return 2;
         }
@@ -134,7 +139,7 @@ int qingjianMain(int argc, char** argv) {
         if (!folderProblem.isEmpty()) {
             std::fprintf(stderr, "qingjian: the program folder %s cannot be filled: %s\n",
                          qPrintable(programFolder()), qPrintable(folderProblem));
-            if (printCommand || databaseCommand)
+            if (printCommand || calibrateCommand || databaseCommand)
                 return 2;
         }
     }
@@ -164,12 +169,23 @@ int qingjianMain(int argc, char** argv) {
         arguments.removeAt(1);
         return runPrintCommand(arguments);
     }
+    if (calibrateCommand) {
+        if (fontsBroken) {
+            std::fprintf(stderr, "qingjian calibrate: the font aliases %s cannot be loaded\n",
+                         qPrintable(fontAliases));
+            return 2;
+        }
+        QStringList arguments = QCoreApplication::arguments();
+        arguments.removeAt(1);
+        return runCalibrateCommand(arguments);
+    }
 
     QCommandLineParser parser;
     parser.setApplicationDescription(ApplicationTitle +
                                      QStringLiteral("\n\nqingjian [--home DIR]\n"
                                                     "  Starts the program.\n\n") +
-                                     printCommandUsage() + QStringLiteral("\n\n") + databaseCommandUsage());
+                                     printCommandUsage() + QStringLiteral("\n\n") + calibrateCommandUsage() +
+                                     QStringLiteral("\n\n") + databaseCommandUsage());
     parser.addHelpOption();
     parser.addOption({QStringLiteral("home"),
                       QStringLiteral("Use DIR as the program folder (database, pictures, settings). "

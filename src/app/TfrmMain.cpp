@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -66,7 +67,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
 
     timDataInit = new QTimer(this);
     timDataInit->setObjectName(QStringLiteral("timDataInit"));
-    timDataInit->setInterval(300);
+    // The start-up step runs as soon as the window has been shown (the event loop's next turn).
+    timDataInit->setInterval(0);
     timDataInit->setSingleShot(true);
     connect(timDataInit, &QTimer::timeout, this, &TfrmMain::timDataInitTimer);
     timSaveWording = new QTimer(this);
@@ -316,12 +318,18 @@ void TfrmMain::LoadTemplateList() {
         qWarning("the template list cannot be read: %s", error.what());
         DM->ShowMessageBox(TemplateListFailedText + databaseProblem(error), 0);
     }
+    // The entries go into the list's model in one step: a long list is not laid out once per entry.
     TemplateIds.reserve(rows.size());
+    QList<QStandardItem*> entries;
+    entries.reserve(rows.size());
     for (const TemplateRow& row : std::as_const(rows)) {
-        edtModList->addItem(row.Title);
-        edtModList->setItemData(edtModList->count() - 1, row.Title, Qt::ToolTipRole);
+        auto* entry = new QStandardItem(row.Title);
+        entry->setToolTip(row.Title);
+        entries.append(entry);
         TemplateIds.append(row.TabID);
     }
+    // The combo box's own model, which the window never replaces.
+    static_cast<QStandardItemModel*>(edtModList->model())->invisibleRootItem()->appendRows(entries);
     edtModList->setCurrentIndex(-1);
 }
 

@@ -128,31 +128,6 @@ public:
     static inline const QString MissingCharactersQuestionEnd = QStringLiteral("，仍然打印吗？");
     // %1 the card's Gregorian date, as 2026年10月1日.
     static inline const QString PastDateText = QStringLiteral("请柬上的日期 %1 已经过去，仍然打印吗？");
-    // Making a new template ("新建样式").
-    static inline const QString NewTemplateTitle = QStringLiteral("新建请柬样式");
-    static inline const QString NewTemplateNamePrompt = QStringLiteral("输入新样式的名称：");
-    static inline const QString NewTemplateSizePrompt = QStringLiteral("请柬实际尺寸(单位:mm)，宽×高：");
-    static inline const QString NewTemplateSizeDefault = QStringLiteral("240×170");
-    static inline const QString NewTemplateNameEmptyText = QStringLiteral("对不起，样式名称不能为空！");
-    static inline const QString NewTemplateNameTooLongText =
-        QStringLiteral("对不起，样式名称不能超过30个字符！");
-    // %1 the name asked for.
-    static inline const QString NewTemplateNameTakenText =
-        QStringLiteral("对不起，已经有名为“%1”的样式了，请换一个名称！");
-    static inline const QString NewTemplateSizeText =
-        QStringLiteral("对不起，请柬尺寸应为宽×高两个%1到%2之间的整数(单位:mm)，如“240×170”！")
-            .arg(MinCardSideMm)
-            .arg(MaxCardSideMm);
-    static inline const QString NewTemplatePictureNotStoredText =
-        QStringLiteral("对不起，背景图片保存失败，新样式没有建立!\r");
-    static inline const QString NewTemplateNotSavedText =
-        QStringLiteral("对不起，新样式保存失败，没有任何改动被保存!\r");
-    static inline const QString NewTemplatePictureLeftText =
-        QStringLiteral("\r复制到图片文件夹的背景图片也未能删除：");
-    // %1×%2: the picture's pixels; %3×%4: the size typed; %5×%6: the size of the picture's proportions.
-    static inline const QString NewTemplateProportionQuestion =
-        QStringLiteral("图片（%1×%2像素）与所填的请柬尺寸 %3×%4 毫米的长宽比例不同，"
-                       "打印位置会因此偏差。\r改用与图片比例相符的尺寸 %5×%6 毫米吗？");
     static inline const QString SettingsUnreadableText =
         QStringLiteral("对不起，设置文件无法读取，本次使用默认设置!\r");
     static inline const QString SettingsNotSavedText =

@@ -264,6 +264,15 @@ void TemplateTables::writeTemplate(int TabID, const TemplateRowChange& change,
     row.Post();
 }
 
+void TemplateTables::writePrintPosition(int TabID, int left, int top, int zoom,
+                                        const Transaction& transaction) const {
+    TemplateRowChange change;
+    change.Left = left;
+    change.Top = top;
+    change.Zoom = zoom;
+    writeTemplate(TabID, change, transaction);
+}
+
 void TemplateTables::appendItem(int TabID, const TemplateItemRow& item, int iType) const {
     Query row(connection);
     row.Open(QStringLiteral("select * from modItems where TabID=%1").arg(TabID));

@@ -142,6 +142,10 @@ public:
     // open transaction (the caller claims the row's version). Throws DatabaseError
     // when there is no such row or it cannot be written.
     void writeTemplate(int TabID, const TemplateRowChange& change, const Transaction& transaction) const;
+    // Writes template TabID's offsets and zoom inside the caller's open transaction, the
+    // one that claimed its version. Throws DatabaseError when there is no such row or it
+    // cannot be written.
+    void writePrintPosition(int TabID, int left, int top, int zoom, const Transaction& transaction) const;
 
     // ModItems.
     // Every item of template TabID, hidden ones included, in ascending id order.

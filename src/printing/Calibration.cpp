@@ -1,5 +1,6 @@
 #include "Calibration.h"
 
+#include "Printer.h"
 #include "TEmbedPrintEdit.h"
 #include "TemplateLimits.h"
 
@@ -100,4 +101,57 @@ std::optional<Calibration> calibrate(const CalibrationSheet& sheet, const PrintS
     result.measuredScale = scale;
     result.scaleLeft = unit / wantedUnit - 1.0;
     return result;
+}
+
+CalibrationSheet calibrationSheetFor(const CardPlacement& placement) {
+    return calibrationSheet(placement.CardSizeMm, printSettingsOf(placement).Zoom, ScreenLogicalDpi(),
+                            QPointF(TextIndentMm(), 0));
+}
+
+PrintSettings printSettingsOf(const CardPlacement& placement) {
+    return {placement.Left, placement.Top, int(std::nearbyint(placement.Zoom))};
+}
+
+void printCalibrationSheet(PrintDevice& printer, QPageLayout::Orientation orientation,
+                           const CardPlacement& placement) {
+    const CalibrationSheet sheet = calibrationSheetFor(placement);
+    CardPlacement printed = placement;
+    printed.Zoom = printSettingsOf(placement).Zoom;
+    const QString margin = QString::number(CalibrationMarginMm);
+    const QList<SheetCross> crosses{{sheet.A.units, QStringLiteral("A"),
+                                     QStringLiteral("A：距纸左边%1毫米、上边%1毫米").arg(margin), false},
+                                    {sheet.B.units, QStringLiteral("B"),
+                                     QStringLiteral("B：距纸右边%1毫米、下边%1毫米").arg(margin), true}};
+    PrintCalibrationSheet(printer, orientation, printed, crosses,
+                          QStringLiteral("请量出十字A、B的中心到纸左边和上边的距离（毫米）"));
+}
+
+std::optional<Calibration> calibrateSheet(const CardPlacement& placement, const double (&measured)[4],
+                                          QString* problem) {
+    return calibrate(calibrationSheetFor(placement), printSettingsOf(placement),
+                     QPointF(measured[0], measured[1]), QPointF(measured[2], measured[3]), ScreenLogicalDpi(),
+                     problem);
+}
+
+QString calibrationReport(const PrintSettings& old, const Calibration& result) {
+    const auto settings = [](const PrintSettings& values) {
+        return QStringLiteral("左右偏移 %1，上下偏移 %2，缩放参数 %3")
+            .arg(values.Left)
+            .arg(values.Top)
+            .arg(values.Zoom);
+    };
+    const auto error = [](QPointF mm) {
+        return QStringLiteral("(%1, %2)").arg(mm.x(), 0, 'f', 2).arg(mm.y(), 0, 'f', 2);
+    };
+    QStringList lines{QStringLiteral("原来的打印参数：") + settings(old),
+                      QStringLiteral("校准后的打印参数：") + settings(result.settings),
+                      QStringLiteral("校准后十字A还差 %1 毫米，十字B还差 %2 毫米。")
+                          .arg(error(result.errorA), error(result.errorB))};
+    // Less than this is not worth a word: a tenth of a millimetre over 200.
+    constexpr double negligibleScale = 0.0005;
+    if (std::abs(result.scaleLeft) >= negligibleScale)
+        lines << QStringLiteral("缩放参数只能是整数，文字之间的距离仍会%1约 %2%。")
+                     .arg(result.scaleLeft > 0 ? QStringLiteral("偏大") : QStringLiteral("偏小"))
+                     .arg(std::abs(result.scaleLeft) * 100, 0, 'f', 1);
+    return lines.join(QLatin1Char('\n'));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPageLayout>
 #include <QPoint>
 #include <QPointF>
 #include <QSizeF>
@@ -69,6 +70,31 @@ std::optional<Calibration> calibrate(const CalibrationSheet& sheet, const PrintS
 // errors of calibrate().
 QPointF calibrationLanding(const CalibrationCross& cross, const CalibrationSheet& sheet,
                            const PrintSettings& settings, double screenDpi, double scale, QPointF shift);
+
+class PrintDevice;
+struct CardPlacement;
+
+// The sheet of a card printed with the placement (its size and zoom), as this
+// program's renderer draws texts on this screen.
+CalibrationSheet calibrationSheetFor(const CardPlacement& placement);
+
+// Prints the sheet of the placement on the printer: the crosses with the placement's
+// offsets and zoom, their captions and the millimetre scales. Throws PrintError.
+void printCalibrationSheet(PrintDevice& printer, QPageLayout::Orientation orientation,
+                           const CardPlacement& placement);
+
+// The print values as a card prints with them: the zoom rounded as it is stored.
+PrintSettings printSettingsOf(const CardPlacement& placement);
+
+// Works out new settings from the four measurements (XA, YA, XB, YB, millimetres
+// from the paper's left and top edges) of the sheet printed with the placement.
+// nullopt with `problem` set, as calibrate() does.
+std::optional<Calibration> calibrateSheet(const CardPlacement& placement, const double (&measured)[4],
+                                          QString* problem);
+
+// The old and new settings, what error is left at the crosses in millimetres, and a
+// scale error the whole-number zoom leaves, in the user's words, one per line.
+QString calibrationReport(const PrintSettings& old, const Calibration& result);
 
 // One print unit at the zoom, in millimetres: what one step of the offset boxes moves
 // the print by.

@@ -49,10 +49,10 @@ public:
     // Orientation and paper are the real printer's: its margins follow them, and
     // every card sets them the same way before it is measured.
     QPageLayout::Orientation Orientation() const override { return real.Orientation(); }
-    void SetOrientation(QPageLayout::Orientation orientation) override { real.SetOrientation(orientation); }
+    void SetOrientation(QPageLayout::Orientation newOrientation) override {
+        real.SetOrientation(newOrientation);
+    }
     void SetPaperSize(const QSizeF& cardMm) override { real.SetPaperSize(cardMm); }
-    QString Title() const override { return title; }
-    void SetTitle(const QString& newTitle) override { title = newTitle; }
     // One page serves every card: nothing is drawn on it.
     void BeginDoc() override {
         if (!painter.isActive() && !painter.begin(writer.get()))
@@ -99,7 +99,6 @@ private:
     PrintDevice& real;
     const int resolutionX;
     const int resolutionY;
-    QString title;
     int pointSize = 0;
     QBuffer buffer;
     std::unique_ptr<QPdfWriter> writer;

@@ -6,6 +6,7 @@
 #include "Query.h"
 #include "TemplateTables.h"
 
+#include <QtMath>
 #include <optional>
 
 namespace {
@@ -25,17 +26,25 @@ std::optional<QByteArray> serverPicture(const QString& picName) {
 
 } // namespace
 
-CardPicture loadCardPicture(const QString& picName) {
+QSize cardPictureBounds(QSizeF cardMm, int dpi) {
+    if (cardMm.isEmpty() || dpi <= 0)
+        return QSize();
+    constexpr double mmPerInch = 25.4;
+    return QSize(qMax(1, qCeil(cardMm.width() * dpi / mmPerInch)),
+                 qMax(1, qCeil(cardMm.height() * dpi / mmPerInch)));
+}
+
+CardPicture loadCardPicture(const QString& picName, QSize bounds) {
     CardPicture picture;
     picture.path = pictureFolder() + picName;
     if (picName.trimmed().isEmpty())
         return picture;
-    JpegLoadResult loaded = loadJpegFile(picture.path);
+    JpegLoadResult loaded = loadJpegFile(picture.path, bounds);
     // A picture this computer lacks is read from the template server, and nothing is written: the
     // preview and the proofs run in folders that may not be written (the print command's).
     if (loaded.status == JpegLoadStatus::Missing) {
         if (const std::optional<QByteArray> stored = serverPicture(picName)) {
-            loaded = decodeJpeg(*stored);
+            loaded = decodeJpeg(*stored, bounds);
             picture.path = picName + ServerPictureSuffix;
         }
     }

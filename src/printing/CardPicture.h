@@ -3,6 +3,8 @@
 #include "JpegImage.h"
 
 #include <QImage>
+#include <QSize>
+#include <QSizeF>
 #include <QString>
 
 // A template's card picture, "Img/" + PicName in the program folder, for the preview
@@ -17,8 +19,14 @@ inline const QString ServerPictureSuffix = QStringLiteral("（模板服务器上
 
 // Reads the picture of a template row's PicName. On the template server, a picture
 // that "Img/" lacks is read from the database, and not written into "Img/". Never
-// throws; an empty name is a missing picture.
-CardPicture loadCardPicture(const QString& picName);
+// throws; an empty name is a missing picture. With bounds, a larger picture comes
+// fitted within them (see loadJpegFile): what a card of that size needs at the
+// resolution it is drawn at, without the rest of a fine scan in memory.
+CardPicture loadCardPicture(const QString& picName, QSize bounds = QSize());
+
+// The pixels of a card of cardMm millimetres at dpi dots per inch: the bounds a
+// picture drawn over that card needs.
+QSize cardPictureBounds(QSizeF cardMm, int dpi);
 
 // The PicName of template TabID; empty when the template has no row. Throws
 // DatabaseError when the row cannot be read.

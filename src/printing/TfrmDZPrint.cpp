@@ -1,8 +1,10 @@
 #include "TfrmDZPrint.h"
 
 #include "AppState.h"
+#include "Calibration.h"
 #include "CardPreview.h"
 #include "Controls.h"
+#include "Dialogs.h"
 #include "LimitedSpinBox.h"
 #include "PrintValues.h"
 #include "Printer.h"
@@ -165,6 +167,13 @@ void TfrmDZPrint::buildLayout() {
     btnProof->setObjectName(QStringLiteral("btnProof"));
     btnProof->setToolTip(
         QStringLiteral("在与请柬同样大小的普通纸上打印一张带底图的请柬，对着光覆在请柬上查看文字位置"));
+    btnCalibrate = new QPushButton(CalibrateTitle);
+    btnCalibrate->setObjectName(QStringLiteral("btnCalibrate"));
+    btnCalibrate->setToolTip(QStringLiteral("在与请柬同样大小的普通纸上打印两个十字和刻度尺，"
+                                            "量出十字的位置后由程序算出偏移和缩放参数"));
+    lblOffsetStep = new QLabel;
+    lblOffsetStep->setObjectName(QStringLiteral("lblOffsetStep"));
+    lblOffsetStep->setToolTip(QStringLiteral("偏移每调整 1，打印位置移动的距离"));
     btnClose = new QPushButton(QStringLiteral("退出(Esc)"));
     btnClose->setObjectName(QStringLiteral("btnClose"));
 
@@ -182,7 +191,7 @@ void TfrmDZPrint::buildLayout() {
     btnPrint->setToolTip(QStringLiteral("按这些参数打印一张请柬，并把参数保存到样式中（F5）"));
     btnClose->setToolTip(QStringLiteral("关闭单张打印向导（Esc）"));
     // Enter in a field must not print a card.
-    for (QPushButton* button : {btnPrint, btnProof, btnClose}) {
+    for (QPushButton* button : {btnPrint, btnProof, btnCalibrate, btnClose}) {
         button->setAutoDefault(false);
         button->setDefault(false);
         button->setMinimumWidth(96);
@@ -216,6 +225,8 @@ void TfrmDZPrint::buildLayout() {
     offsets->addWidget(bsSkinStdLabel7);
     offsets->addWidget(edtTop);
     offsets->addWidget(bsSkinStdLabel9);
+    offsets->addSpacing(12);
+    offsets->addWidget(lblOffsetStep);
     offsets->addStretch();
     grid->addWidget(caption(QStringLiteral("lblOffset"), QStringLiteral("偏移(单位:mm)："), edtLeft), 1, 0,
                     Qt::AlignRight);
@@ -261,6 +272,7 @@ void TfrmDZPrint::buildLayout() {
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
+    buttons->addWidget(btnCalibrate);
     buttons->addWidget(btnProof);
     buttons->addWidget(btnPrint);
     buttons->addWidget(btnClose);
@@ -282,6 +294,8 @@ void TfrmDZPrint::buildLayout() {
 
     connect(btnPrint, &QPushButton::clicked, this, &TfrmDZPrint::btnPrintClick);
     connect(btnProof, &QPushButton::clicked, this, &TfrmDZPrint::btnProofClick);
+    connect(btnCalibrate, &QPushButton::clicked, this, &TfrmDZPrint::btnCalibrateClick);
+    connect(edtZoom, &QLineEdit::textChanged, this, &TfrmDZPrint::ShowOffsetStep);
     // The preview follows every value it depends on as it is changed.
     for (QSpinBox* edit : {edtLeft, edtTop, edtWidth, edtHeight})
         connect(edit, &QSpinBox::valueChanged, this, &TfrmDZPrint::RefreshPreview);
@@ -295,6 +309,7 @@ void TfrmDZPrint::buildLayout() {
     connect(bsSkinStdLabel9, &ClickableLabel::clicked, this, &TfrmDZPrint::bsSkinStdLabel9Click);
     connect(Image1, &ClickableLabel::clicked, this, &TfrmDZPrint::Image1Click);
     connect(Image2, &ClickableLabel::clicked, this, &TfrmDZPrint::Image2Click);
+    ShowOffsetStep();
 }
 
 void TfrmDZPrint::buildHelpPanel() {
@@ -386,6 +401,10 @@ void TfrmDZPrint::btnPrintClick() {
 
 void TfrmDZPrint::btnProofClick() {
     PrintProof();
+}
+
+void TfrmDZPrint::btnCalibrateClick() {
+    CalibratePrintPosition();
 }
 
 void TfrmDZPrint::btnCloseClick() {
@@ -544,14 +563,20 @@ void TfrmDZPrint::RefreshPreview() {
     }
 }
 
-bool TfrmDZPrint::PrintProof() {
-    CardPlacement placement;
+std::optional<CardPlacement> TfrmDZPrint::placementToPrint() const {
     try {
-        placement = placementOnScreen();
+        return placementOnScreen();
     } catch (const PrintValueError& error) {
         DM->ShowMessageBox(QString::fromUtf8(error.what()), 0);
-        return false;
+        return std::nullopt;
     }
+}
+
+bool TfrmDZPrint::PrintProof() {
+    const std::optional<CardPlacement> onScreen = placementToPrint();
+    if (!onScreen)
+        return false;
+    const CardPlacement& placement = *onScreen;
     if (!surface)
         throw PrintError("没有打开的请柬模板，无法打印");
     // Read again: the file may have changed since the wizard opened.
@@ -635,5 +660,64 @@ bool TfrmDZPrint::PrintFromWizard() {
     }
 
     surface->PrintSheet(ActiveTemplate.HV ? QPageLayout::Landscape : QPageLayout::Portrait);
+    return true;
+}
+
+void TfrmDZPrint::ShowOffsetStep() {
+    bool isNumber = false;
+    const double zoom = edtZoom->text().toDouble(&isNumber);
+    if (!isNumber || zoom < MinPrintZoom || zoom > MaxPrintZoom) {
+        lblOffsetStep->clear();
+        return;
+    }
+    lblOffsetStep->setText(
+        QStringLiteral("1 = %1 mm").arg(offsetStepMm(zoom, ScreenLogicalDpi()), 0, 'f', 3));
+}
+
+bool TfrmDZPrint::CalibratePrintPosition() {
+    const std::optional<CardPlacement> onScreen = placementToPrint();
+    if (!onScreen)
+        return false;
+    const CardPlacement& placement = *onScreen;
+    // Only on the printer chosen here: a sheet on another one measures nothing of this one.
+    if (edtPrinter->currentIndex() < 0 || !Printer().Printers().contains(edtPrinter->currentText())) {
+        DM->ShowMessageBox(CalibrateNoPrinterText, 0);
+        return false;
+    }
+    withChosenPrinter(
+        [&](PrintDevice& printer) { printCalibrationSheet(printer, orientationOnScreen(), placement); });
+
+    const QSizeF& card = placement.CardSizeMm;
+    const double highest = std::max(card.width(), card.height());
+    const std::optional<QList<double>> numbers = Dialogs::inputNumbers(
+        CalibrateTitle, CalibratePrompt,
+        {{QStringLiteral("十字A到纸左边："), CalibrationMarginMm, 0, highest},
+         {QStringLiteral("十字A到纸上边："), CalibrationMarginMm, 0, highest},
+         {QStringLiteral("十字B到纸左边："), card.width() - CalibrationMarginMm, 0, highest},
+         {QStringLiteral("十字B到纸上边："), card.height() - CalibrationMarginMm, 0, highest}});
+    if (!numbers || numbers->size() != 4)
+        return false;
+    const double measured[4] = {numbers->at(0), numbers->at(1), numbers->at(2), numbers->at(3)};
+    QString problem;
+    const std::optional<Calibration> result = calibrateSheet(placement, measured, &problem);
+    if (!result) {
+        DM->ShowMessageBox(problem, 0);
+        return false;
+    }
+    const QString report = calibrationReport(printSettingsOf(placement), *result);
+    if (!Dialogs::message(MessageKind::Confirmation, report + CalibrateConfirmText))
+        return false;
+
+    const PrintSettings& settings = result->settings;
+    edtLeft->setValue(settings.Left);
+    edtTop->setValue(settings.Top);
+    edtZoom->setText(QString::number(settings.Zoom));
+    SavePrintParameters();
+    // What the main window prints with from now on, as printing from here sets it.
+    if (ActiveTemplate.TabID == TemplateID) {
+        ActiveTemplate.Left = settings.Left;
+        ActiveTemplate.Top = settings.Top;
+        ActiveTemplate.Zoom = settings.Zoom;
+    }
     return true;
 }

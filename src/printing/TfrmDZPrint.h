@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPageLayout>
 #include <QString>
+#include <optional>
 
 class CardPreview;
 class ClickableLabel;
@@ -12,6 +13,7 @@ class LimitedSpinBox;
 class QComboBox;
 class QFrame;
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -35,6 +37,13 @@ public:
     static inline const QString SaveFailedText = QStringLiteral("对不起，模版打印参数保存失败!!\r");
     // F5 with no printer to print on; the installed printers follow.
     static inline const QString NoPrinterText = QStringLiteral("对不起，请先在“打印机”中选择打印机!\r");
+    static inline const QString CalibrateTitle = QStringLiteral("校准打印位置");
+    static inline const QString CalibrateNoPrinterText =
+        QStringLiteral("对不起，请先在“选择打印机”中选择打印校准纸的打印机!");
+    static inline const QString CalibratePrompt = QStringLiteral(
+        "校准纸已送往打印机。请量出十字A、B的中心到纸左边和上边的距离（单位：毫米），填在下面：");
+    static inline const QString CalibrateConfirmText =
+        QStringLiteral("\r\r把校准后的参数填入向导并保存到样式中吗？");
 
     // Reads the row of TemplateID into the controls; without a row the user is
     // told and the controls keep what they show.
@@ -55,6 +64,16 @@ public:
     bool PrintProof();
     // Draws the preview again with the values on screen, before they are stored.
     void RefreshPreview();
+    // Prints the calibration sheet with the values on screen on the printer chosen
+    // here (no other), asks for what was measured on it, shows the old and new offsets
+    // and zoom and the error left, and on confirmation puts the new ones into the boxes
+    // and stores them as SavePrintParameters does. False when nothing was taken over:
+    // values that cannot be printed with, no printer chosen, the question cancelled,
+    // measurements that cannot be a sheet's (the user is told) or not confirmed. A
+    // printer error is passed on.
+    bool CalibratePrintPosition();
+    // Shows what one step of the offset boxes moves the print by at the zoom on screen.
+    void ShowOffsetStep();
 
     // Handlers.
     void FormShow();
@@ -62,6 +81,7 @@ public:
     bool FormKeyDown(const QKeyEvent* event);
     void btnPrintClick();
     void btnProofClick();
+    void btnCalibrateClick();
     void btnCloseClick();
     void Image1Click();
     void Image2Click();
@@ -90,6 +110,8 @@ private:
     double zoomValue() const;
     // The offsets, zoom and card size on screen, checked; throws PrintValueError.
     CardPlacement placementOnScreen() const;
+    // The same; nullopt when the values cannot be printed with, the user told why.
+    std::optional<CardPlacement> placementToPrint() const;
     QPageLayout::Orientation orientationOnScreen() const;
     // Runs work with the printer chosen here as the current one (when it is
     // installed), and puts the current one back afterwards.
@@ -126,6 +148,8 @@ private:
     QComboBox* edtPrinter;
     QPushButton* btnPrint;
     QPushButton* btnProof;
+    QPushButton* btnCalibrate;
+    QLabel* lblOffsetStep;
     QPushButton* btnClose;
     CardPreview* pPreview;
     QFrame* pImgHelp;

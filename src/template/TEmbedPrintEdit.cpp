@@ -10,6 +10,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -157,6 +158,42 @@ namespace {
 int toDots(long double units, long double ratio, long double zoom) {
     const long double inner = std::nearbyint(units * ratio * PositionScale / (MmPerInch + zoom));
     return int(std::nearbyint(static_cast<long double>(static_cast<qint64>(inner)) / PositionDivisor));
+}
+
+// Printer dots per screen pixel, across and down: what print units are scaled by.
+struct DotRatio {
+    long double x;
+    long double y;
+};
+
+DotRatio dotRatio(const PrintDevice& printer) {
+    const int screenDpi = ScreenLogicalDpi();
+    return {static_cast<long double>(printer.ResolutionX()) / screenDpi,
+            static_cast<long double>(printer.ResolutionY()) / screenDpi};
+}
+
+// The top-left corner of a text's cell, in dots from the printable area's corner, for
+// an item whose print position is (x, y) dots: 2 × W to the right, the unprintable
+// top margin OY above.
+QPoint textCorner(int x, int y, int W, int OY) {
+    return {x + TextIndentWidths * W, y - OY};
+}
+
+// Starts the job of one card: turned, on paper of the card's size, titled with the
+// time and label.
+void beginCardJob(PrintDevice& printer, QPageLayout::Orientation orientation, const QSizeF& cardMm,
+                  const QString& label) {
+    printer.SetOrientation(orientation);
+    printer.SetPaperSize(cardMm);
+    printer.SetTitle(TEmbedPrintEdit::JobTitlePrefix + Clock::nowText(QStringLiteral("yyyyMMddHHmmss")) +
+                     (label.isEmpty() ? QString() : QLatin1Char(' ') + label));
+    printer.BeginDoc();
+}
+
+// Sets the font every card starts with and answers its average width W.
+int cardFontWidth(PrintDevice& printer) {
+    printer.SetFont({PrinterFontFace, PrinterFontPoints});
+    return printer.AverageCharWidth();
 }
 
 } // namespace
@@ -338,20 +375,16 @@ void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orient
         throw PrintError("the card has no size, so its picture cannot be drawn");
     Refresh();
 
-    const int screenDpi = ScreenLogicalDpi();
-    const long double RX = static_cast<long double>(printer.ResolutionX()) / screenDpi;
-    const long double RY = static_cast<long double>(printer.ResolutionY()) / screenDpi;
+    const DotRatio ratio = dotRatio(printer);
+    const long double RX = ratio.x;
+    const long double RY = ratio.y;
     const int OY = printer.PhysicalOffsetY();
     if (!placed || RX != placedRX || RY != placedRY || placement.Left != placedLeft ||
         placement.Top != placedTop || placement.Zoom != placedZoom)
         Place(RX, RY, placement);
 
     try {
-        printer.SetOrientation(Orientation);
-        printer.SetPaperSize(placement.CardSizeMm);
-        printer.SetTitle(TEmbedPrintEdit::JobTitlePrefix + Clock::nowText(QStringLiteral("yyyyMMddHHmmss")) +
-                         (jobLabel.isEmpty() ? QString() : QLatin1Char(' ') + jobLabel));
-        printer.BeginDoc();
+        beginCardJob(printer, Orientation, placement.CardSizeMm, jobLabel);
         if (!picture.isNull()) {
             // The whole card, from the paper's corner: the job's own margins, now
             // that its orientation and paper are set.
@@ -361,16 +394,16 @@ void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orient
                                       qRound(card.height() * printer.ResolutionY() / double(MmPerInch))),
                                 picture);
         }
-        printer.SetFont({PrinterFontFace, PrinterFontPoints});
-        const int W = printer.AverageCharWidth();
+        const int W = cardFontWidth(printer);
 
         for (const Step& step : steps) {
             if (!step.printsText)
                 continue;
             if (itemObserver)
                 itemObserver(step.code);
-            const int X = step.x + TextIndentWidths * W;
-            const int Y = step.y - OY;
+            const QPoint corner = textCorner(step.x, step.y, W, OY);
+            const int X = corner.x();
+            const int Y = corner.y();
             const QString T = texts.value(step.code);
             if (step.kind == ControlKind::Memo) {
                 const int S = step.lineSize;
@@ -393,6 +426,103 @@ void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orient
         printer.Abort();
         throw;
     }
+}
+
+namespace {
+
+// The calibration sheet's drawing, in millimetres and points.
+constexpr double SheetLineMm = 0.1;
+constexpr double CrossArmMm = 6.0;
+constexpr int CrossNamePoints = 7;
+constexpr int CaptionPoints = 9;
+constexpr int ScalePoints = 6;
+// Scale ticks: every millimetre, longer every five and ten, numbered every ten.
+constexpr double TickMm = 2.0;
+constexpr double FiveTickMm = 3.5;
+constexpr double TenTickMm = 5.5;
+// A caption's cell corner from its cross's centre: below and to the right, or above
+// and to the left, clear of the arms.
+const QPointF CaptionBelowMm(2.0, CrossArmMm + 1.0);
+const QPointF CaptionAboveMm(-CrossArmMm - 58.0, -CrossArmMm - 4.0);
+
+} // namespace
+
+void PrintCalibrationSheet(PrintDevice& printer, QPageLayout::Orientation Orientation,
+                           const CardPlacement& placement, const QList<SheetCross>& crosses,
+                           const QString& note) {
+    const DotRatio ratio = dotRatio(printer);
+    const QSizeF& card = placement.CardSizeMm;
+    try {
+        beginCardJob(printer, Orientation, card, QStringLiteral("校准"));
+        const int W = cardFontWidth(printer);
+        const int OX = printer.PhysicalOffsetX();
+        const int OY = printer.PhysicalOffsetY();
+        // Lengths in millimetres as dots, and places from the paper's corner as dots
+        // from the printable area's.
+        const auto acrossDots = [&](double mm) {
+            return qRound(mm * printer.ResolutionX() / double(MmPerInch));
+        };
+        const auto downDots = [&](double mm) {
+            return qRound(mm * printer.ResolutionY() / double(MmPerInch));
+        };
+        const auto onPaper = [&](double xMm, double yMm) {
+            return QPoint(acrossDots(xMm) - OX, downDots(yMm) - OY);
+        };
+        const int line = std::max(1, acrossDots(SheetLineMm));
+
+        printer.SetFont({PrinterFontFace, ScalePoints});
+        const auto tickLength = [](int mm) {
+            return mm % 10 == 0 ? TenTickMm : mm % 5 == 0 ? FiveTickMm : TickMm;
+        };
+        for (int mm = 0; mm <= int(card.width()); ++mm) {
+            printer.DrawLine(onPaper(mm, 0), onPaper(mm, tickLength(mm)), line);
+            if (mm % 10 == 0 && mm > 0)
+                printer.TextOut(onPaper(mm + 0.5, TenTickMm - 2.5).x(), onPaper(0, TenTickMm - 2.5).y(),
+                                QString::number(mm));
+        }
+        for (int mm = 0; mm <= int(card.height()); ++mm) {
+            printer.DrawLine(onPaper(0, mm), onPaper(tickLength(mm), mm), line);
+            if (mm % 10 == 0 && mm > 0)
+                printer.TextOut(onPaper(TenTickMm + 0.5, 0).x(), onPaper(0, mm + 0.3).y(),
+                                QString::number(mm));
+        }
+
+        for (const SheetCross& cross : crosses) {
+            const QPoint centre =
+                textCorner(toDots(cross.units.x() + placement.Left, ratio.x, placement.Zoom),
+                           toDots(cross.units.y() + placement.Top, ratio.y, placement.Zoom), W, OY);
+            const QPoint across(acrossDots(CrossArmMm), 0);
+            const QPoint down(0, downDots(CrossArmMm));
+            printer.DrawLine(centre - across, centre + across, line);
+            printer.DrawLine(centre - down, centre + down, line);
+            printer.SetFont({PrinterFontFace, CrossNamePoints});
+            printer.TextOut(centre.x(), centre.y(), cross.name);
+            const QPointF shift = cross.captionAboveLeft ? CaptionAboveMm : CaptionBelowMm;
+            printer.SetFont({PrinterFontFace, CaptionPoints});
+            printer.TextOut(std::max(centre.x() + acrossDots(shift.x()), onPaper(TenTickMm + 4, 0).x()),
+                            centre.y() + downDots(shift.y()), cross.caption);
+        }
+        if (!note.isEmpty()) {
+            printer.SetFont({PrinterFontFace, CaptionPoints});
+            const QPoint at = onPaper(card.width() / 4, card.height() / 2);
+            printer.TextOut(at.x(), at.y(), note);
+        }
+        printer.EndDoc();
+    } catch (...) {
+        printer.Abort();
+        throw;
+    }
+}
+
+double TextIndentMm() {
+    constexpr int dpi = 1200;
+    constexpr double inchesPerMetre = 1 / 0.0254;
+    QImage probe(1, 1, QImage::Format_Mono);
+    probe.setDotsPerMeterX(qRound(dpi * inchesPerMetre));
+    probe.setDotsPerMeterY(qRound(dpi * inchesPerMetre));
+    QFont font(PrinterFontFace);
+    font.setPointSize(PrinterFontPoints);
+    return TextIndentWidths * QFontMetrics(font, &probe).averageCharWidth() * double(MmPerInch) / dpi;
 }
 
 void PrintPlan::SetItemObserver(std::function<void(const QString&)> observer) {

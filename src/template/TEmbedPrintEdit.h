@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPageLayout>
+#include <QPoint>
 #include <QSizeF>
 #include <functional>
 #include <memory>
@@ -153,6 +154,29 @@ private:
     double placedZoom = 0;
     std::function<void(const QString&)> itemObserver;
 };
+
+// A cross of a calibration sheet: centred where the text of an item at print position
+// `units` starts, its name drawn small with the corner of its cell at that centre, and
+// a caption beside it (below and to the right, or above and to the left).
+struct SheetCross {
+    QPoint units;
+    QString name;
+    QString caption;
+    bool captionAboveLeft = false;
+};
+
+// Prints a calibration sheet for plain paper of the card's size, as one job of one
+// page titled as a card's (with "校准" after it): each cross where a text of its print
+// position starts with the placement, a millimetre scale along the paper's top and
+// left edges measured from the paper's corner, and `note` in the middle. On a printer
+// error the job is aborted and the error (PrintError) passed on.
+void PrintCalibrationSheet(PrintDevice& printer, QPageLayout::Orientation Orientation,
+                           const CardPlacement& placement, const QList<SheetCross>& crosses,
+                           const QString& note);
+
+// How far right of its print position every text starts on paper, in millimetres:
+// two average widths of the card's font, measured at 1200 dots per inch.
+double TextIndentMm();
 
 // The rows of a template that the main window makes an item control for, in
 // order: the shown rows of a kind that holds a text (not the marker shapes), the

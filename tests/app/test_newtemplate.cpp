@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 #include "Printer.h"
 #include "Query.h"
+#include "TemplateCreation.h"
 #include "TfrmModDesign.h"
 
 #include <QApplication>
@@ -124,8 +125,8 @@ private:
     QStringList messages() const {
         QStringList shown;
         for (const ScriptedDialogs::Shown& item : std::as_const(dialogs->shown))
-            if (!item.text.isEmpty() && item.text != TfrmMain::NewTemplateNamePrompt &&
-                item.text != TfrmMain::NewTemplateSizePrompt)
+            if (!item.text.isEmpty() && item.text != TemplateCreation::NamePrompt &&
+                item.text != TemplateCreation::SizePrompt)
                 shown << item.text;
         return shown;
     }
@@ -266,16 +267,16 @@ void TestNewTemplate::refusedOrCancelled_data() {
     const QString size = QStringLiteral("240×170");
     QTest::newRow("cancel the name") << "" << Inputs{cancel} << "jpeg"
                                      << "";
-    QTest::newRow("blank name") << "" << Inputs{"   "} << "jpeg" << TfrmMain::NewTemplateNameEmptyText;
+    QTest::newRow("blank name") << "" << Inputs{"   "} << "jpeg" << TemplateCreation::NameEmptyText;
     QTest::newRow("31 characters") << "" << Inputs{QString(31, u'喜')} << "jpeg"
-                                   << TfrmMain::NewTemplateNameTooLongText;
+                                   << TemplateCreation::NameTooLongText;
     QTest::newRow("name taken") << "" << Inputs{" 竖式请柬 170×240 "} << "jpeg"
-                                << TfrmMain::NewTemplateNameTakenText.arg("竖式请柬 170×240");
+                                << TemplateCreation::NameTakenText.arg("竖式请柬 170×240");
     QTest::newRow("name of a retired template") << "" << Inputs{"旧式请柬（停用）"} << "jpeg"
-                                                << TfrmMain::NewTemplateNameTakenText.arg("旧式请柬（停用）");
+                                                << TemplateCreation::NameTakenText.arg("旧式请柬（停用）");
     QTest::newRow("name taken in other letter case")
         << "update ModList set Title='Red Card' where TabID=2" << Inputs{"red CARD"} << "jpeg"
-        << TfrmMain::NewTemplateNameTakenText.arg("red CARD");
+        << TemplateCreation::NameTakenText.arg("red CARD");
     QTest::newRow("cancel the picture") << "" << Inputs{name, size} << ""
                                         << "";
     QTest::newRow("PNG named .jpg") << "" << Inputs{name, size} << "png"
@@ -287,7 +288,7 @@ void TestNewTemplate::refusedOrCancelled_data() {
     for (const char* typed : {"240", "240×", "9×170", "240×2001", "10000×170", "240.5×170", "240×170×3",
                               "-240x170", "宽240高170"})
         QTest::newRow(typed) << "" << Inputs{name, QString::fromUtf8(typed)} << "jpeg"
-                             << TfrmMain::NewTemplateSizeText;
+                             << TemplateCreation::SizeText;
 }
 
 // A refused answer tells why; a refused or cancelled step changes nothing at all.
@@ -389,8 +390,7 @@ void TestNewTemplate::failedSaveTakesThePictureBack() {
     QCOMPARE(pressNewTemplate(main), -1);
 
     QCOMPARE(messages().size(), 1);
-    QVERIFY2(messages().first().startsWith(TfrmMain::NewTemplateNotSavedText),
-             qPrintable(messages().first()));
+    QVERIFY2(messages().first().startsWith(TemplateCreation::NotSavedText), qPrintable(messages().first()));
     QVERIFY(Snapshot::take(*folder, main) == before);
     QCOMPARE(QFile::exists(folder->file("Img/card.jpg")), alreadyThere);
 }

@@ -37,6 +37,8 @@ private slots:
     void previewWithoutThePicture_data();
     void previewWithoutThePicture();
     void zoom();
+    void aFineScanIsReadNoLargerThanNeeded_data();
+    void aFineScanIsReadNoLargerThanNeeded();
 
 private:
     // Opens a sample template on the window by its title.
@@ -231,6 +233,29 @@ void TestPreview::zoom() {
     const double fitted = view->zoom();
     preview->resize(preview->width() / 2, preview->height() / 2);
     QTRY_VERIFY(view->zoom() < fitted);
+}
+
+void TestPreview::aFineScanIsReadNoLargerThanNeeded_data() {
+    QTest::addColumn<QSize>("scan");
+    QTest::addColumn<QSize>("read");
+    // A 240 × 170 mm card at 300 dots per inch is 2835 × 2008 pixels.
+    QTest::newRow("600-dpi scan") << QSize(5670, 4016) << QSize(2835, 2008);
+    QTest::newRow("a little finer") << QSize(3000, 2125) << QSize(2834, 2008);
+    QTest::newRow("coarser: as it is") << QSize(907, 643) << QSize(907, 643);
+}
+
+void TestPreview::aFineScanIsReadNoLargerThanNeeded() {
+    QFETCH(QSize, scan);
+    QFETCH(QSize, read);
+    QImage image(scan, QImage::Format_RGB32);
+    image.fill(QColor(0xF0, 0xD8, 0xC0));
+    QVERIFY(image.save(fixture->folder.file("Img/fine.jpg"), "JPG"));
+    const QSize bounds = cardPictureBounds(QSizeF(240, 170), 300);
+    QCOMPARE(bounds, QSize(2835, 2008));
+    const CardPicture picture = loadCardPicture("fine.jpg", bounds);
+    QCOMPARE(picture.status, JpegLoadStatus::Ok);
+    QCOMPARE(picture.image.size(), read);
+    QCOMPARE(loadCardPicture("fine.jpg").image.size(), scan);
 }
 
 int main(int argc, char** argv) {

@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -116,6 +117,11 @@ private slots:
     void proofPrintsTheCardOverItsPicture();
     void proofWithoutItsPicture_data();
     void proofWithoutItsPicture();
+    void calibration_data();
+    void calibration();
+    void calibrationOnlyOnTheChosenPrinter();
+    void offsetStep_data();
+    void offsetStep();
 
 private:
     // A wizard for template tabId, shown as the main window shows it.
@@ -759,6 +765,118 @@ void TestPrintWizard::proofWithoutItsPicture() {
     QVERIFY(recorder->jobs.isEmpty());
     QCOMPARE(dialogs->texts(), QStringList{says + folder->file("Img/" + picName)});
     QVERIFY(wizard->isVisible());
+}
+
+void TestPrintWizard::calibration_data() {
+    QTest::addColumn<int>("typedLeft");          // in the box before the sheet is printed, not stored
+    QTest::addColumn<QList<double>>("measured"); // empty: the question is cancelled
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<QPoint>("offsets"); // in the boxes afterwards
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("says"); // a part of the last message
+    const QList<double> off{21.5, 18, 221.5, 148};
+    // The printer puts everything 1.5 mm right of and 2.0 mm above where it belongs: 1.5 / 0.084262
+    // = 17.8 units, 2.0 / 0.084262 = 23.7 units.
+    QTest::newRow("confirmed") << 0 << off << true << QPoint(-18, 24) << true
+                               << "校准后的打印参数：左右偏移 -18，上下偏移 24，缩放参数 6";
+    // An exact printer, the sheet printed with the 40 typed (40 × 0.084262 = 3.371 mm): the
+    // crosses land 3.371 mm right of their places, and no offset is needed.
+    QTest::newRow("from the offsets on screen")
+        << 40 << QList<double>{23.371, 20, 223.371, 150} << true << QPoint(0, 0) << true
+        << "原来的打印参数：左右偏移 40，上下偏移 0，缩放参数 6";
+    QTest::newRow("not confirmed") << 0 << off << false << QPoint(0, 0) << false << "校准后的打印参数";
+    QTest::newRow("cancelled") << 0 << QList<double>{} << true << QPoint(0, 0) << false << "";
+    QTest::newRow("B above and left of A") << 0 << QList<double>{221.5, 148, 21.5, 18} << true << QPoint(0, 0)
+                                           << false << "十字B应在十字A的右下方";
+}
+
+// "校准打印位置" prints the sheet on the wizard's printer with the values on screen, asks
+// for the four numbers, and takes over and stores the offsets worked out on confirmation.
+void TestPrintWizard::calibration() {
+    QFETCH(int, typedLeft);
+    QFETCH(QList<double>, measured);
+    QFETCH(bool, confirmed);
+    QFETCH(QPoint, offsets);
+    QFETCH(bool, stored);
+    QFETCH(QString, says);
+    const QStringList rows = allRows();
+    openWizard();
+    control<QSpinBox>("edtLeft")->setValue(typedLeft);
+    dialogs->numbers = {measured.isEmpty() ? std::nullopt : std::optional(measured)};
+    dialogs->answers = {confirmed};
+    auto* button = control<QPushButton>("btnCalibrate");
+    QCOMPARE(button->text(), QString("校准打印位置"));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    QVERIFY(wizard->isVisible());
+    QCOMPARE(recorder->jobs.size(), 1);
+    const RecordingPrinter::Job& job = recorder->jobs[0];
+    QVERIFY(job.ended && job.title.endsWith(" 校准"));
+    QCOMPARE(job.orientation, QPageLayout::Landscape);
+    QCOMPARE(job.paperMm, QSizeF(240, 170));
+    QCOMPARE(job.lines.size(), 241 + 171 + 4); // the two scales' ticks, two crosses
+    // Where the crosses belong, offered to start from.
+    QCOMPARE(dialogs->numberFields.size(), 1);
+    QList<double> offered;
+    for (const NumberField& field : dialogs->numberFields[0])
+        offered << field.value;
+    QCOMPARE(offered, (QList<double>{20, 20, 220, 150}));
+    if (!says.isEmpty())
+        QVERIFY2(dialogs->texts().last().contains(says), qPrintable(dialogs->texts().join("\n")));
+    QCOMPARE(control<QSpinBox>("edtLeft")->value(), offsets.x());
+    QCOMPARE(control<QSpinBox>("edtTop")->value(), offsets.y());
+    QCOMPARE(control<QLineEdit>("edtZoom")->text(), QString("6"));
+    if (stored) {
+        const StoredRow row = storedRow();
+        QCOMPARE(QPoint(row.left, row.top), offsets);
+        QCOMPARE(row.zoom.toInt(), 6);
+        QCOMPARE(QPoint(ActiveTemplate.Left, ActiveTemplate.Top), offsets);
+    } else {
+        QCOMPARE(allRows(), rows);
+        QCOMPARE(QPoint(ActiveTemplate.Left, ActiveTemplate.Top), QPoint(0, 0));
+    }
+}
+
+// Without a printer chosen in the wizard no sheet is printed, not even on the current printer.
+void TestPrintWizard::calibrationOnlyOnTheChosenPrinter() {
+    openWizard();
+    control<QComboBox>("edtPrinter")->setCurrentIndex(-1);
+    dialogs->numbers = {QList<double>{21.5, 18, 221.5, 148}};
+    dialogs->answers = {true};
+
+    QTest::mouseClick(control<QPushButton>("btnCalibrate"), Qt::LeftButton);
+
+    QVERIFY(recorder->jobs.isEmpty());
+    QCOMPARE(dialogs->texts(), QStringList{TfrmDZPrint::CalibrateNoPrinterText});
+    QCOMPARE(dialogs->numbers.size(), 1); // never asked
+}
+
+void TestPrintWizard::offsetStep_data() {
+    QTest::addColumn<QString>("zoom");
+    QTest::addColumn<QString>("step");
+    // 254 / (96 × (25.4 + zoom)) mm.
+    QTest::newRow("6") << "6"
+                       << "1 = 0.084 mm"; // 254 / 3014.4 = 0.08426
+    QTest::newRow("20") << "20"
+                        << "1 = 0.058 mm"; // 254 / 4358.4 = 0.05828
+    QTest::newRow("-10") << "-10"
+                         << "1 = 0.172 mm"; // 254 / 1478.4 = 0.17181
+    QTest::newRow("no number") << "-"
+                               << "";
+}
+
+// Beside the offset boxes: what one step moves the print by at the zoom on screen.
+void TestPrintWizard::offsetStep() {
+    QFETCH(QString, zoom);
+    QFETCH(QString, step);
+    openWizard();
+    auto* label = control<QLabel>("lblOffsetStep");
+    QCOMPARE(label->text(), QString("1 = 0.084 mm")); // the stored zoom 6
+
+    typeZoom(zoom);
+
+    QCOMPARE(label->text(), step);
 }
 
 QTEST_MAIN(TestPrintWizard)

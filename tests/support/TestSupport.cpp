@@ -96,6 +96,13 @@ std::optional<ColumnChoice> ScriptedDialogs::chooseColumn(const ColumnQuestion& 
     return columns.isEmpty() ? std::nullopt : columns.takeFirst();
 }
 
+std::optional<QList<double>> ScriptedDialogs::inputNumbers(const QString& title, const QString& prompt,
+                                                           const QList<NumberField>& fields) {
+    shown.append({MessageKind::Information, title, prompt});
+    numberFields.append(fields);
+    return numbers.isEmpty() ? std::nullopt : numbers.takeFirst();
+}
+
 QStringList ScriptedDialogs::texts() const {
     QStringList result;
     for (const Shown& item : shown)
@@ -285,11 +292,11 @@ void RecordingPrinter::BeginDoc() {
     if (index < 0)
         throw PrintError(NoPrinterChosenText(*this).toStdString());
     if (failAtJob == jobs.size()) {
-        jobs.append({title, orientation, paper, {}, false, true, {}});
+        jobs.append({title, orientation, paper, {}, false, true, {}, {}});
         throw PrintError("the printer refused the job");
     }
     printing = true;
-    jobs.append({title, orientation, paper, {}, false, false, {}});
+    jobs.append({title, orientation, paper, {}, false, false, {}, {}});
 }
 
 void RecordingPrinter::CheckReady() {
@@ -331,6 +338,12 @@ void RecordingPrinter::DrawPicture(const QRect& rect, const QImage& picture) {
     if (!printing)
         throw PrintError("no job under way");
     jobs.last().pictures.append({rect, picture.size(), int(jobs.last().texts.size())});
+}
+
+void RecordingPrinter::DrawLine(const QPoint& from, const QPoint& to, int) {
+    if (!printing)
+        throw PrintError("no job under way");
+    jobs.last().lines.append(QLine(from, to));
 }
 
 QList<PdfWord> pdfWords(const QString& pdf) {

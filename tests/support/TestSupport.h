@@ -53,13 +53,18 @@ public:
     QString openFileName(const QString& title, const QString& filter) override;
     // Records what the question offers (the preview of its first sheet) in offered.
     std::optional<ColumnChoice> chooseColumn(const ColumnQuestion& question) override;
+    // Records the question as shown (its prompt) and the fields offered in numberFields.
+    std::optional<QList<double>> inputNumbers(const QString& title, const QString& prompt,
+                                              const QList<NumberField>& fields) override;
 
     QList<Shown> shown;
-    QList<bool> answers;                        // for questions, in order
-    QList<std::optional<QString>> inputs;       // for text inputs, in order
-    QList<QString> files;                       // for file choices, in order
-    QList<std::optional<ColumnChoice>> columns; // for column choices, in order
-    QList<ColumnPreview> offered;               // what each column question offered
+    QList<bool> answers;                         // for questions, in order
+    QList<std::optional<QString>> inputs;        // for text inputs, in order
+    QList<QString> files;                        // for file choices, in order
+    QList<std::optional<ColumnChoice>> columns;  // for column choices, in order
+    QList<ColumnPreview> offered;                // what each column question offered
+    QList<std::optional<QList<double>>> numbers; // for number inputs, in order
+    QList<QList<NumberField>> numberFields;      // what each number input offered
 
     QStringList texts() const;
 
@@ -194,6 +199,7 @@ public:
         bool ended = false;
         bool aborted = false;
         QList<Picture> pictures;
+        QList<QLine> lines;
     };
 
     int dpiX = 600;
@@ -236,6 +242,7 @@ public:
     int AverageCharWidth() override;
     void TextOut(int x, int y, const QString& text) override;
     void DrawPicture(const QRect& rect, const QImage& picture) override;
+    void DrawLine(const QPoint& from, const QPoint& to, int width) override;
 
 private:
     QPageLayout::Orientation orientation = QPageLayout::Portrait;

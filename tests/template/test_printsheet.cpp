@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 constexpr int Tab = 60;
@@ -57,6 +58,7 @@ private slots:
     void pictureUnderTheTexts_data();
     void pictureUnderTheTexts();
     void pictureNeedsACardSize();
+    void calibrationSheet();
 
 private:
     template <typename T> T* addControl(const QString& name) {
@@ -588,3 +590,36 @@ void TestPrintSheet::pictureNeedsACardSize() {
 
 QTEST_MAIN(TestPrintSheet)
 #include "test_printsheet.moc"
+
+void TestPrintSheet::calibrationSheet() {
+    // 600 dpi, the printable area 30 dots right of and 50 below the paper's corner.
+    printer().offsetX = 30;
+    printer().offsetY = 50;
+    const CardPlacement placement{50, 0, 6.0, QSizeF(100, 80)};
+
+    PrintCalibrationSheet(printer(), QPageLayout::Portrait, placement,
+                          {{QPoint(250, 300), "A", "A：距纸左边20毫米、上边20毫米", false}}, "量一量");
+
+    QCOMPARE(printer().jobs.size(), 1);
+    const RecordingPrinter::Job& job = printer().jobs.first();
+    QVERIFY(job.ended && !job.aborted);
+    QVERIFY2(job.title.startsWith(TEmbedPrintEdit::JobTitlePrefix) && job.title.endsWith(" 校准"),
+             qPrintable(job.title));
+    QCOMPARE(job.orientation, QPageLayout::Portrait);
+    QCOMPARE(job.paperMm, QSizeF(100, 80));
+    // The cross's centre is where a text of (250, 300) starts, as in "worked example": (597 + 58,
+    // 597 − 50). Its arms reach 6 mm = 142 dots each way; its letter's cell starts at the centre.
+    const QPoint centre(655, 547);
+    QVERIFY(job.lines.contains(QLine(centre - QPoint(142, 0), centre + QPoint(142, 0))));
+    QVERIFY(job.lines.contains(QLine(centre - QPoint(0, 142), centre + QPoint(0, 142))));
+    QVERIFY(std::any_of(job.texts.cbegin(), job.texts.cend(), [&](const RecordingPrinter::Text& text) {
+        return text.text == "A" && QPoint(text.x, text.y) == centre;
+    }));
+    // The scales count from the paper's corner (−30, −50): a tick every millimetre, 5.5 mm = 130
+    // dots long every ten; 10 mm is 236 dots.
+    QVERIFY(job.lines.contains(QLine(-30, -50, -30, 80)));
+    QVERIFY(job.lines.contains(QLine(206, -50, 206, 80)));
+    QVERIFY(job.lines.contains(QLine(-30, 186, 100, 186)));
+    // 101 ticks along the top, 81 down the left, and the cross's two arms.
+    QCOMPARE(job.lines.size(), 101 + 81 + 2);
+}

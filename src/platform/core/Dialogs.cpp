@@ -27,6 +27,19 @@ std::optional<ColumnChoice> StderrResponder::chooseColumn(const ColumnQuestion&)
     return std::nullopt;
 }
 
+std::optional<QList<double>> StderrResponder::inputNumbers(const QString&, const QString&,
+                                                           const QList<NumberField>&) {
+    return std::nullopt;
+}
+
+ScopedResponder::ScopedResponder(DialogResponder* responder) : previous(Dialogs::responder()) {
+    Dialogs::setResponder(responder);
+}
+
+ScopedResponder::~ScopedResponder() {
+    Dialogs::setResponder(previous);
+}
+
 QString Dialogs::titleFor(MessageKind kind) {
     switch (kind) {
     case MessageKind::Warning:
@@ -57,6 +70,11 @@ bool Dialogs::message(MessageKind kind, const QString& text) {
 std::optional<QString> Dialogs::inputText(const QString& title, const QString& prompt,
                                           const QString& initial) {
     return responder()->inputText(title, prompt, initial);
+}
+
+std::optional<QList<double>> Dialogs::inputNumbers(const QString& title, const QString& prompt,
+                                                   const QList<NumberField>& fields) {
+    return responder()->inputNumbers(title, prompt, fields);
 }
 
 QString Dialogs::openFileName(const QString& title, const QString& filter) {

@@ -33,6 +33,14 @@ struct ColumnChoice {
     int headerRow = -1;
 };
 
+// A number the user is asked for, with its caption, in a range, at one decimal.
+struct NumberField {
+    QString caption;
+    double value = 0;
+    double low = 0;
+    double high = 0;
+};
+
 // Answers the program's messages and questions. The real one (WidgetDialogs) shows
 // modal dialogs; tests and the command line install their own, so nothing ever
 // waits on a window.
@@ -48,6 +56,9 @@ public:
     virtual QString openFileName(const QString& title, const QString& filter) = 0;
     // nullopt when cancelled.
     virtual std::optional<ColumnChoice> chooseColumn(const ColumnQuestion& question) = 0;
+    // The numbers of the fields, in order, as the user set them; nullopt when cancelled.
+    virtual std::optional<QList<double>> inputNumbers(const QString& title, const QString& prompt,
+                                                      const QList<NumberField>& fields) = 0;
 };
 
 // Writes messages to stderr and declines every question: for runs without a user.
@@ -58,6 +69,20 @@ public:
                                      const QString& initial) override;
     QString openFileName(const QString& title, const QString& filter) override;
     std::optional<ColumnChoice> chooseColumn(const ColumnQuestion& question) override;
+    std::optional<QList<double>> inputNumbers(const QString& title, const QString& prompt,
+                                              const QList<NumberField>& fields) override;
+};
+
+// Installs a responder for its lifetime and puts the one before back.
+class ScopedResponder {
+public:
+    explicit ScopedResponder(DialogResponder* responder);
+    ~ScopedResponder();
+    ScopedResponder(const ScopedResponder&) = delete;
+    ScopedResponder& operator=(const ScopedResponder&) = delete;
+
+private:
+    DialogResponder* previous;
 };
 
 namespace Dialogs {
@@ -72,6 +97,8 @@ bool message(MessageKind kind, const QString& text);
 std::optional<QString> inputText(const QString& title, const QString& prompt, const QString& initial);
 QString openFileName(const QString& title, const QString& filter);
 std::optional<ColumnChoice> chooseColumn(const ColumnQuestion& question);
+std::optional<QList<double>> inputNumbers(const QString& title, const QString& prompt,
+                                          const QList<NumberField>& fields);
 
 // Installs who answers (nullptr: nobody, messages then go to stderr and questions
 // are declined). The window run installs its real dialogs; tests and the command

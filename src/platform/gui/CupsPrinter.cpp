@@ -372,7 +372,7 @@ void CupsPrinter::BeginDoc() {
     const QSizeF paperMm(jobPaper.width / 100.0, jobPaper.length / 100.0);
     // The page is the paper as it goes in; a wide paper is kept short side first, turned.
     const bool wide = paperMm.width() > paperMm.height();
-    if (!beginPdf(buffer.get(), dpi, title,
+    if (!beginPdf(buffer.get(), dpi,
                   pdfPageLayout(wide ? paperMm.transposed() : paperMm,
                                 wide ? QPageLayout::Landscape : QPageLayout::Portrait))) {
         buffer.reset();

@@ -30,10 +30,6 @@ public:
     int ResolutionY() const override;
     int PhysicalOffsetY() const override;
     int PhysicalOffsetX() const override;
-    QPageLayout::Orientation Orientation() const override { return orientation; }
-    void SetOrientation(QPageLayout::Orientation value) override { orientation = value; }
-    QString Title() const override { return title; }
-    void SetTitle(const QString& value) override { title = value; }
     void SetPaperSize(const QSizeF& cardMm) override { cardSizeMm = cardMm; }
     void BeginDoc() override;
     void EndDoc() override;
@@ -92,8 +88,6 @@ private:
 
     QStringList names;
     int index = -1;
-    QPageLayout::Orientation orientation = QPageLayout::Portrait;
-    QString title;
     QSizeF cardSizeMm;
 
     // Of the current queue, filled by loadQueue().

@@ -13,8 +13,8 @@ enum class JpegLoadStatus { Ok, Missing, Unsupported };
 
 struct JpegLoadResult {
     JpegLoadStatus status = JpegLoadStatus::Unsupported;
-    QImage image;   // valid only when status == Ok; Format_RGBX8888, shown at its pixel size
-    QString detail; // libjpeg's message or our reason, for logs and tests; empty on success
+    QImage image;     // valid only when status == Ok; Format_RGBX8888, shown at its pixel size
+    QString detail;   // libjpeg's message or our reason, for logs and tests; empty on success
     QSize storedSize; // the picture's size in the file, once its header was read
 };
 

@@ -40,7 +40,7 @@ void PreviewPrinter::BeginDoc() {
     buffer->open(QIODevice::WriteOnly);
     // One resolution for both directions, as the real printers draw their pages.
     const QSizeF pageMm = cardSizeMm.isEmpty() ? QSizeF(210, 297) : cardSizeMm;
-    if (!beginPdf(buffer.get(), metrics.resolutionX, title, pdfPageLayout(pageMm, QPageLayout::Portrait))) {
+    if (!beginPdf(buffer.get(), metrics.resolutionX, pdfPageLayout(pageMm, QPageLayout::Portrait))) {
         buffer.reset();
         throw PrintError("cannot start the preview page");
     }

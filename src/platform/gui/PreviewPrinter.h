@@ -71,10 +71,6 @@ public:
     int ResolutionY() const override { return metrics.resolutionY; }
     int PhysicalOffsetY() const override { return metrics.offsetY; }
     int PhysicalOffsetX() const override { return metrics.offsetX; }
-    QPageLayout::Orientation Orientation() const override { return orientation; }
-    void SetOrientation(QPageLayout::Orientation value) override { orientation = value; }
-    QString Title() const override { return title; }
-    void SetTitle(const QString& value) override { title = value; }
     void SetPaperSize(const QSizeF& cardMm) override { cardSizeMm = cardMm; }
     void BeginDoc() override;
     void EndDoc() override;
@@ -93,8 +89,6 @@ protected:
 private:
     Metrics metrics;
     QColor ink;
-    QPageLayout::Orientation orientation = QPageLayout::Portrait;
-    QString title;
     QSizeF cardSizeMm;
 
     // The job under way: the page being drawn and the PDF page that measures fonts.

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPdfWriter>
+#include <QPen>
 #include <QScreen>
 
 namespace {
@@ -129,13 +130,13 @@ void PainterPrintDevice::drawText(const QPoint& topLeft, int ascent, const QStri
     painter.drawText(QPoint(topLeft.x(), topLeft.y() + ascent), text);
 }
 
-QPageLayout PainterPrintDevice::pdfPageLayout(const QSizeF& pageMm, QPageLayout::Orientation orientation) {
+QPageLayout PainterPrintDevice::pdfPageLayout(const QSizeF& pageMm,
+                                              QPageLayout::Orientation pageOrientation) {
     return QPageLayout(QPageSize(pageMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                       orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+                       pageOrientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-bool PainterPrintDevice::beginPdf(QIODevice* output, int dpi, const QString& title,
-                                  const QPageLayout& layout) {
+bool PainterPrintDevice::beginPdf(QIODevice* output, int dpi, const QPageLayout& layout) {
     pdfWriter = std::make_unique<QPdfWriter>(output);
     pdfWriter->setResolution(dpi);
     pdfWriter->setCreator(QStringLiteral("Qingjian"));
@@ -151,6 +152,15 @@ bool PainterPrintDevice::endPdf() {
     const bool ended = painter.isActive() && painter.end();
     pdfWriter.reset();
     return ended;
+}
+
+void PainterPrintDevice::DrawLine(const QPoint& from, const QPoint& to, int width) {
+    if (!painter.isActive())
+        throw PrintError("no print job under way");
+    painter.save();
+    painter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(from, to);
+    painter.restore();
 }
 
 void PainterPrintDevice::DrawPicture(const QRect& rect, const QImage& picture) {
@@ -206,7 +216,7 @@ void PdfFilePrinter::BeginDoc() {
             file.reset();
             throw PrintError(error.what());
         }
-        if (!beginPdf(file.get(), resolution, title, layoutFor(orientation))) {
+        if (!beginPdf(file.get(), resolution, layoutFor(orientation))) {
             file.reset();
             throw PrintError("cannot start the PDF file " + fileName.toStdString());
         }

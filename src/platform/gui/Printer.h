@@ -120,6 +120,8 @@ public:
     virtual void TextOut(int x, int y, const QString& text) = 0;
     // Draws a picture stretched over rect, in dots. Needs a job under way.
     virtual void DrawPicture(const QRect& rect, const QImage& picture) = 0;
+    // Draws a black line from `from` to `to`, `width` dots wide, in dots. Needs a job under way.
+    virtual void DrawLine(const QPoint& from, const QPoint& to, int width) = 0;
 
 protected:
     WaitObserver waitObserver;
@@ -150,22 +152,31 @@ public:
     int AverageCharWidth() override;
     void TextOut(int x, int y, const QString& text) override;
     void DrawPicture(const QRect& rect, const QImage& picture) override;
+    void DrawLine(const QPoint& from, const QPoint& to, int width) override;
+
+    // The next job's orientation and title, kept for the printers that draw here.
+    QPageLayout::Orientation Orientation() const override { return orientation; }
+    void SetOrientation(QPageLayout::Orientation newOrientation) override { orientation = newOrientation; }
+    QString Title() const override { return title; }
+    void SetTitle(const QString& newTitle) override { title = newTitle; }
 
 protected:
     // Draws text whose cell's top-left corner is topLeft, its baseline an ascent
     // below, with the painter's font and pen.
     virtual void drawText(const QPoint& topLeft, int ascent, const QString& text);
 
-    // A PDF page of pageMm millimetres, turned by orientation, without margins.
-    static QPageLayout pdfPageLayout(const QSizeF& pageMm, QPageLayout::Orientation orientation);
+    // A PDF page of pageMm millimetres, turned by pageOrientation, without margins.
+    static QPageLayout pdfPageLayout(const QSizeF& pageMm, QPageLayout::Orientation pageOrientation);
     // Starts a PDF document written to output, drawn at dpi dots per inch in both
-    // directions and titled title, its first page in layout, with the painter on it.
+    // directions and titled with the next job's title, its first page in layout, with the painter on it.
     // False when the painter cannot begin; the writer is then gone.
-    bool beginPdf(QIODevice* output, int dpi, const QString& title, const QPageLayout& layout);
+    bool beginPdf(QIODevice* output, int dpi, const QPageLayout& layout);
     // Ends the painter's document and lets the writer go: false when the painter
     // could not end it, or was not under way.
     bool endPdf();
 
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QString title;
     QPainter painter;
     std::unique_ptr<QPdfWriter> pdfWriter;
 
@@ -205,10 +216,6 @@ public:
     int ResolutionY() const override { return resolution; }
     int PhysicalOffsetY() const override { return 0; }
     int PhysicalOffsetX() const override { return 0; }
-    QPageLayout::Orientation Orientation() const override { return orientation; }
-    void SetOrientation(QPageLayout::Orientation newOrientation) override { orientation = newOrientation; }
-    QString Title() const override { return title; }
-    void SetTitle(const QString& newTitle) override { title = newTitle; }
     // The page size was given when the file was made.
     void SetPaperSize(const QSizeF&) override {}
     void BeginDoc() override;
@@ -226,8 +233,6 @@ private:
     QString fileName;
     QSizeF pageSizeMm;
     int resolution;
-    QPageLayout::Orientation orientation = QPageLayout::Portrait;
-    QString title;
     bool inJob = false;
     bool aborted = false;
     std::unique_ptr<class AtomicFileWriter> file;

@@ -2,8 +2,12 @@
 
 #include "ColumnDialog.h"
 
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -53,6 +57,38 @@ std::optional<QString> WidgetDialogs::inputText(const QString& title, const QStr
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
+}
+
+std::optional<QList<double>> WidgetDialogs::inputNumbers(const QString& title, const QString& prompt,
+                                                         const QList<NumberField>& fields) {
+    QDialog dialog(parentWindow);
+    dialog.setWindowTitle(title);
+    auto* form = new QFormLayout(&dialog);
+    auto* text = new QLabel(prompt);
+    text->setWordWrap(true);
+    form->addRow(text);
+    QList<QDoubleSpinBox*> boxes;
+    for (const NumberField& field : fields) {
+        auto* box = new QDoubleSpinBox;
+        box->setDecimals(1);
+        box->setRange(field.low, field.high);
+        box->setValue(field.value);
+        box->setAccessibleName(field.caption);
+        form->addRow(field.caption, box);
+        boxes.append(box);
+    }
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(Dialogs::OkText, QDialogButtonBox::AcceptRole);
+    buttons->addButton(Dialogs::CancelText, QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    QList<double> numbers;
+    for (const QDoubleSpinBox* box : std::as_const(boxes))
+        numbers.append(box->value());
+    return numbers;
 }
 
 QString WidgetDialogs::openFileName(const QString& title, const QString& filter) {

@@ -17,6 +17,8 @@ public:
                                      const QString& initial) override;
     QString openFileName(const QString& title, const QString& filter) override;
     std::optional<ColumnChoice> chooseColumn(const ColumnQuestion& question) override;
+    std::optional<QList<double>> inputNumbers(const QString& title, const QString& prompt,
+                                              const QList<NumberField>& fields) override;
 
     void setParentWindow(QWidget* window) { parentWindow = window; }
 

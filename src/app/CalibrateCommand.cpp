@@ -1,0 +1,201 @@
+#include "CalibrateCommand.h"
+
+#include "AppState.h"
+#include "Calibration.h"
+#include "CupsPrinter.h"
+#include "Dialogs.h"
+#include "PrintCommand.h"
+#include "Printer.h"
+#include "ProductConfig.h"
+#include "Program.h"
+#include "ProgramFiles.h"
+#include "Settings.h"
+#include "TDM.h"
+#include "TEmbedPrintEdit.h"
+#include "TemplateTables.h"
+#include "TemplateVersion.h"
+
+#include <QCommandLineParser>
+#include <QLockFile>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// A problem with what was asked: reported in one line, nothing printed or stored.
+struct UsageError {
+    QString message;
+};
+
+void say(FILE* stream, const QString& line) {
+    std::fprintf(stream, "%s\n", line.toLocal8Bit().constData());
+}
+
+// XA,YA,XB,YB: four numbers of millimetres.
+void readMeasurements(const QString& text, double (&measured)[4]) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    const UsageError wrong{
+        QStringLiteral(
+            "--measured %1: give four numbers of millimetres, XA,YA,XB,YB, such as 21.5,18,221.5,148")
+            .arg(text)};
+    if (parts.size() != 4)
+        throw wrong;
+    for (int i = 0; i < 4; ++i) {
+        bool isNumber = false;
+        measured[i] = parts.at(i).trimmed().toDouble(&isNumber);
+        if (!isNumber || !std::isfinite(measured[i]) || measured[i] < 0)
+            throw wrong;
+    }
+}
+
+// The printer the sheet goes to: a PDF file or the named print queue, never another.
+std::unique_ptr<PrintDevice> chosenPrinter(const std::optional<QString>& pdf, const QString& queue,
+                                           const QSizeF& cardMm) {
+    if (pdf) {
+        if (const QString problem = pdfOutputProblem(*pdf); !problem.isEmpty())
+            throw UsageError{problem};
+        return std::make_unique<PdfFilePrinter>(*pdf, cardMm);
+    }
+    auto system = std::make_unique<CupsPrinter>();
+    const int position = int(system->Printers().indexOf(queue));
+    if (position < 0)
+        throw UsageError{QStringLiteral("unknown printer: ") + queue};
+    system->SetPrinterIndex(position);
+    return system;
+}
+
+// Stores the new offsets and zoom over the version of the row that was read.
+void storeSettings(const TemplateRow& row, const PrintSettings& settings) {
+    Transaction transaction;
+    claimTemplateVersion(row.TabID, row.Version);
+    TemplateTables().writePrintPosition(row.TabID, settings.Left, settings.Top, settings.Zoom, transaction);
+    transaction.commit();
+}
+
+} // namespace
+
+QString calibrateCommandUsage() {
+    return QStringLiteral(
+        "qingjian calibrate [--home DIR] --template TITLE --sheet (--pdf FILE | --printer NAME)\n"
+        "qingjian calibrate [--home DIR] --template TITLE --measured XA,YA,XB,YB\n"
+        "  Finds the template's print offsets and zoom on one sheet of plain paper of the card's size.\n"
+        "  --sheet prints the sheet with the template's offsets and zoom: cross A belongs 20 mm right of\n"
+        "  and below the paper's top-left corner, cross B 20 mm left of and above its bottom-right corner,\n"
+        "  and millimetre scales run along the top and left edges.\n"
+        "  --measured takes where the centres of A and B landed, in millimetres from the paper's left and\n"
+        "  top edges, works out the offsets and zoom that put them where they belong, stores them in the\n"
+        "  template and prints the old and new values and the error left.\n"
+        "  Exit status: 0 when done, 1 when printing or storing failed, 2 when the command was wrong\n"
+        "  (a window holds the program folder, unknown template or printer, numbers that cannot be a\n"
+        "  sheet's): nothing is printed or stored then.");
+}
+
+int runCalibrateCommand(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption home(QStringLiteral("home"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption templateOption(QStringLiteral("template"), QString(), QStringLiteral("TITLE"));
+    const QCommandLineOption sheet(QStringLiteral("sheet"));
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption printerOption(QStringLiteral("printer"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption measuredOption(QStringLiteral("measured"), QString(),
+                                            QStringLiteral("XA,YA,XB,YB"));
+    parser.addOptions({home, templateOption, sheet, pdf, printerOption, measuredOption});
+
+    StderrResponder responder;
+    const ScopedResponder answering(&responder);
+
+    try {
+        if (!parser.parse(arguments))
+            throw UsageError{parser.errorText()};
+        if (!parser.positionalArguments().isEmpty())
+            throw UsageError{QStringLiteral("unexpected argument: ") + parser.positionalArguments().first()};
+        if (!parser.isSet(templateOption))
+            throw UsageError{QStringLiteral("name the template with --template TITLE")};
+        if (parser.isSet(sheet) == parser.isSet(measuredOption))
+            throw UsageError{QStringLiteral("give exactly one of --sheet and --measured XA,YA,XB,YB")};
+        if (parser.isSet(sheet) && parser.isSet(pdf) == parser.isSet(printerOption))
+            throw UsageError{QStringLiteral("--sheet needs exactly one of --pdf FILE and --printer NAME")};
+        if (parser.isSet(measuredOption) && (parser.isSet(pdf) || parser.isSet(printerOption)))
+            throw UsageError{QStringLiteral("--measured prints nothing; leave out --pdf and --printer")};
+        double measured[4] = {};
+        if (parser.isSet(measuredOption))
+            readMeasurements(parser.value(measuredOption), measured);
+        if (const QString problem = SettingsFileProblem(); !problem.isEmpty())
+            throw UsageError{QStringLiteral("the settings cannot be read: ") + problem};
+
+        const SettingsReadOnlyScope readOnlySettings;
+        TDM dataModule;
+        dataModule.setOpenReadOnly(parser.isSet(sheet));
+        DM = &dataModule;
+        struct ClearDataModule {
+            ~ClearDataModule() { DM = nullptr; }
+        } clearDataModule;
+        // A window would print and store with the values it read before.
+        QLockFile lock(programFolder() + InstanceLockFileName);
+        if (!lockProgramFolder(lock))
+            return 2;
+
+        SystemInfomation.AppPath = programFolder();
+        DM->ConnectConfigured(ProductConfig::load(SystemInfomation.AppPath + ProductConfigFileName));
+        if (!DM->Connected())
+            return 1; // the data module has said why
+
+        const TemplateTables tables;
+        const QString title = parser.value(templateOption);
+        TemplateRow row;
+        bool found = false;
+        for (const TemplateRow& listed : tables.readTemplateList())
+            found = found || (listed.Title == title && tables.readTemplate(listed.TabID, row));
+        if (!found)
+            throw UsageError{QStringLiteral("unknown template: ") + title};
+        const TemplatePrintValues values = row.printValues();
+        ActiveTemplate = row.opened();
+        const CardPlacement placement = CardPlacement::Active();
+
+        if (parser.isSet(sheet)) {
+            std::unique_ptr<PrintDevice> printer =
+                chosenPrinter(parser.isSet(pdf) ? std::optional(parser.value(pdf)) : std::nullopt,
+                              parser.value(printerOption), values.cardSizeMm);
+            try {
+                printer->CheckReady();
+                printCalibrationSheet(*printer, row.HV ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                      placement);
+                // Done once the printing system holds the job.
+                printer->ConfirmJobs();
+                if (auto* file = dynamic_cast<PdfFilePrinter*>(printer.get()))
+                    file->Finish();
+            } catch (const std::exception& error) {
+                say(stderr,
+                    QStringLiteral("no calibration sheet printed: ") + QString::fromUtf8(error.what()));
+                return 1;
+            }
+            say(stdout, QStringLiteral("printed the calibration sheet of \"%1\"").arg(title));
+            return 0;
+        }
+
+        QString problem;
+        const std::optional<Calibration> result = calibrateSheet(placement, measured, &problem);
+        if (!result)
+            throw UsageError{problem};
+        try {
+            storeSettings(row, result->settings);
+        } catch (const TemplateChanged& changed) {
+            say(stderr, QStringLiteral("qingjian calibrate: nothing stored: the template \"%1\" was changed "
+                                       "meanwhile%2; run the command again")
+                            .arg(title, changed.writer()));
+            return 1;
+        }
+        say(stdout, calibrationReport(printSettingsOf(placement), *result));
+        return 0;
+    } catch (const UsageError& error) {
+        say(stderr, QStringLiteral("qingjian calibrate: ") + error.message);
+        return 2;
+    } catch (const PrintValueError& error) {
+        say(stderr, QStringLiteral("qingjian calibrate: ") + QString::fromUtf8(error.what()));
+        return 2;
+    } catch (const std::exception& error) {
+        say(stderr, QStringLiteral("qingjian calibrate: ") + QString::fromUtf8(error.what()));
+        return 1;
+    }
+}
