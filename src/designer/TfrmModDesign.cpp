@@ -128,6 +128,9 @@ TfrmModDesign::TfrmModDesign(QWidget* parent) : QDialog(parent) {
     // The rulers slide with the picture.
     connect(MScrollBox->horizontalScrollBar(), &QScrollBar::valueChanged, frxRuler2, &Ruler::setScrollOffset);
     connect(MScrollBox->verticalScrollBar(), &QScrollBar::valueChanged, frxRuler1, &Ruler::setScrollOffset);
+    // ... and measure the card as its size is typed.
+    connect(edtWidth, &QSpinBox::valueChanged, this, &TfrmModDesign::scaleRulers);
+    connect(edtHeight, &QSpinBox::valueChanged, this, &TfrmModDesign::scaleRulers);
 
     FormCreate();
 }
@@ -487,6 +490,13 @@ void TfrmModDesign::showPicture(const QImage& picture) {
     imgMod->setPixmap(QPixmap::fromImage(picture));
     imgMod->resize(picture.size());
     growToShowPicture(picture.size());
+    scaleRulers();
+}
+
+void TfrmModDesign::scaleRulers() {
+    const QSize picture = imgMod->size();
+    frxRuler2->setCardScale(edtWidth->value() > 0 ? picture.width() * 10.0 / edtWidth->value() : 0);
+    frxRuler1->setCardScale(edtHeight->value() > 0 ? picture.height() * 10.0 / edtHeight->value() : 0);
 }
 
 void TfrmModDesign::growToShowPicture(QSize picture) {

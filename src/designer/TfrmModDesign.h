@@ -160,6 +160,8 @@ private:
     void growToShowPicture(QSize picture);
     void showDefaultPicture();
     void showPicture(const QImage& picture);
+    // The rulers measure the card: the picture's pixels over the card's size in the boxes.
+    void scaleRulers();
     // Puts the picture chosen in edtPic into the picture folder, unless the template
     // has it already, under a name no other picture has; name := the name the row
     // keeps. The bytes chosen when they are new to the template, else nullopt.

@@ -5,6 +5,7 @@
 #include "Controls.h"
 #include "FakeCupsQueues.h"
 #include "ItemScrollBox.h"
+#include "Ruler.h"
 #include "TemplateStore.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
@@ -107,6 +108,7 @@ private slots:
     void libraryClickAddsMissingItems();
     void sameLibraryTextResolvesToTheFirstEntry();
     void itemPanelRollsUp();
+    void rulersMeasureTheCard();
     void save_data();
     void save();
     void untouchedSaveKeepsStoredValues_data();
@@ -366,6 +368,19 @@ void TestDesigner::itemPanelRollsUp() {
     QCOMPARE(panel->width(), 190);
     QCOMPARE(scroll->width(), pictureRoom);
     QCOMPARE(tree->topLevelItem(0)->childCount(), nodes);
+}
+
+// The rulers count the card's centimetres, not the screen's: the 768-pixel picture of a 240 mm card
+// has 32 pixels to a centimetre, and the scale follows the size typed.
+void TestDesigner::rulersMeasureTheCard() {
+    auto window = open(1);
+    auto* across = part<Ruler>(*window, "frxRuler2");
+    auto* down = part<Ruler>(*window, "frxRuler1");
+    QCOMPARE(across->pixelsPerCentimetre(), 32.0);
+    QCOMPARE(down->pixelsPerCentimetre(), 32.0); // 544 pixels for 170 mm
+    part<QSpinBox>(*window, "edtWidth")->setValue(480);
+    QCOMPARE(across->pixelsPerCentimetre(), 16.0);
+    QCOMPARE(down->pixelsPerCentimetre(), 32.0);
 }
 
 void TestDesigner::save_data() {
