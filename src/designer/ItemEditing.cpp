@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "ItemScrollBox.h"
 #include "ItemToolbar.h"
+#include "PrintGhosts.h"
 #include "LimitedSpinBox.h"
 #include "TfrmModDesign.h"
 
@@ -21,6 +22,7 @@ void TfrmModDesign::connectItemEditing() {
     ItemTools.imgMod = imgMod;
     Toolbar = new ItemToolbar(ItemTools, this);
     connect(Toolbar, &ItemToolbar::edited, this, &TfrmModDesign::markUnsaved);
+    connect(Toolbar, &ItemToolbar::edited, printGhosts, qOverload<>(&QWidget::update));
     const auto geometryBox = [this](QSpinBox* box, void (TfrmModDesign::*change)()) {
         connect(box, &QSpinBox::valueChanged, this, change);
         // The focus of the box's text part reports an edit-enter.

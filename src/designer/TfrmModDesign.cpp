@@ -10,6 +10,7 @@
 #include "JpegImage.h"
 #include "LimitedSpinBox.h"
 #include "PictureStore.h"
+#include "PrintGhosts.h"
 #include "Printer.h"
 #include "ProgramFiles.h"
 #include "RegularFile.h"
@@ -21,6 +22,7 @@
 #include "TemplateTables.h"
 #include "TemplateVersion.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -131,6 +133,9 @@ TfrmModDesign::TfrmModDesign(QWidget* parent) : QDialog(parent) {
     // ... and measure the card as its size is typed.
     connect(edtWidth, &QSpinBox::valueChanged, this, &TfrmModDesign::scaleRulers);
     connect(edtHeight, &QSpinBox::valueChanged, this, &TfrmModDesign::scaleRulers);
+    for (QSpinBox* box : {static_cast<QSpinBox*>(edtWidth), static_cast<QSpinBox*>(edtHeight),
+                          static_cast<QSpinBox*>(edtLeft), static_cast<QSpinBox*>(edtTop)})
+        connect(box, &QSpinBox::valueChanged, this, &TfrmModDesign::scaleGhosts);
 
     FormCreate();
 }
@@ -227,6 +232,10 @@ QWidget* TfrmModDesign::buildCentre(QWidget* owner) {
     // A click on the picture gives it the focus, for the arrow keys and Delete.
     imgMod->setFocusPolicy(Qt::ClickFocus);
     imgMod->setToolTip(QStringLiteral("单击图片，把所选项目移到单击的位置"));
+    // Over the picture; raised over each item box as it is made.
+    printGhosts = new PrintGhosts(MScrollBox->canvas());
+    printGhosts->move(imgMod->pos());
+    printGhosts->setSource([this] { return currentGhosts(); });
     buildMiniToolbar();
     grid->addWidget(frxRuler2, 0, 0, 1, 2);
     grid->addWidget(frxRuler1, 1, 0);
@@ -491,6 +500,41 @@ void TfrmModDesign::showPicture(const QImage& picture) {
     imgMod->resize(picture.size());
     growToShowPicture(picture.size());
     scaleRulers();
+    printGhosts->resize(picture.size());
+    scaleGhosts();
+}
+
+void TfrmModDesign::scaleGhosts() {
+    GhostScale scale;
+    scale.cardMm = QSizeF(edtWidth->value(), edtHeight->value());
+    scale.picturePixels = imgMod->size();
+    scale.Left = edtLeft->value();
+    scale.Top = edtTop->value();
+    scale.Zoom = LoadedZoom;
+    scale.screenDpi = ScreenLogicalDpi();
+    scale.textIndentMm = TextIndentMm();
+    printGhosts->setScale(scale);
+}
+
+std::vector<Ghost> TfrmModDesign::currentGhosts() const {
+    std::vector<Ghost> ghosts;
+    if (!DesignSurface)
+        return ghosts;
+    for (const auto& record : DesignSurface->ItemRecords) {
+        const QWidget* control = MScrollBox->findComponent(record->Note);
+        // The texts a card prints: shown items whose control holds a text.
+        if (record->Hidden || !control || !control->isVisible() ||
+            !(qobject_cast<const QLineEdit*>(control) || qobject_cast<const QComboBox*>(control) ||
+              qobject_cast<const QAbstractSpinBox*>(control)))
+            continue;
+        QFont font(record->FontName);
+        font.setPointSize(record->FontSize > 0 ? record->FontSize : 9);
+        font.setBold(record->FontBold);
+        font.setItalic(record->FontItalic);
+        font.setUnderline(record->FontUnderLine);
+        ghosts.push_back({record->x1, record->y1, record->Text, font});
+    }
+    return ghosts;
 }
 
 void TfrmModDesign::scaleRulers() {
@@ -552,6 +596,7 @@ void TfrmModDesign::LoadTemplate(int TabID) {
         return;
     }
     LoadedVersion = row.Version;
+    LoadedZoom = row.Zoom;
     setStatusText(LoadingText);
 
     edtModName->setText(row.Title);
@@ -653,6 +698,9 @@ void TfrmModDesign::CreateItemControl(const TItem& Item, bool Visible) {
         setControlFlat(control, true);
         setControlBackground(control, background);
     }
+    // The ghosts of the texts show over the item boxes; the mini toolbar stays on top.
+    printGhosts->raise();
+    ItemTools.pMinTool->raise();
 }
 
 void TfrmModDesign::BuildItemTree() {

@@ -29,6 +29,7 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class PrintGhosts;
 class Ruler;
 
 // The template designer: a modal window that shows one template's picture with
@@ -162,6 +163,9 @@ private:
     void showPicture(const QImage& picture);
     // The rulers measure the card: the picture's pixels over the card's size in the boxes.
     void scaleRulers();
+    // The ghosts of the texts measure with the card, the offsets and the zoom as they are now.
+    void scaleGhosts();
+    std::vector<struct Ghost> currentGhosts() const;
     // Puts the picture chosen in edtPic into the picture folder, unless the template
     // has it already, under a name no other picture has; name := the name the row
     // keeps. The bytes chosen when they are new to the template, else nullopt.
@@ -190,12 +194,14 @@ private:
     // The template's version as loaded, or as the last save left it; a save from
     // an older version is refused.
     qint64 LoadedVersion = 0;
+    double LoadedZoom = 0; // the template's zoom, for the ghosts of its texts
 
     QTimer* TimInit;
 
     // Everything but the status bar.
     QWidget* pMain;
     // Centre.
+    PrintGhosts* printGhosts;
     Ruler* frxRuler1;
     Ruler* frxRuler2;
     ItemScrollBox* MScrollBox;

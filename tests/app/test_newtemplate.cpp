@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "FontAliases.h"
 #include "MainWindowFixture.h"
+#include "PrintGhosts.h"
 #include "Printer.h"
 #include "Query.h"
 #include "TemplateCreation.h"
@@ -459,6 +460,25 @@ void TestNewTemplate::printsWhereTheCardShowsIt() {
                             .arg(found->y() * MmPerPoint)
                             .arg(x)
                             .arg(y)));
+
+    // The designer shows the guest item's text where it printed.
+    const auto designer = openDesigner(4);
+    const auto* ghosts = designer->findChild<PrintGhosts*>(QStringLiteral("printGhosts"));
+    QVERIFY(ghosts);
+    const int index = designer->designSurface()->IndexOfItem(QStringLiteral("YQR"));
+    QVERIFY(index >= 0);
+    const TSaveMemo& guestItem = *designer->designSurface()->ItemRecords[std::size_t(index)];
+    const QPointF ghost = ghostTopLeft(guestItem.x1, guestItem.y1, ghosts->scale());
+    const QSizeF stored = ghosts->scale().picturePixels;
+    const QPointF ghostMm(ghost.x() * cardMm.width() / stored.width(),
+                          ghost.y() * cardMm.height() / stored.height());
+    QVERIFY2(std::abs(found->x() * MmPerPoint - ghostMm.x()) < 0.3 &&
+                 std::abs(found->y() * MmPerPoint - ghostMm.y()) < 0.3,
+             qPrintable(QStringLiteral("printed at %1,%2 mm, the designer shows it at %3,%4 mm")
+                            .arg(found->x() * MmPerPoint)
+                            .arg(found->y() * MmPerPoint)
+                            .arg(ghostMm.x())
+                            .arg(ghostMm.y())));
 }
 
 void TestNewTemplate::largeScansAreStoredSmaller_data() {
