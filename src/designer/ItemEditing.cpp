@@ -3,8 +3,8 @@
 #include "Controls.h"
 #include "ItemScrollBox.h"
 #include "ItemToolbar.h"
-#include "PrintGhosts.h"
 #include "LimitedSpinBox.h"
+#include "PrintGhosts.h"
 #include "TfrmModDesign.h"
 
 #include <QCheckBox>
