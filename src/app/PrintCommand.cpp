@@ -132,13 +132,13 @@ struct Card {
     bool bigDate = false;
 
     // The item of a code, letter case ignored; nullptr when the card has none.
-    const TemplateItemRow* item(const QString& code) const { return items.value(code.toCaseFolded()); }
+    const TemplateItemRow* item(const QString& code) const { return items.value(foldedCode(code)); }
     static ControlKind kindOf(const TemplateItemRow& row) { return *itemControlKind(row.iContrlType); }
     // The key of an item's text.
     static QString codeOf(const TemplateItemRow& row) { return trimBlanks(row.Note); }
     // A printed item's text; nullopt when the item is not printed.
     std::optional<QString> printedText(const QString& code) const {
-        const auto found = printed.constFind(code.toCaseFolded());
+        const auto found = printed.constFind(foldedCode(code));
         if (found == printed.cend())
             return std::nullopt;
         return texts.value(found->code);
@@ -167,12 +167,18 @@ QString initialText(ControlKind kind) {
 // date and time items' defaults and the remembered wording.
 Card openCard(const std::vector<TemplateItemRow>& rows, const PrintPlan& plan) {
     Card card;
-    for (const TemplateItemRow* row : rowsWithControls(rows)) {
-        card.items.insert(row->Note.toCaseFolded(), row);
-        card.texts.insert(Card::codeOf(*row), initialText(Card::kindOf(*row)));
+    const std::vector<const TemplateItemRow*> made = rowsWithControls(rows);
+    card.items.reserve(qsizetype(made.size()));
+    for (const TemplateItemRow* row : made) {
+        card.items.insert(foldedCode(row->Note), row);
+        // An item without a text prints nothing, as an empty one does.
+        if (const QString text = initialText(Card::kindOf(*row)); !text.isEmpty())
+            card.texts.insert(Card::codeOf(*row), text);
     }
-    for (const PrintPlan::Item& printed : plan.items())
-        card.printed.insert(printed.code.toCaseFolded(), printed);
+    const QList<PrintPlan::Item> printed = plan.items();
+    card.printed.reserve(printed.size());
+    for (const PrintPlan::Item& item : printed)
+        card.printed.insert(foldedCode(item.code), item);
     const QDate today = DM->CurrentDateTime(QStringLiteral("hh:mm:ss")).date();
     for (const WordingFill& fill : wordingFills(today, TfrmMain::RememberedWording)) {
         const TemplateItemRow* row = card.item(fill.code);
@@ -506,7 +512,7 @@ int runPrintCommand(const QStringList& arguments) {
             const int TabID = list.at(listed).TabID;
             if (!tables.readTemplate(TabID, templateRow))
                 throw DatabaseError(QStringLiteral("模板 %1 不存在").arg(TabID).toStdString());
-            rows = tables.readItems(TabID);
+            rows = tables.readPrintItems(TabID);
         } catch (const DatabaseError& error) {
             qWarning("cannot open template %d: %s", list.at(listed).TabID, error.what());
             DM->ShowMessageBox(TfrmMain::TemplateOpenFailedText + databaseProblem(error), 0);

@@ -60,12 +60,22 @@ void readPrintValue(const Query& query, const QString& column, const QString& wh
     keepFirstProblem(row, [&] { number = storedNumber(stored, row.Title, what); });
 }
 
+// Whole numbers come from the database as 64-bit ones, which QVariant would convert
+// through its generic conversion; read them directly.
+int intOf(const QVariant& value) {
+    return value.typeId() == QMetaType::LongLong ? int(value.toLongLong()) : value.toInt();
+}
+
+bool boolOf(const QVariant& value) {
+    return value.typeId() == QMetaType::LongLong ? value.toLongLong() != 0 : value.toBool();
+}
+
 int asInt(const Query& query, const QString& column) {
-    return query.FieldByName(column).toInt();
+    return intOf(query.FieldByName(column));
 }
 
 bool asBool(const Query& query, const QString& column) {
-    return query.FieldByName(column).toBool();
+    return boolOf(query.FieldByName(column));
 }
 
 QString asText(const Query& query, const QString& column) {
@@ -135,25 +145,62 @@ TemplateRow TemplateTables::templateRowOf(const Query& query) {
     return row;
 }
 
-TemplateItemRow TemplateTables::itemRowOf(const Query& query) {
+namespace {
+
+// The columns of ModItems that an item row holds, in the order itemRow reads them.
+enum ItemColumn {
+    ItemId,
+    ItemControlType,
+    ItemX2,
+    ItemY2,
+    ItemNote,
+    ItemX1,
+    ItemY1,
+    ItemText,
+    ItemWidth,
+    ItemHeight,
+    ItemFontName,
+    ItemFontSize,
+    ItemHidden,
+    ItemFontUnderLine,
+    ItemFontItalic,
+    ItemFontBold,
+    ItemColumnCount
+};
+const QString ItemColumnNames[ItemColumnCount] = {
+    QStringLiteral("id"),      QStringLiteral("iContrlType"),   QStringLiteral("x2"),
+    QStringLiteral("y2"),      QStringLiteral("Note"),          QStringLiteral("x1"),
+    QStringLiteral("y1"),      QStringLiteral("Text"),          QStringLiteral("Width"),
+    QStringLiteral("Height"),  QStringLiteral("FontName"),      QStringLiteral("FontSize"),
+    QStringLiteral("hidden"),  QStringLiteral("FontUnderLine"), QStringLiteral("FontItalic"),
+    QStringLiteral("FontBold")};
+
+// An item row from its columns' values, field(column) giving each.
+template <typename Field> TemplateItemRow itemRow(Field field) {
     TemplateItemRow item;
-    item.id = asInt(query, QStringLiteral("id"));
-    item.iContrlType = asInt(query, QStringLiteral("iContrlType"));
-    item.x2 = asInt(query, QStringLiteral("x2"));
-    item.y2 = asInt(query, QStringLiteral("y2"));
-    item.Note = asText(query, QStringLiteral("Note"));
-    item.x1 = asInt(query, QStringLiteral("x1"));
-    item.y1 = asInt(query, QStringLiteral("y1"));
-    item.Text = asText(query, QStringLiteral("Text"));
-    item.Width = asInt(query, QStringLiteral("Width"));
-    item.Height = asInt(query, QStringLiteral("Height"));
-    item.FontName = asText(query, QStringLiteral("FontName"));
-    item.FontSize = asInt(query, QStringLiteral("FontSize"));
-    item.Hidden = asBool(query, QStringLiteral("hidden"));
-    item.FontUnderLine = asBool(query, QStringLiteral("FontUnderLine"));
-    item.FontItalic = asBool(query, QStringLiteral("FontItalic"));
-    item.FontBold = asBool(query, QStringLiteral("FontBold"));
+    item.id = intOf(field(ItemId));
+    item.iContrlType = intOf(field(ItemControlType));
+    item.x2 = intOf(field(ItemX2));
+    item.y2 = intOf(field(ItemY2));
+    item.Note = field(ItemNote).toString();
+    item.x1 = intOf(field(ItemX1));
+    item.y1 = intOf(field(ItemY1));
+    item.Text = field(ItemText).toString();
+    item.Width = intOf(field(ItemWidth));
+    item.Height = intOf(field(ItemHeight));
+    item.FontName = field(ItemFontName).toString();
+    item.FontSize = intOf(field(ItemFontSize));
+    item.Hidden = boolOf(field(ItemHidden));
+    item.FontUnderLine = boolOf(field(ItemFontUnderLine));
+    item.FontItalic = boolOf(field(ItemFontItalic));
+    item.FontBold = boolOf(field(ItemFontBold));
     return item;
+}
+
+} // namespace
+
+TemplateItemRow TemplateTables::itemRowOf(const Query& query) {
+    return itemRow([&query](ItemColumn column) { return query.FieldByName(ItemColumnNames[column]); });
 }
 
 QList<TemplateRow> TemplateTables::readTemplateList() const {
@@ -305,6 +352,34 @@ std::vector<TemplateItemRow> TemplateTables::readItems(int TabID) const {
     items.reserve(std::size_t(query.RecordCount()));
     for (query.First(); !query.Eof(); query.Next())
         items.push_back(readRow(query, itemRowOf));
+    return items;
+}
+
+std::vector<TemplateItemRow> TemplateTables::readPrintItems(int TabID) const {
+    // The columns a card prints from, read by their place; the others stay as a null
+    // column reads.
+    static const ItemColumn printed[] = {
+        ItemId,       ItemControlType, ItemNote,          ItemX1,         ItemY1,      ItemFontName,
+        ItemFontSize, ItemHidden,      ItemFontUnderLine, ItemFontItalic, ItemFontBold};
+    int place[ItemColumnCount];
+    std::fill(std::begin(place), std::end(place), -1);
+    QStringList names;
+    for (const ItemColumn column : printed) {
+        place[column] = int(names.size());
+        names << ItemColumnNames[column];
+    }
+    Query query(connection);
+    query.Open(QStringLiteral("select %1 from ModItems where tabid=%2 order by id")
+                   .arg(names.join(QLatin1Char(',')))
+                   .arg(TabID));
+    std::vector<TemplateItemRow> items;
+    items.reserve(std::size_t(query.RecordCount()));
+    const auto readItem = [&place](const Query& row) {
+        return itemRow(
+            [&](ItemColumn column) { return place[column] < 0 ? QVariant() : row.Field(place[column]); });
+    };
+    for (query.First(); !query.Eof(); query.Next())
+        items.push_back(readRow(query, readItem));
     return items;
 }
 

@@ -150,6 +150,9 @@ public:
     // ModItems.
     // Every item of template TabID, hidden ones included, in ascending id order.
     std::vector<TemplateItemRow> readItems(int TabID) const;
+    // The same rows with what a card is printed from alone: the label, the control's
+    // place and its size read as empty and 0. A template may hold a great many items.
+    std::vector<TemplateItemRow> readPrintItems(int TabID) const;
     // Writes an item's layout (positions, size, label, font, hidden) to the first row of
     // template TabID with its Note, inside the caller's open transaction. Throws
     // DatabaseError when there is no such row or it cannot be written.

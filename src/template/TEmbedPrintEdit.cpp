@@ -67,7 +67,26 @@ QStringView trimmedView(QStringView name) {
 } // namespace
 
 QString trimBlanks(const QString& name) {
-    return trimmedView(name).toString();
+    const QStringView trimmed = trimmedView(name);
+    return trimmed.size() == name.size() ? name : trimmed.toString();
+}
+
+QString foldedCode(const QString& code) {
+    // Codes are ASCII as a rule: folding them is lowering A to Z, and a code without
+    // capitals is shared as it is.
+    bool capitals = false;
+    for (const QChar c : code) {
+        if (c.unicode() >= 0x80)
+            return code.toCaseFolded();
+        capitals = capitals || (c >= u'A' && c <= u'Z');
+    }
+    if (!capitals)
+        return code;
+    QString folded(code.size(), Qt::Uninitialized);
+    QChar* out = folded.data();
+    for (const QChar c : code)
+        *out++ = c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
+    return folded;
 }
 
 TEmbedPrintEdit::TEmbedPrintEdit(ItemScrollBox* hostBox, int TabID)
@@ -269,9 +288,12 @@ PrintPlan::PrintPlan(const std::vector<TemplateItemRow>& rows) {
     // case, of the kinds that show a text, and lays it out from the first record of
     // its trimmed code: a hidden record, or the copyright edit, leaves it hidden.
     QHash<QString, const TemplateItemRow*> records;
+    records.reserve(qsizetype(rows.size()));
     for (auto row = rows.rbegin(); row != rows.rend(); ++row)
         records.insert(trimBlanks(row->Note), &*row);
-    for (const TemplateItemRow* row : rowsWithControls(rows)) {
+    const std::vector<const TemplateItemRow*> made = rowsWithControls(rows);
+    steps.reserve(made.size());
+    for (const TemplateItemRow* row : made) {
         const ControlKind kind = *itemControlKind(row->iContrlType);
         const QString code = trimBlanks(row->Note);
         const TemplateItemRow& R = *records.value(code);
@@ -285,14 +307,17 @@ PrintPlan::PrintPlan(const std::vector<TemplateItemRow>& rows) {
 std::vector<const TemplateItemRow*> rowsWithControls(const std::vector<TemplateItemRow>& rows) {
     std::vector<const TemplateItemRow*> made;
     QSet<QString> codes;
+    codes.reserve(qsizetype(rows.size()));
     for (const TemplateItemRow& row : rows) {
         if (row.Hidden)
             continue;
         const std::optional<ControlKind> kind = itemControlKind(row.iContrlType);
-        if (!kind || *kind == ControlKind::Shape || codes.contains(row.Note.toCaseFolded()))
+        if (!kind || *kind == ControlKind::Shape)
             continue;
-        codes.insert(row.Note.toCaseFolded());
-        made.push_back(&row);
+        const qsizetype known = codes.size();
+        codes.insert(foldedCode(row.Note));
+        if (codes.size() > known)
+            made.push_back(&row);
     }
     return made;
 }

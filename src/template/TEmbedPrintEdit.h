@@ -190,3 +190,7 @@ double printUnitMm(double zoom, double screenDpi);
 
 // Text with blanks and control characters (codes up to 32) removed from both ends.
 QString trimBlanks(const QString& name);
+
+// An item code with its letter case folded (QString::toCaseFolded), as codes are
+// compared when letter case is ignored.
+QString foldedCode(const QString& code);

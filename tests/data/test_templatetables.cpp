@@ -167,6 +167,18 @@ void TestTemplateTables::itemsInIdOrderHiddenIncluded() {
         QCOMPARE(read.iContrlType, expected.iContrlType);
         QVERIFY2(read == expected, qPrintable(read.Note));
     }
+
+    // What a card prints from: the same rows without the label, the control's place and size.
+    const std::vector<TemplateItemRow> printed = TemplateTables().readPrintItems(60);
+    QCOMPARE(printed.size(), std::size_t(3));
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+        TemplateItemRow expected = items[i];
+        expected.Text.clear();
+        expected.x2 = expected.y2 = expected.Width = expected.Height = 0;
+        QCOMPARE(printed[i].id, expected.id);
+        QCOMPARE(printed[i].iContrlType, expected.iContrlType);
+        QVERIFY2(printed[i] == expected, qPrintable(expected.Note));
+    }
 }
 
 void TestTemplateTables::libraryInItsOrder() {

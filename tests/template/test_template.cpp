@@ -48,6 +48,8 @@ private slots:
     void layOutControls();
     void indexOfItem_data();
     void indexOfItem();
+    void foldedCodes_data();
+    void foldedCodes();
     void labelsGoToTextWhileSaving();
     void templateWithoutRecordsHidesEarlierControls();
 
@@ -340,6 +342,30 @@ void TestTemplate::indexOfItem() {
     SavingTemplate = saving;
     QCOMPARE(surface.IndexOfItem(name), expected);
     SavingTemplate = false;
+}
+
+void TestTemplate::foldedCodes_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("folded");
+    QTest::newRow("capitals") << "YQR"
+                              << "yqr";
+    QTest::newRow("mixed, digits and signs") << "Bench_07 x@Z"
+                                             << "bench_07 x@z";
+    QTest::newRow("already folded") << "qtcopyright"
+                                    << "qtcopyright";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("beyond ASCII") << "ÄÖ宾客Ω"
+                                  << "äö宾客ω";
+    QTest::newRow("full-width capitals") << "ＹＱＲ"
+                                         << "ｙｑｒ";
+}
+
+// Codes compared without letter case: as Qt folds them, capitals of every script.
+void TestTemplate::foldedCodes() {
+    QFETCH(QString, code);
+    QFETCH(QString, folded);
+    QCOMPARE(foldedCode(code), folded);
 }
 
 void TestTemplate::labelsGoToTextWhileSaving() {
