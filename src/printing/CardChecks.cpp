@@ -63,13 +63,25 @@ public:
     bool Printing() const override { return painter.isActive(); }
 
     void SetFont(const PrintFont& font) override {
-        pointSize = font.pointSize;
+        current = font;
         PainterPrintDevice::SetFont(font);
     }
     void TextOut(int x, int y, const QString& text) override {
-        const QFontMetrics metrics = painter.fontMetrics();
-        drawn.push_back({code, text, QRect(x, y, metrics.horizontalAdvance(text), metrics.height()),
-                         pointSize, missingCharacters(metrics, text)});
+        // A batch prints most texts on every card: each is measured once in its font. The
+        // first texts are kept, so that a long batch of names does not grow the memory.
+        const std::pair<PrintFont, QString> key{current, text};
+        auto measured = measures.constFind(key);
+        if (measured == measures.cend()) {
+            const QFontMetrics metrics = painter.fontMetrics();
+            const Measure measure{QSize(metrics.horizontalAdvance(text), metrics.height()),
+                                  missingCharacters(metrics, text)};
+            if (measures.size() >= KeptMeasures) {
+                record(x, y, text, measure);
+                return;
+            }
+            measured = measures.insert(key, measure);
+        }
+        record(x, y, text, *measured);
     }
     void DrawPicture(const QRect&, const QImage&) override {}
 
@@ -77,18 +89,22 @@ public:
     std::vector<Drawn> drawn;
 
 private:
+    struct Measure;
+    void record(int x, int y, const QString& text, const Measure& measure) {
+        drawn.push_back({code, text, QRect(QPoint(x, y), measure.size), current.pointSize, measure.missing});
+    }
+
     // The characters of text that neither the font nor a fallback font has, each
     // once; blanks and control characters are never missed.
     QString missingCharacters(const QFontMetrics& metrics, const QString& text) {
         QString missing;
-        const QString fontKey = painter.font().key();
+        QHash<char32_t, bool>& hasGlyph = fontGlyphs[current];
         for (const char32_t ucs4 : text.toUcs4()) {
             if (ucs4 <= 32 || QChar::isSpace(ucs4))
                 continue;
-            const QString key = fontKey + u'\x1f' + QString::number(ucs4);
-            auto known = hasGlyph.constFind(key);
+            auto known = hasGlyph.constFind(ucs4);
             if (known == hasGlyph.cend())
-                known = hasGlyph.insert(key, metrics.inFontUcs4(ucs4));
+                known = hasGlyph.insert(ucs4, metrics.inFontUcs4(ucs4));
             const QString character = QString::fromUcs4(&ucs4, 1);
             if (!*known && !missing.contains(character))
                 missing += character;
@@ -99,10 +115,18 @@ private:
     PrintDevice& real;
     const int resolutionX;
     const int resolutionY;
-    int pointSize = 0;
+    static constexpr qsizetype KeptMeasures = 4096;
+    // A text's cell and the characters of it that no font has, in a font.
+    struct Measure {
+        QSize size;
+        QString missing;
+    };
+
+    PrintFont current; // the font set last
     QBuffer buffer;
     std::unique_ptr<QPdfWriter> writer;
-    QHash<QString, bool> hasGlyph;
+    QHash<std::pair<PrintFont, QString>, Measure> measures;
+    QHash<PrintFont, QHash<char32_t, bool>> fontGlyphs; // whether a font or a fallback has a character
 };
 
 QString millimetres(double dots, int resolution) {

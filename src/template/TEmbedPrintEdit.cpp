@@ -211,7 +211,7 @@ void beginCardJob(PrintDevice& printer, QPageLayout::Orientation orientation, co
 
 // Sets the font every card starts with and answers its average width W.
 int cardFontWidth(PrintDevice& printer) {
-    printer.SetFont({PrinterFontFace, PrinterFontPoints});
+    printer.SetFont(PrintFont{PrinterFontFace, PrinterFontPoints});
     return printer.AverageCharWidth();
 }
 
@@ -420,6 +420,15 @@ void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orient
                                 picture);
         }
         const int W = cardFontWidth(printer);
+        // The font the page has: each is set only when it changes. A job is a page of its
+        // own, and the painter's font is the page's.
+        const PrintFont cardFont{PrinterFontFace, PrinterFontPoints};
+        const PrintFont* fontSet = &cardFont;
+        const auto setFont = [&](const PrintFont& font) {
+            if (!(*fontSet == font))
+                printer.SetFont(font);
+            fontSet = &font;
+        };
 
         for (const Step& step : steps) {
             if (!step.printsText)
@@ -433,7 +442,7 @@ void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orient
             if (step.kind == ControlKind::Memo) {
                 const int S = step.lineSize;
                 int L = Y;
-                printer.SetFont(step.font);
+                setFont(step.font);
                 const QStringList lines = T.split(QLatin1Char('\n'));
                 for (const QString& line : lines) {
                     const QStringView trimmed = trimmedView(line);
@@ -442,7 +451,7 @@ void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orient
                     L += LineAdvanceWidths * W + S - LineAdvanceLess;
                 }
             } else if (!T.isEmpty()) {
-                printer.SetFont(step.font);
+                setFont(step.font);
                 printer.TextOut(X, Y, T);
             }
         }

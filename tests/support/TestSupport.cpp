@@ -296,6 +296,8 @@ void RecordingPrinter::BeginDoc() {
         throw PrintError("the printer refused the job");
     }
     printing = true;
+    if (fontPerJob)
+        font = PrintFont{};
     jobs.append({title, orientation, paper, {}, false, false, {}, {}});
 }
 

@@ -208,11 +208,12 @@ public:
     int offsetYLandscape = 0; // in landscape
     int offsetX = 0;          // in either orientation
     int averageWidth = 29;
-    int failAtText = -1;    // throw PrintError on this TextOut of a job (0-based)
-    int failAtJob = -1;     // throw PrintError when this job begins (0-based, counted over all jobs)
-    int lostJob = -1;       // ConfirmJobs throws JobFailed for this job once it was sent (0-based)
-    QList<int> startedJobs; // the jobs that JobFailed names as started by the printer
-    QString notReady;       // CheckReady throws PrintError with this reason, when set
+    bool fontPerJob = false; // every job starts without a font, as a new painter does
+    int failAtText = -1;     // throw PrintError on this TextOut of a job (0-based)
+    int failAtJob = -1;      // throw PrintError when this job begins (0-based, counted over all jobs)
+    int lostJob = -1;        // ConfirmJobs throws JobFailed for this job once it was sent (0-based)
+    QList<int> startedJobs;  // the jobs that JobFailed names as started by the printer
+    QString notReady;        // CheckReady throws PrintError with this reason, when set
     QStringList printers{QStringLiteral("recorder")};
     int index = 0; // -1: no printer chosen
 

@@ -51,6 +51,8 @@ private slots:
     void offsetIsMeasuredBeforeTurning();
     void errorAbortsTheJob();
     void planPrintsWhatPrintSheetPrints();
+    void eachTextInItsFont_data();
+    void eachTextInItsFont();
     void planOfRowsPrintsWhatTheWindowPrints_data();
     void planOfRowsPrintsWhatTheWindowPrints();
     void planFollowsChangedControls_data();
@@ -357,6 +359,66 @@ void TestPrintSheet::planPrintsWhatPrintSheetPrints() {
     QCOMPARE(describe(printer().jobs), separate);
     QCOMPARE(printer().jobs.size(), guests.size());
     QCOMPARE(printer().jobs[1].texts.first().y - printer().jobs[0].texts.first().y, 30); // OY 50, then 20
+}
+
+void TestPrintSheet::eachTextInItsFont_data() {
+    // The fonts of two items printed one after the other, as "family size bold italic underline".
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("the same font") << "黑体 12 0 0 0"
+                                   << "黑体 12 0 0 0";
+    QTest::newRow("another family") << "黑体 12 0 0 0"
+                                    << "楷体 12 0 0 0";
+    QTest::newRow("another size") << "黑体 12 0 0 0"
+                                  << "黑体 13 0 0 0";
+    QTest::newRow("bold") << "黑体 12 0 0 0"
+                          << "黑体 12 1 0 0";
+    QTest::newRow("italic") << "黑体 12 1 0 0"
+                            << "黑体 12 1 1 0";
+    QTest::newRow("underlined") << "黑体 12 0 1 0"
+                                << "黑体 12 0 1 1";
+    QTest::newRow("no longer bold") << "黑体 12 1 0 0"
+                                    << "黑体 12 0 0 0";
+    // The font every card starts with, which measures the card, first and then again.
+    QTest::newRow("the card's own font") << "宋体 14 0 0 0"
+                                         << "黑体 12 0 0 0";
+    QTest::newRow("back to the card's font") << "黑体 12 0 0 0"
+                                             << "宋体 14 0 0 0";
+}
+
+// Every text is drawn in its item's font on every card of a batch, also on a printer
+// whose each job starts without a font.
+void TestPrintSheet::eachTextInItsFont() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    int id = 200;
+    for (const QString& font : {first, second}) {
+        const QStringList f = font.split(' ');
+        execSql(QStringLiteral("insert into ModItems (id, TabID, Note, x1, y1, hidden, FontName, FontSize, "
+                               "FontBold, FontItalic, FontUnderLine) values (%1, %2, 'I%1', 0, 0, 0, '%3', "
+                               "%4, %5, %6, %7)")
+                    .arg(id++)
+                    .arg(Tab)
+                    .arg(f[0], f[1], f[2], f[3], f[4]));
+    }
+    printer().fontPerJob = true;
+    PrintPlan plan(TemplateTables().readItems(Tab));
+    const CardTexts texts{{"I200", "甲"}, {"I201", "乙"}};
+    for (int card = 0; card < 2; ++card)
+        plan.PrintSheet(printer(), QPageLayout::Portrait, {0, 0, 6.0, QSizeF(240, 170)}, texts);
+
+    QCOMPARE(printer().jobs.size(), 2);
+    for (const RecordingPrinter::Job& job : std::as_const(printer().jobs)) {
+        QStringList drawn;
+        for (const RecordingPrinter::Text& text : job.texts)
+            drawn << QStringLiteral("%1 %2 %3 %4 %5")
+                         .arg(text.font.family)
+                         .arg(text.font.pointSize)
+                         .arg(text.font.bold)
+                         .arg(text.font.italic)
+                         .arg(text.font.underline);
+        QCOMPARE(drawn, QStringList({first, second}));
+    }
 }
 
 void TestPrintSheet::planOfRowsPrintsWhatTheWindowPrints_data() {
