@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -127,6 +128,7 @@ class TestPrintCommand : public QObject {
 private slots:
     void batchOfThreeGuests();
     void textsStandWhereTheFormulaPutsThem();
+    void laterCardsAsTheFirst();
     void guestFiles_data();
     void guestFiles();
     void guestTables_data();
@@ -235,6 +237,57 @@ void TestPrintCommand::textsStandWhereTheFormulaPutsThem() {
                                 .arg(found->y())
                                 .arg(x)
                                 .arg(y)));
+    }
+}
+
+// A batch draws the texts that every card has in the same glyphs at the same places on
+// every card, in the same fonts, and a reader finds them as words on each.
+void TestPrintCommand::laterCardsAsTheFirst() {
+    TempProgramFolder folder;
+    const QStringList guests{"张三先生", "李四女士", "王五"};
+    const QStringList wording{"--set", "XL=王小明", "--set", "xn=Anna Lee", "--set", "ADDR1=金茂大厦 Hall 5"};
+    const QString pdf = folder.file("cards.pdf");
+    QStringList batch = wording;
+    for (const QString& guest : guests)
+        batch << "--guest" << guest;
+    const Result result = run(batch << "--pdf" << pdf, folder.path());
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const QString first = folder.file("first.pdf");
+    const Result one = run(QStringList(wording) << "--guest" << guests[0] << "--pdf" << first, folder.path());
+    QVERIFY2(one.exitCode == 0, qPrintable(one.err));
+
+    const auto fonts = [](const QString& file) {
+        QStringList names;
+        for (const QString& line : tool("pdffonts", {file}).split('\n').mid(2))
+            if (!line.isEmpty())
+                names << line.section(' ', 0, 0);
+        names.sort();
+        return names;
+    };
+    QCOMPARE(fonts(pdf), fonts(first));
+    QCOMPARE(fonts(first).size(), 1); // 宋体's UMing, which has every character here
+
+    const QList<PdfWord> firstWords = pdfWords(pdf, 1);
+    QVERIFY(firstWords.size() > 10);
+    QCOMPARE(firstWords.first().text, guests[0]);
+    for (const QString word : {"王小明", "Anna", "Lee", "金茂大厦", "Hall", "5"})
+        QVERIFY2(std::any_of(firstWords.begin(), firstWords.end(),
+                             [&](const PdfWord& w) { return w.text == word; }),
+                 qPrintable(word));
+    for (int page = 2; page <= 3; ++page) {
+        const QList<PdfWord> words = pdfWords(pdf, page);
+        QCOMPARE(words.size(), firstWords.size());
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const QString expected = firstWords[i].text == guests[0] ? guests[page - 1] : firstWords[i].text;
+            QCOMPARE(words[i].text, expected);
+            const QPointF shift = words[i].position - firstWords[i].position;
+            QVERIFY2(std::abs(shift.x()) < 0.01 && std::abs(shift.y()) < 0.01,
+                     qPrintable(QStringLiteral("page %1: %2 moved by %3,%4 pt")
+                                    .arg(page)
+                                    .arg(words[i].text)
+                                    .arg(shift.x())
+                                    .arg(shift.y())));
+        }
     }
 }
 

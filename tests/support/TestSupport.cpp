@@ -348,9 +348,10 @@ void RecordingPrinter::DrawLine(const QPoint& from, const QPoint& to, int) {
     jobs.last().lines.append(QLine(from, to));
 }
 
-QList<PdfWord> pdfWords(const QString& pdf) {
+QList<PdfWord> pdfWords(const QString& pdf, int page) {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    const QString number = QString::number(page);
+    process.start(QStringLiteral("pdftotext"), {"-bbox", "-f", number, "-l", number, pdf, "-"});
     process.waitForFinished(60000);
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
     static const QRegularExpression pattern(QString::fromLatin1(

@@ -76,12 +76,13 @@ private:
 // edges, in points; nullopt when the word is not there.
 std::optional<QPointF> pdfWordPosition(const QString& pdf, const QString& word);
 
-// Every word pdftotext -bbox finds on page 1, in its order, with its left and top edges in points.
+// Every word pdftotext -bbox finds on a page (the first unless told), in its order, with its left
+// and top edges in points.
 struct PdfWord {
     QString text;
     QPointF position;
 };
-QList<PdfWord> pdfWords(const QString& pdf);
+QList<PdfWord> pdfWords(const QString& pdf, int page = 1);
 
 // The data module for a test, made DM for its life (an older module that goes
 // leaves a newer one DM), connected to the database of a program folder: its

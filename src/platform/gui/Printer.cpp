@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <QPen>
 #include <QScreen>
+#include <QTextLayout>
 
 namespace {
 
@@ -88,6 +89,8 @@ void PainterPrintDevice::SetFont(const PrintFont& font) {
     const QPaintDevice* device = painter.device();
     if (device != preparedFor || device->logicalDpiY() != preparedDpi) {
         preparedFonts.clear();
+        shapedTexts.clear();
+        seenOnce.clear();
         preparedFor = device;
         preparedDpi = device->logicalDpiY();
     }
@@ -96,8 +99,8 @@ void PainterPrintDevice::SetFont(const PrintFont& font) {
         const QFont qfont = toQFont(font);
         painter.setFont(qfont);
         const QFontMetrics metrics = painter.fontMetrics();
-        prepared =
-            preparedFonts.insert(font, {qfont, painter.font(), metrics.ascent(), metrics.averageCharWidth()});
+        prepared = preparedFonts.insert(
+            font, {font, qfont, painter.font(), metrics.ascent(), metrics.averageCharWidth()});
     } else if (!(painter.font() == prepared->resolved)) {
         painter.setFont(prepared->font);
     }
@@ -127,7 +130,44 @@ void PainterPrintDevice::TextOut(int x, int y, const QString& text) {
 
 void PainterPrintDevice::drawText(const QPoint& topLeft, int ascent, const QString& text) {
     // The painter places text on its baseline; the cell's top is an ascent above.
-    painter.drawText(QPoint(topLeft.x(), topLeft.y() + ascent), text);
+    const QPoint baseline(topLeft.x(), topLeft.y() + ascent);
+    if (const ShapedText* shaped = shapedText(text)) {
+        // The same glyphs at the same places as drawText() gives them: the runs' baseline
+        // lies the line's ascent below their origin.
+        const QPointF origin(baseline.x(), baseline.y() - shaped->ascent);
+        for (const QGlyphRun& run : shaped->runs)
+            painter.drawGlyphRun(origin, run);
+        return;
+    }
+    painter.drawText(baseline, text);
+}
+
+const PainterPrintDevice::ShapedText* PainterPrintDevice::shapedText(const QString& text) {
+    const PreparedFont* font = currentFont();
+    // An underline is drawn by the painter along the text as it shapes it.
+    if (!font || font->given.underline)
+        return nullptr;
+    const std::pair<PrintFont, QString> key{font->given, text};
+    auto shaped = shapedTexts.constFind(key);
+    if (shaped != shapedTexts.cend())
+        return &*shaped;
+    // A text is kept from the second time it is drawn: a guest's name is drawn once, and
+    // shaping it for keeping costs more than drawing it. Both stores are bounded.
+    if (seenOnce.size() >= KeptTexts)
+        seenOnce.clear();
+    if (shapedTexts.size() >= KeptTexts || !seenOnce.remove(key)) {
+        if (shapedTexts.size() < KeptTexts)
+            seenOnce.insert(key);
+        return nullptr;
+    }
+    QTextLayout layout(text, font->resolved, painter.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return &*shapedTexts.insert(key, {layout.glyphRuns(), line.ascent()});
 }
 
 QPageLayout PainterPrintDevice::pdfPageLayout(const QSizeF& pageMm,

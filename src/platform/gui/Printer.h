@@ -2,11 +2,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -145,7 +147,9 @@ int ScreenLogicalDpi();
 
 // Draws on a Qt paint device with a painter: the part every real printer shares.
 // Each font is made and measured once per paint device, since a batch of cards
-// sets the same few fonts again and again.
+// sets the same few fonts again and again; and a text drawn again in the same font
+// (every card of a batch has most of its texts) is shaped once, its glyphs then
+// drawn as they are.
 class PainterPrintDevice : public PrintDevice {
 public:
     void SetFont(const PrintFont& font) override;
@@ -182,6 +186,7 @@ protected:
 
 private:
     struct PreparedFont {
+        PrintFont given;
         QFont font;     // as given to the painter
         QFont resolved; // as the painter holds it for the device
         int ascent = 0;
@@ -192,7 +197,20 @@ private:
     // for; nullptr otherwise (then the painter is asked).
     const PreparedFont* currentFont() const;
 
+    // A text shaped in a font: its glyphs as runs from the origin of its line.
+    struct ShapedText {
+        QList<QGlyphRun> runs;
+        qreal ascent = 0; // the line's
+    };
+    static constexpr qsizetype KeptTexts = 4096;
+    // The text shaped in the painter's font when it is kept (or now kept); nullptr when it is to be
+    // drawn as it is.
+    const ShapedText* shapedText(const QString& text);
+
     QHash<PrintFont, PreparedFont> preparedFonts;
+    // Texts drawn more than once on this device, with the fonts they were drawn in.
+    QHash<std::pair<PrintFont, QString>, ShapedText> shapedTexts;
+    QSet<std::pair<PrintFont, QString>> seenOnce;
     const QPaintDevice* preparedFor = nullptr;
     int preparedDpi = 0;
     PreparedFont current;
