@@ -118,6 +118,8 @@ private slots:
     void boxLimits();
     void pictureFailuresLeaveTheWindowUsable_data();
     void pictureFailuresLeaveTheWindowUsable();
+    void aPictureIsStoredAsChosen_data();
+    void aPictureIsStoredAsChosen();
     void rowFailures_data();
     void rowFailures();
     void databaseFailuresAreTold_data();
@@ -263,22 +265,19 @@ void TestDesigner::libraryClickAddsMissingItems_data() {
     QTest::addColumn<QStringList>("missing"); // library items the template lacks
     QTest::addColumn<QString>("clicked");
     QTest::addColumn<QStringList>("added");
-    QTest::addColumn<QStringList>("invisible"); // added items whose controls stay hidden
 
     const QStringList three{"QT2", "YUE", "QTXZSJR"};
-    QTest::newRow("three missing, a present item clicked") << three << "酒店名称" << three << QStringList();
-    QTest::newRow("three missing, a missing item clicked") << three << "月字" << three << QStringList{"YUE"};
-    QTest::newRow("nothing missing") << QStringList() << "酒店名称" << QStringList() << QStringList();
-    QTest::newRow("the root clicked")
-        << three << TfrmModDesign::RootNodeText << QStringList() << QStringList();
+    QTest::newRow("three missing, a present item clicked") << three << "酒店名称" << three;
+    QTest::newRow("three missing, a missing item clicked") << three << "月字" << three;
+    QTest::newRow("nothing missing") << QStringList() << "酒店名称" << QStringList();
+    QTest::newRow("the root clicked") << three << TfrmModDesign::RootNodeText << QStringList();
 }
 
-// A click on a library node adds every library item the template lacks.
+// A click on a library node adds every library item the template lacks, each with its record.
 void TestDesigner::libraryClickAddsMissingItems() {
     QFETCH(QStringList, missing);
     QFETCH(QString, clicked);
     QFETCH(QStringList, added);
-    QFETCH(QStringList, invisible);
     QStringList quoted;
     for (const QString& note : missing)
         quoted << "'" + note + "'";
@@ -300,7 +299,8 @@ void TestDesigner::libraryClickAddsMissingItems() {
         QCOMPARE(part<QLabel>(*window, "psHint")->text(), status);
         return;
     }
-    QCOMPARE(part<QLabel>(*window, "psHint")->text(), TfrmModDesign::ReadyText);
+    // The status bar tells how to place the item chosen.
+    QCOMPARE(part<QLabel>(*window, "psHint")->text(), TfrmModDesign::PlaceHintText.arg(clicked));
     QCOMPARE(part<QProgressBar>(*window, "bsSkinGauge1")->value(), added.size());
     for (const QString& note : added) {
         Query row;
@@ -318,7 +318,9 @@ void TestDesigner::libraryClickAddsMissingItems() {
             QCOMPARE(got[i].toString(), expected[i].toString());
         QWidget* control = part<ItemScrollBox>(*window, "MScrollBox")->findComponent(note);
         QVERIFY2(control, qPrintable(note));
-        QCOMPARE(control->isVisibleTo(control->parentWidget()), !invisible.contains(note));
+        // Each added item has its record at once, and its control shows as the record says.
+        QVERIFY2(window->designSurface()->IndexOfItem(note) >= 0, qPrintable(note));
+        QCOMPARE(control->isVisibleTo(control->parentWidget()), shape);
         QCOMPARE(controlKind(control), shape ? ControlKind::Shape : ControlKind::Edit);
     }
 }
@@ -562,8 +564,6 @@ void TestDesigner::boxLimits() {
 void TestDesigner::pictureFailuresLeaveTheWindowUsable_data() {
     QTest::addColumn<QString>("failure");
     QTest::newRow("picture folder read-only") << "read-only";
-    QTest::newRow("chosen file no longer a JPEG") << "spoiled";
-    QTest::newRow("chosen file gone") << "gone";
 }
 
 // A picture that cannot be stored stops the save before the database: nothing
@@ -583,18 +583,10 @@ void TestDesigner::pictureFailuresLeaveTheWindowUsable() {
     window->designSurface()->ItemRecords.front()->x2 = 321;
     const QString firstNote = window->designSurface()->ItemRecords.front()->Note;
 
-    std::unique_ptr<ReadOnlyPath> readOnly;
-    if (failure == "read-only") {
-        readOnly = std::make_unique<ReadOnlyPath>(folder->file("Img"));
-        if (!readOnly->error().isEmpty())
-            QSKIP(qPrintable("the picture folder cannot be made read-only: " + readOnly->error()));
-    } else if (failure == "spoiled") {
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(pictureBytes("PNG"));
-        file.close();
-    } else {
-        QVERIFY(QFile::remove(chosen));
-    }
+    Q_UNUSED(failure);
+    auto readOnly = std::make_unique<ReadOnlyPath>(folder->file("Img"));
+    if (!readOnly->error().isEmpty())
+        QSKIP(qPrintable("the picture folder cannot be made read-only: " + readOnly->error()));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("template 1 not saved: "));
     window->btnSaveClick();
 
@@ -620,6 +612,42 @@ void TestDesigner::pictureFailuresLeaveTheWindowUsable() {
     QCOMPARE(dialogs->texts(), QStringList{TfrmModDesign::SavedText});
     QCOMPARE(value("select PicName from ModList where TabID=1").toString(), QString("new.jpg"));
     QVERIFY(QFile::exists(folder->file("Img/new.jpg")));
+}
+
+void TestDesigner::aPictureIsStoredAsChosen_data() {
+    QTest::addColumn<bool>("gone"); // else overwritten with a picture of another kind
+    QTest::newRow("chosen file no longer a JPEG") << false;
+    QTest::newRow("chosen file gone") << true;
+}
+
+// The save stores the picture the window showed when it was chosen, whatever became
+// of the file since.
+void TestDesigner::aPictureIsStoredAsChosen() {
+    QFETCH(bool, gone);
+    const QString chosen = elsewhere->filePath("new.jpg");
+    const QByteArray shown = pictureBytes("JPG");
+    QFile file(chosen);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(shown);
+    file.close();
+    dialogs->files << chosen;
+    dialogs->answers << false; // keeps the card size
+    auto window = open(1);
+    window->edtPicButtonClick();
+    if (gone) {
+        QVERIFY(QFile::remove(chosen));
+    } else {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pictureBytes("PNG"));
+        file.close();
+    }
+    dialogs->shown.clear();
+    window->btnSaveClick();
+    QCOMPARE(dialogs->texts(), QStringList{TfrmModDesign::SavedText});
+    QCOMPARE(value("select PicName from ModList where TabID=1").toString(), QString("new.jpg"));
+    QFile stored(folder->file("Img/new.jpg"));
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.readAll(), shown);
 }
 
 void TestDesigner::rowFailures_data() {
@@ -712,7 +740,15 @@ void TestDesigner::databaseFailuresAreTold() {
     QCOMPARE(value("select count(*) from ModItems where TabID=1").toInt(), items);
 }
 
-enum class BeforeClose { Nothing, Save, SaveThenSelect, SaveThenEditItem, SaveThenEditTemplate };
+enum class BeforeClose {
+    Untouched,
+    Nothing,
+    Save,
+    SaveThenSelect,
+    SaveThenEditItem,
+    SaveThenEditItemUndone,
+    SaveThenEditTemplate
+};
 
 void TestDesigner::closeQuestion_data() {
     QTest::addColumn<int>("tabId");
@@ -722,22 +758,26 @@ void TestDesigner::closeQuestion_data() {
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("saved"); // the name typed was stored
 
+    QTest::newRow("untouched") << 1 << BeforeClose::Untouched << false << QList<bool>() << false << false;
     QTest::newRow("fresh, no") << 1 << BeforeClose::Nothing << false << QList<bool>{false} << true << false;
     QTest::newRow("fresh, yes") << 1 << BeforeClose::Nothing << false << QList<bool>{true} << true << true;
     QTest::newRow("fresh, Escape, yes")
         << 1 << BeforeClose::Nothing << true << QList<bool>{true} << true << true;
     QTest::newRow("saved") << 1 << BeforeClose::Save << false << QList<bool>() << false << true;
+    // Selecting is no change.
     QTest::newRow("saved, then another item selected")
-        << 1 << BeforeClose::SaveThenSelect << false << QList<bool>{false} << true << true;
+        << 1 << BeforeClose::SaveThenSelect << false << QList<bool>() << false << true;
     QTest::newRow("saved, then the item nudged")
         << 1 << BeforeClose::SaveThenEditItem << false << QList<bool>{false} << true << true;
+    QTest::newRow("saved, then the item nudged and the nudge undone")
+        << 1 << BeforeClose::SaveThenEditItemUndone << false << QList<bool>() << false << true;
     QTest::newRow("saved, then the card's width typed")
         << 1 << BeforeClose::SaveThenEditTemplate << false << QList<bool>{false} << true << true;
     QTest::newRow("no template") << -1 << BeforeClose::Nothing << false << QList<bool>() << false << false;
 }
 
-// Closing asks unless the last save came after the last change of selection;
-// the window closes whatever the answer.
+// Closing asks when something changed since the template was loaded or last
+// saved, and was not undone; the window closes whatever the answer.
 void TestDesigner::closeQuestion() {
     QFETCH(int, tabId);
     QFETCH(BeforeClose, before);
@@ -746,18 +786,25 @@ void TestDesigner::closeQuestion() {
     QFETCH(bool, asked);
     QFETCH(bool, saved);
     auto window = open(tabId);
-    part<QLineEdit>(*window, "edtModName")->setText("改过的名字");
-    if (before == BeforeClose::SaveThenEditItem)
+    if (before != BeforeClose::Untouched)
+        part<QLineEdit>(*window, "edtModName")->setText("改过的名字");
+    const bool editItem =
+        before == BeforeClose::SaveThenEditItem || before == BeforeClose::SaveThenEditItemUndone;
+    if (editItem)
         clickNode(*window, "受邀人");
-    if (before != BeforeClose::Nothing) {
+    if (before != BeforeClose::Nothing && before != BeforeClose::Untouched) {
         window->btnSaveClick();
         // What the main window would show is changed again; only a second save stores it.
         execSql("update ModList set Title='横式请柬 240×170' where TabID=1");
     }
     if (before == BeforeClose::SaveThenSelect)
         clickNode(*window, "酒店名称");
-    if (before == BeforeClose::SaveThenEditItem)
+    if (editItem)
         QTest::mouseClick(part<QLabel>(*window, "lblItemRight"), Qt::LeftButton);
+    if (before == BeforeClose::SaveThenEditItemUndone) {
+        QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(window->saveUpToDate());
+    }
     if (before == BeforeClose::SaveThenEditTemplate) {
         auto* width = part<QSpinBox>(*window, "edtWidth");
         width->selectAll();

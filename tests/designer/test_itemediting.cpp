@@ -90,7 +90,7 @@ private slots:
     void markersLockHiddenAndKeepMiniToolbar();
     void f1ShowsHiddenItem_data();
     void f1ShowsHiddenItem();
-    void selectionWithoutRecordWritesNothing();
+    void anAddedItemIsEditedAtOnce();
     void keysOnThePicture();
     void returnInABoxPressesNoButton_data();
     void returnInABoxPressesNoButton();
@@ -600,35 +600,35 @@ void TestItemEditing::f1ShowsHiddenItem() {
     }
 }
 
-// An item added from the library since the window opened has no record: with it
-// selected, no change reaches the record of the item selected before, or any other.
-void TestItemEditing::selectionWithoutRecordWritesNothing() {
+// An item added from the library gets its record at once: selected, it is edited,
+// and no change reaches the record of the item selected before, or any other.
+void TestItemEditing::anAddedItemIsEditedAtOnce() {
     open();
     clickItem("YQR");
-    clickNode("其他2"); // adds the missing library items: controls, no records
+    clickNode("其他2"); // adds the missing library items with their records
     clickNode("其他2"); // selects QT2
     QCOMPARE(part<QLabel>(*window, "lblName")->text(), QStringLiteral("其他2"));
-    QCOMPARE(window->designSurface()->IndexOfItem("QT2"), -1);
+    QVERIFY(window->designSurface()->IndexOfItem("QT2") >= 0);
     QWidget* yqr = control("YQR");
     QCOMPARE(yqr->palette().color(QPalette::Base), colorFromWindows(DesignerItemBackColor));
-    const auto before = snapshot(*window);
+    const std::vector<TSaveMemo> before = snapshot(*window);
+    const int qt2 = window->designSurface()->IndexOfItem("QT2");
+    const int y2 = record("QT2").y2;
     const QRect yqrGeometry = yqr->geometry();
-    const QRect qt2Geometry = control("QT2")->geometry();
 
     type("edtItemWidth", "77");
-    type("edtItemLeft", "0");
+    part<QCheckBox>(*window, "chkVisible")->setChecked(false);
     QTest::mouseClick(part<QLabel>(*window, "lblItemDown"), Qt::LeftButton);
-    QTest::mouseClick(part<QToolButton>(*window, "btnBold"), Qt::LeftButton);
-    auto* size = part<QComboBox>(*window, "btnFontSize");
-    size->setFocus();
-    size->setCurrentIndex(size->findText("36"));
-    part<QCheckBox>(*window, "chkVisible")->setChecked(true);
-    QTest::keyClick(part<QTreeWidget>(*window, "itemList"), Qt::Key_F1);
-    QTest::mouseClick(part<QLabel>(*window, "imgMod"), Qt::LeftButton, {}, QPoint(40, 25));
 
-    QVERIFY(snapshot(*window) == before);
+    QCOMPARE(record("QT2").Width, 77);
+    QCOMPARE(record("QT2").y2, y2 + 5);
+    QVERIFY(!record("QT2").Hidden);
+    const std::vector<TSaveMemo> after = snapshot(*window);
+    for (std::size_t i = 0; i < after.size(); ++i)
+        QVERIFY2(int(i) == qt2 || after[i] == before[i], qPrintable(after[i].Note));
     QCOMPARE(yqr->geometry(), yqrGeometry);
-    QCOMPARE(control("QT2")->geometry(), qt2Geometry);
+    QVERIFY(control("QT2")->isVisible());
+    QCOMPARE(control("QT2")->width(), 77);
 }
 
 QTEST_MAIN(TestItemEditing)
