@@ -211,12 +211,14 @@ void TfrmModDesign::placeFromLibrary(int X, int Y) {
     }
     if (!control)
         return;
+    recordHistoryStep();
     SelectItemControl(control, true);
     // The text prints where the picture shows it, at the card's scale.
     const QPoint print =
         cardPrintPosition(QPoint(X, Y), imgMod->size(), QSizeF(edtWidth->value(), edtHeight->value()),
                           LoadedZoom, ScreenLogicalDpi());
     Toolbar->place(X, Y, print);
+    recordHistoryStep();
     imgMod->setFocus();
     setStatusText(ReadyText);
 }

@@ -874,6 +874,8 @@ void TfrmModDesign::edtPicButtonClick() {
     const QString chosen = Dialogs::openFileName(QStringLiteral("请选择背景图片"), pictureDialogFilter());
     if (chosen.isEmpty())
         return;
+    // The choice is a step of its own, apart from what was typed before.
+    recordHistoryStep();
     // Read whole to check it, kept small: a large scan is made smaller for the card, as a
     // new template's is, so that the whole card shows. The file chosen stays as it is.
     TemplatePicture picture;
@@ -893,5 +895,5 @@ void TfrmModDesign::edtPicButtonClick() {
     showPicture(picture.image);
     Toolbar->selection().setPicture(imgMod->size());
     MScrollBox->fitCanvas();
-    scheduleHistoryStep();
+    recordHistoryStep();
 }

@@ -129,6 +129,8 @@ private slots:
     void designButton_data();
     void designButton();
     void pictureDialogListsCardScans();
+    void choosingAPicture_data();
+    void choosingAPicture();
 
 private:
     // A designer on a template, shown and past its start-up step.
@@ -896,6 +898,79 @@ void TestDesigner::pictureDialogListsCardScans() {
     };
     const QStringList expected{"CARD2.JPG", "Scan2.JPEG", "card.jpg", "scan.jpeg"};
     QTRY_COMPARE(listed(), expected);
+}
+
+void TestDesigner::choosingAPicture_data() {
+    QTest::addColumn<QSize>("pixels"); // the chosen file's picture
+    QTest::addColumn<QSize>("card");   // typed before choosing
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<bool>("asked"); // whether the card size is questioned
+    QTest::addColumn<QSize>("cardAfter");
+    QTest::addColumn<QSize>("shown"); // and stored
+    QTest::newRow("300-dpi scan of the card") << QSize(2835, 2008) << QSize(240, 170) << QList<bool>()
+                                              << false << QSize(240, 170) << QSize(907, 643);
+    QTest::newRow("unlike the card, its size taken")
+        << QSize(141, 100) << QSize(200, 150) << QList<bool>{true} << true << QSize(200, 142)
+        << QSize(141, 100);
+    QTest::newRow("unlike the card, the size kept")
+        << QSize(141, 100) << QSize(200, 150) << QList<bool>{false} << true << QSize(200, 150)
+        << QSize(141, 100);
+}
+
+// A picture chosen with "..." is handled as a new template's: a scan finer than the
+// screen is kept at the card's size at 96 dpi, proportions kept, the file chosen
+// untouched; proportions unlike the card's bring a question. Undo takes it back.
+void TestDesigner::choosingAPicture() {
+    QFETCH(QSize, pixels);
+    QFETCH(QSize, card);
+    QFETCH(QList<bool>, answers);
+    QFETCH(bool, asked);
+    QFETCH(QSize, cardAfter);
+    QFETCH(QSize, shown);
+    QImage image(pixels, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString chosen = elsewhere->filePath("scan.jpg");
+    QVERIFY(image.save(chosen, "JPG"));
+    QFile chosenFile(chosen);
+    QVERIFY(chosenFile.open(QIODevice::ReadOnly));
+    const QByteArray chosenBytes = chosenFile.readAll();
+    chosenFile.close();
+
+    auto window = open(1);
+    auto* width = part<QSpinBox>(*window, "edtWidth");
+    auto* height = part<QSpinBox>(*window, "edtHeight");
+    width->setValue(card.width());
+    height->setValue(card.height());
+    dialogs->files << chosen;
+    dialogs->answers = answers;
+    dialogs->shown.clear();
+    window->edtPicButtonClick();
+
+    // The file chooser, then the question when there is one.
+    const QString question = ProportionQuestion.arg(pixels.width())
+                                 .arg(pixels.height())
+                                 .arg(card.width())
+                                 .arg(card.height())
+                                 .arg(200)
+                                 .arg(142);
+    QCOMPARE(dialogs->texts().size(), asked ? 2 : 1);
+    QCOMPARE(dialogs->texts().contains(question), asked);
+    QCOMPARE(QSize(width->value(), height->value()), cardAfter);
+    QCOMPARE(window->pictureWidth(), shown.width());
+    QCOMPARE(window->pictureHeight(), shown.height());
+
+    dialogs->shown.clear();
+    window->btnSaveClick();
+    QCOMPARE(dialogs->texts(), QStringList{TfrmModDesign::SavedText});
+    QCOMPARE(QImage(folder->file("Img/scan.jpg")).size(), shown);
+    QVERIFY(chosenFile.open(QIODevice::ReadOnly));
+    QCOMPARE(chosenFile.readAll(), chosenBytes);
+
+    // The choice is one step: undone, the template's own picture and card size are back.
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(window->pictureWidth(), 768);
+    QCOMPARE(part<QLineEdit>(*window, "edtPic")->text(), folder->file("Img/card_landscape.jpg"));
+    QCOMPARE(QSize(width->value(), height->value()), card);
 }
 
 QTEST_MAIN(TestDesigner)
