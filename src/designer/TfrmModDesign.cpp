@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -678,14 +679,18 @@ void TfrmModDesign::LoadTemplate(int TabID) {
         DM->ShowMessageBox(ItemsUnreadableText + QString::fromUtf8(error.what()), 0);
         return;
     }
-    for (const TemplateItemRow& item : items) {
-        if (item.Hidden || MScrollBox->findComponent(item.Note))
-            continue;
-        ScratchItem->iContrlType = item.iContrlType;
-        ScratchItem->Note = item.Note;
-        ScratchItem->Text = item.Text;
-        CreateItemControl(*ScratchItem, false);
+    {
+        const QScopedValueRollback creating(CreatingItems, true);
+        for (const TemplateItemRow& item : items) {
+            if (item.Hidden || MScrollBox->findComponent(item.Note))
+                continue;
+            ScratchItem->iContrlType = item.iContrlType;
+            ScratchItem->Note = item.Note;
+            ScratchItem->Text = item.Text;
+            CreateItemControl(*ScratchItem, false);
+        }
     }
+    raiseOverlays();
 
     Toolbar->selection().clear();
     DesignSurface.reset();
@@ -746,6 +751,12 @@ void TfrmModDesign::CreateItemControl(const TItem& Item, bool Visible) {
         setControlBackground(control, background);
     }
     // The ghosts of the texts show over the item boxes; the mini toolbar stays on top.
+    // A template's items are raised over once, after the last of them.
+    if (!CreatingItems)
+        raiseOverlays();
+}
+
+void TfrmModDesign::raiseOverlays() {
     printGhosts->raise();
     ItemTools.pMinTool->raise();
 }

@@ -186,6 +186,8 @@ private:
     void growToShowPicture(QSize picture);
     void showDefaultPicture();
     void showPicture(const QImage& picture);
+    // The ghosts of the texts and the mini toolbar over the item controls.
+    void raiseOverlays();
     // The rulers measure the card: the picture's pixels over the card's size in the boxes.
     void scaleRulers();
     // The ghosts of the texts measure with the card, the offsets and the zoom as they are now.
@@ -202,7 +204,8 @@ private:
     void storePictureInDatabase(const QString& name, const std::optional<QByteArray>& chosen) const;
 
     // State.
-    bool started = false; // the start-up step has run
+    bool started = false;       // the start-up step has run
+    bool CreatingItems = false; // a template's item controls are being made
     std::unique_ptr<TEmbedPrintEdit> DesignSurface;
     std::unique_ptr<TItem> ScratchItem;
     std::vector<std::unique_ptr<TItem>> LibraryItems;
