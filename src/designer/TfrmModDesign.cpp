@@ -245,6 +245,7 @@ QWidget* TfrmModDesign::buildCentre(QWidget* owner) {
     MScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     imgMod = named(new QLabel(MScrollBox->canvas()), "imgMod");
+    imgMod->setAccessibleName(QStringLiteral("请柬图片"));
     imgMod->move(0, 0);
     // A click on the picture gives it the focus, for the arrow keys and Delete.
     imgMod->setFocusPolicy(Qt::ClickFocus);
