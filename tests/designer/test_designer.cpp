@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -131,6 +132,8 @@ private slots:
     void pictureDialogListsCardScans();
     void choosingAPicture_data();
     void choosingAPicture();
+    void choosingAPictureRefused_data();
+    void choosingAPictureRefused();
 
 private:
     // A designer on a template, shown and past its start-up step.
@@ -971,6 +974,42 @@ void TestDesigner::choosingAPicture() {
     QCOMPARE(window->pictureWidth(), 768);
     QCOMPARE(part<QLineEdit>(*window, "edtPic")->text(), folder->file("Img/card_landscape.jpg"));
     QCOMPARE(QSize(width->value(), height->value()), card);
+}
+
+void TestDesigner::choosingAPictureRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a PNG named .jpg") << "png";
+    QTest::newRow("an empty file") << "empty";
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a folder") << "folder";
+}
+
+// A chosen file that is no whole JPEG is refused with its path; the template keeps
+// its picture, and nothing counts as changed.
+void TestDesigner::choosingAPictureRefused() {
+    QFETCH(QString, kind);
+    const QString chosen = elsewhere->filePath("scan.jpg");
+    if (kind == "png" || kind == "empty") {
+        QFile file(chosen);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == "png")
+            file.write(pictureBytes("PNG"));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
+    } else {
+        QVERIFY(QDir().mkdir(chosen));
+    }
+    auto window = open(1);
+    const QString before = part<QLineEdit>(*window, "edtPic")->text();
+    dialogs->files << chosen;
+    dialogs->shown.clear();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("picture .* refused: "));
+    window->edtPicButtonClick();
+    QCOMPARE(dialogs->texts().size(), 2);
+    QCOMPARE(dialogs->texts().back(), TfrmModDesign::PictureUnsupportedText + chosen);
+    QCOMPARE(part<QLineEdit>(*window, "edtPic")->text(), before);
+    QCOMPARE(window->pictureWidth(), 768);
+    QVERIFY(window->saveUpToDate());
 }
 
 QTEST_MAIN(TestDesigner)
