@@ -33,8 +33,6 @@ constexpr int TitleLimit = 30;
 // 96 pixels per inch.
 constexpr int NewTemplateZoom = 6;
 constexpr double NewTemplateScreenDpi = 96.0;
-// A chosen picture is checked at no more than this size; only the card's copy is kept.
-constexpr QSize CheckedPictureBounds(1024, 1024);
 
 // The card size typed as "240×170", "240x170", "240*170" or "240 170": whole
 // millimetres, each within the limits. nullopt for anything else.
@@ -58,16 +56,6 @@ bool titleTaken(const QString& title) {
         if (taken.trimmed().compare(title, Qt::CaseInsensitive) == 0)
             return true;
     return false;
-}
-
-// A print position at the card's scale: a picture of pictureSize pixels shows a
-// card of cardMm millimetres. Rounded half to even.
-QPoint cardPrintPosition(QPoint picture, QSize pictureSize, QSize cardMm) {
-    const double unitMm = printUnitMm(NewTemplateZoom, NewTemplateScreenDpi);
-    const double mmAcross = double(cardMm.width()) / pictureSize.width();
-    const double mmDown = double(cardMm.height()) / pictureSize.height();
-    return {int(std::nearbyint(picture.x() * mmAcross / unitMm)),
-            int(std::nearbyint(picture.y() * mmDown / unitMm))};
 }
 
 // Where a new template's item starts on its picture: the middle, a library group's
@@ -107,7 +95,9 @@ int insertTemplate(const QString& title, QSize cardMm, const QString& picName, Q
 
     for (const TItem& item : libraryItems()) {
         const QPoint picture = startPicturePosition(item, pictureSize);
-        appendNewItemRow(TabID, item, picture, cardPrintPosition(picture, pictureSize, cardMm));
+        appendNewItemRow(
+            TabID, item, picture,
+            cardPrintPosition(picture, pictureSize, QSizeF(cardMm), NewTemplateZoom, NewTemplateScreenDpi));
     }
     return TabID;
 }

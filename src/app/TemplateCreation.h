@@ -35,10 +35,6 @@ public:
     static inline const QString NotSavedText =
         QStringLiteral("对不起，新样式保存失败，没有任何改动被保存!\r");
     static inline const QString PictureLeftText = QStringLiteral("\r复制到图片文件夹的背景图片也未能删除：");
-    // %1×%2: the picture's pixels; %3×%4: the size typed; %5×%6: the size of the picture's proportions.
-    static inline const QString ProportionQuestion =
-        QStringLiteral("图片（%1×%2像素）与所填的请柬尺寸 %3×%4 毫米的长宽比例不同，"
-                       "打印位置会因此偏差。\r改用与图片比例相符的尺寸 %5×%6 毫米吗？");
 
 private:
     // The steps, each asking the user once; nullopt when cancelled or refused (and told).

@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "GuestRecordFile.h"
 #include "ProductConfig.h"
+#include "Schema.h"
 #include "Settings.h"
 #include "Spooler.h"
 #include "TDM.h"
@@ -20,9 +21,10 @@ QStringList programOwnEntries() {
     return {database,
             // SQLite's own files beside the database: a PDF in their place would be read as a journal.
             database + QStringLiteral("-journal"), database + QStringLiteral("-wal"),
-            database + QStringLiteral("-shm"), SettingFileName, GuestListFileName, GuestListKeptCopyName,
-            GuestRecordFileName, ProductConfigFileName, SpoolerFileName, RegistryFileName,
-            InstanceLockFileName, FontFolderName, PictureFolderName};
+            database + QStringLiteral("-shm"), database + DamageCheckRecordSuffix,
+            database + DamageCheckRecordSuffix + QStringLiteral(".part"), SettingFileName, GuestListFileName,
+            GuestListKeptCopyName, GuestRecordFileName, ProductConfigFileName, SpoolerFileName,
+            RegistryFileName, InstanceLockFileName, FontFolderName, PictureFolderName};
 }
 
 QString resolvedPath(const QString& path) {

@@ -1,5 +1,6 @@
 #include "Query.h"
 
+#include "PostgresLibrary.h"
 #include "ServerDatabase.h"
 #include "SqlDialect.h"
 #include "TDM.h"
@@ -9,7 +10,6 @@
 #include <QSqlError>
 #include <QSqlIndex>
 #include <QSqlQuery>
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace {
@@ -143,8 +143,10 @@ bool Transaction::active() const {
     if (committed)
         return false;
     const QSqlDatabase db = connectionOf(connection);
-    if (pg_conn* server = serverHandle(db))
-        return PQtransactionStatus(server) == PQTRANS_INTRANS;
+    if (pg_conn* server = serverHandle(db)) {
+        const PostgresLibrary* libpq = loadPostgresLibrary();
+        return libpq && libpq->PQtransactionStatus(server) == PQTRANS_INTRANS;
+    }
     sqlite3* handle = sqliteHandle(db);
     return handle && sqlite3_get_autocommit(handle) == 0;
 }

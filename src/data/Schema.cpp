@@ -1,11 +1,17 @@
 #include "Schema.h"
 
+#include "RegularFile.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace DatabaseReason {
 
@@ -342,18 +348,110 @@ QString missingRights(const QString& user, const QStringList& rights) {
 
 } // namespace DatabaseReason
 
-void checkDatabase(const QSqlDatabase& db, bool writing) {
+namespace {
+
+int damageChecks = 0;
+
+// What tells one state of a file from another: a write changes the modification and change times (the
+// change time cannot be set back by anyone), a copy or replacement the inode.
+struct FileFacts {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+
+    bool operator==(const FileFacts&) const = default;
+
+    QByteArray text() const {
+        return QStringLiteral("%1 %2 %3 %4 %5\n")
+            .arg(device)
+            .arg(inode)
+            .arg(size)
+            .arg(modifiedNs)
+            .arg(changedNs)
+            .toLatin1();
+    }
+};
+
+std::optional<FileFacts> factsOf(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    const auto ns = [](const timespec& time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; };
+    return FileFacts{quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
+                     ns(status.st_mtim), ns(status.st_ctim)};
+}
+
+// True only when the record is whole, names exactly these facts and was written after the file's last
+// change, on the file system's own clock: a later change then gives the file a later change time than the
+// one recorded. Anything else is no record.
+bool recordMatches(const QString& recordPath, const FileFacts& facts) {
+    const std::optional<FileFacts> written = factsOf(recordPath);
+    if (!written || written->modifiedNs <= facts.changedNs || written->modifiedNs <= facts.modifiedNs)
+        return false;
+    try {
+        return readRegularFile(recordPath, 256) == facts.text();
+    } catch (const FileReadError&) {
+        return false;
+    }
+}
+
+// The record is a hint, read back only when it is whole and matches: it is written beside the database
+// under another name and renamed into place, not synced to the disk (a record lost in a crash costs one
+// more check, nothing else). A failure (a read-only folder) leaves the check to every start.
+void writeRecord(const QString& recordPath, const FileFacts& facts) {
+    const QString temporary = recordPath + QStringLiteral(".part");
+    QFile file(temporary);
+    const QByteArray text = facts.text();
+    const bool written =
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    file.close();
+    if (!written ||
+        ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(recordPath).constData()) != 0)
+        QFile::remove(temporary);
+}
+
+// A journal or write-ahead log beside the database holds pages the file itself does not show yet.
+bool pendingPagesBeside(const QString& path) {
+    return QFileInfo::exists(path + QStringLiteral("-journal")) ||
+           QFileInfo::exists(path + QStringLiteral("-wal"));
+}
+
+void checkForDamage(Query& query) {
+    ++damageChecks;
+    // The first read: a locked file, a file that is no database and a damaged one fail here.
+    query.Open(QStringLiteral("PRAGMA quick_check"));
+    if (query.Eof() || query.Field(0).toString() != QStringLiteral("ok")) {
+        qWarning("database check: %s", qPrintable(query.Eof() ? QString() : query.Field(0).toString()));
+        throw UnusableDatabase(DatabaseReason::Corrupt);
+    }
+}
+
+} // namespace
+
+int damageChecksRun() {
+    return damageChecks;
+}
+
+void checkDatabase(const QSqlDatabase& db, bool writing, DamageCheck damage) {
     Query query(db.connectionName());
     if (engineOf(db) == Engine::Server) {
         if (tableName(db, QStringLiteral("ModList")).isEmpty())
             throw UnusableDatabase(DatabaseReason::EmptyServer);
         checkServerRights(db, writing);
+    } else if (damage == DamageCheck::Always) {
+        checkForDamage(query);
     } else {
-        // The first read: a locked file, a file that is no database and a damaged one fail here.
-        query.Open(QStringLiteral("PRAGMA quick_check"));
-        if (query.Eof() || query.Field(0).toString() != QStringLiteral("ok")) {
-            qWarning("database check: %s", qPrintable(query.Eof() ? QString() : query.Field(0).toString()));
-            throw UnusableDatabase(DatabaseReason::Corrupt);
+        const QString path = db.databaseName();
+        const QString record = path + DamageCheckRecordSuffix;
+        const std::optional<FileFacts> before = pendingPagesBeside(path) ? std::nullopt : factsOf(path);
+        if (!before || !recordMatches(record, *before)) {
+            checkForDamage(query);
+            // Recorded only when the file did not change while it was checked.
+            if (damage == DamageCheck::OncePerChange && before && factsOf(path) == before &&
+                !pendingPagesBeside(path))
+                writeRecord(record, *before);
         }
     }
     const int version = schemaVersion(db);

@@ -57,12 +57,30 @@ QString tableName(const QSqlDatabase& db, const QString& name);
 // The column names of a table, as stored, in their order.
 QStringList columnNames(const QSqlDatabase& db, const QString& table);
 
+// How often a database file is checked for damage (PRAGMA quick_check, which reads
+// every page). OncePerChange: after a passed check the file's device, inode, size,
+// modification and change times (to the nanosecond) are kept in a record beside it,
+// "<database>.checked"; while the file still has every one of them, a start skips the
+// check. Any change of the file (a write of ours included) brings the check back. A
+// record is trusted only when the file's times are older than the record itself: a
+// file system's clock moves in steps, and a change in the step of the check would
+// leave the times as they were. UnlessRecorded skips the check the same way but never
+// writes a record (a database opened read-only). Where no record can be written (a
+// read-only folder) the file is checked every time.
+enum class DamageCheck { Always, UnlessRecorded, OncePerChange };
+
 // Checks that the connection holds a template database this program can read:
 // undamaged (PRAGMA quick_check, in the file), of no newer schema, with the
 // tables and columns the program reads, and on the server the login's rights to
-// read them and, when writing, to write them. Writes nothing. Throws
-// UnusableDatabase, or DatabaseError when the database cannot be read at all.
-void checkDatabase(const QSqlDatabase& db, bool writing = false);
+// read them and, when writing, to write them. Writes nothing to the database.
+// Throws UnusableDatabase, or DatabaseError when the database cannot be read at all.
+void checkDatabase(const QSqlDatabase& db, bool writing = false, DamageCheck damage = DamageCheck::Always);
+
+// The name that the record of a passed damage check takes beside a database file.
+inline const QString DamageCheckRecordSuffix = QStringLiteral(".checked");
+
+// How many damage checks this process has run (for tests).
+int damageChecksRun();
 
 // Brings an older schema up to CurrentSchemaVersion, one step at a time, each step
 // in a transaction of its own. Steps never drop user data. Throws DatabaseError.

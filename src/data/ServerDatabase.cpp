@@ -2,6 +2,7 @@
 
 #include "DatabaseScripts.h"
 #include "PictureStore.h"
+#include "PostgresLibrary.h"
 #include "ProgramFiles.h"
 #include "Query.h"
 #include "RegularFile.h"
@@ -16,7 +17,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
-#include <libpq-fe.h>
 
 namespace {
 
@@ -272,6 +272,11 @@ QString openServerConnection(const QString& connectionName, const ServerSettings
         const QString reason = error.databaseText().trimmed();
         return reason.isEmpty() ? error.text().trimmed() : reason;
     }
+    // The driver brought libpq along; the program asks it about the connection itself.
+    if (!loadPostgresLibrary()) {
+        db.close();
+        return postgresLibraryMissingText();
+    }
     // The server's notices (a table to drop that is not there) are no news.
     // A row another computer holds is waited for a bounded time, then the
     // statement fails as locked.
@@ -296,7 +301,8 @@ bool serverConnectionLost(const QSqlDatabase& db) {
     if (engineOf(db) != Engine::Server)
         return false;
     const pg_conn* handle = serverHandle(db);
-    return !handle || PQstatus(handle) == CONNECTION_BAD;
+    const PostgresLibrary* libpq = loadPostgresLibrary();
+    return !handle || !libpq || libpq->PQstatus(handle) == CONNECTION_BAD;
 }
 
 QStringList splitSqlScript(const QString& script) {

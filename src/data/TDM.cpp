@@ -215,7 +215,8 @@ QString TDM::openFileDatabase(const QString& path) {
         if (!raw || !registerDialectFunctions(raw))
             throw DatabaseError("cannot register the SQL functions");
         readOnly = readOnly || sqlite3_db_readonly(raw, "main") == 1;
-        checkDatabase(db);
+        // A database opened read-only leaves no record of its check beside it.
+        checkDatabase(db, false, readOnly ? DamageCheck::UnlessRecorded : DamageCheck::OncePerChange);
         sqlite3_busy_timeout(raw, BusyTimeoutMs);
         if (!readOnly)
             migrateSchema(db);

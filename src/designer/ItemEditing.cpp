@@ -21,7 +21,7 @@
 void TfrmModDesign::connectItemEditing() {
     ItemTools.imgMod = imgMod;
     Toolbar = new ItemToolbar(ItemTools, this);
-    connect(Toolbar, &ItemToolbar::edited, this, &TfrmModDesign::markUnsaved);
+    connect(Toolbar, &ItemToolbar::edited, this, &TfrmModDesign::scheduleHistoryStep);
     connect(Toolbar, &ItemToolbar::edited, printGhosts, qOverload<>(&QWidget::update));
     const auto geometryBox = [this](QSpinBox* box, void (TfrmModDesign::*change)()) {
         connect(box, &QSpinBox::valueChanged, this, change);
@@ -55,10 +55,10 @@ void TfrmModDesign::connectItemEditing() {
     connect(ItemTools.btnFontSize, &QComboBox::currentTextChanged, this, &TfrmModDesign::btnFontSizeChange);
 
     // The template's own properties, as the user edits them.
-    connect(edtModName, &QLineEdit::textEdited, this, &TfrmModDesign::markUnsaved);
+    connect(edtModName, &QLineEdit::textEdited, this, &TfrmModDesign::scheduleHistoryStep);
     for (QSpinBox* box : {edtWidth, edtHeight, edtLeft, edtTop})
-        connect(box, &QSpinBox::valueChanged, this, &TfrmModDesign::markUnsaved);
-    connect(edtPrinter, &QComboBox::activated, this, &TfrmModDesign::markUnsaved);
+        connect(box, &QSpinBox::valueChanged, this, &TfrmModDesign::scheduleHistoryStep);
+    connect(edtPrinter, &QComboBox::activated, this, &TfrmModDesign::scheduleHistoryStep);
 
     // The picture reports the mouse position as it moves, and takes clicks.
     imgMod->setMouseTracking(true);
@@ -180,6 +180,10 @@ void TfrmModDesign::imgModMouseMove(int X, int Y) {
 }
 
 void TfrmModDesign::imgModMouseDown(int X, int Y) {
+    if (!PlacingNote.isEmpty()) {
+        placeFromLibrary(X, Y);
+        return;
+    }
     Toolbar->pictureClicked(X, Y);
 }
 

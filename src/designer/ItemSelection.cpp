@@ -44,10 +44,7 @@ QPoint ItemSelection::dragFrom(QWidget* control, bool held, QPoint at) {
     return gripPoint;
 }
 
-std::optional<ItemFields> ItemSelection::setFields(const ItemFields& change) {
-    if (!currentItem)
-        return std::nullopt;
-    TSaveMemo& item = *currentItem;
+ItemFields setItemFields(TSaveMemo& item, const ItemFields& change) {
     ItemFields before;
     setField(item.x1, change.x1, before.x1);
     setField(item.y1, change.y1, before.y1);
@@ -62,6 +59,17 @@ std::optional<ItemFields> ItemSelection::setFields(const ItemFields& change) {
     setField(item.FontUnderLine, change.FontUnderLine, before.FontUnderLine);
     setField(item.Hidden, change.Hidden, before.Hidden);
     return before;
+}
+
+ItemFields itemFieldsOf(const TSaveMemo& item) {
+    return {item.x1,       item.y1,       item.x2,       item.y2,         item.Width,         item.Height,
+            item.FontName, item.FontSize, item.FontBold, item.FontItalic, item.FontUnderLine, item.Hidden};
+}
+
+std::optional<ItemFields> ItemSelection::setFields(const ItemFields& change) {
+    if (!currentItem)
+        return std::nullopt;
+    return setItemFields(*currentItem, change);
 }
 
 std::optional<ItemFields> ItemSelection::setPicturePosition(ItemAxis axis, int value) {

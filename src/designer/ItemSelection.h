@@ -28,6 +28,11 @@ struct ItemFields {
     bool operator==(const ItemFields&) const = default;
 };
 
+// Sets the given fields of a record; returns what those fields held before.
+ItemFields setItemFields(TSaveMemo& item, const ItemFields& change);
+// Every field of a record that an edit can set.
+ItemFields itemFieldsOf(const TSaveMemo& item);
+
 // The axis of a position on the picture: x2 and x1, or y2 and y1.
 enum class ItemAxis { Horizontal, Vertical };
 

@@ -193,6 +193,27 @@ void ItemToolbar::pictureClicked(int X, int Y) {
     apply();
 }
 
+void ItemToolbar::place(int X, int Y, QPoint print) {
+    if (!state.control() || !state.item())
+        return;
+    ItemFields change;
+    change.x2 = X;
+    change.y2 = Y;
+    change.x1 = print.x();
+    change.y1 = print.y();
+    change.Hidden = false;
+    state.setFields(change);
+    fill(*state.item());
+    // Laid out at once, as a box of the toolbar would.
+    state.setEntered(false);
+    apply();
+}
+
+void ItemToolbar::refresh() {
+    if (state.item())
+        fill(*state.item());
+}
+
 bool ItemToolbar::pictureKey(int key, bool shift) {
     if (!state.control() || !state.item())
         return false;

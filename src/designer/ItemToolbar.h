@@ -61,6 +61,11 @@ public:
                       int Y);
     // A click on the picture puts the selected item there.
     void pictureClicked(int X, int Y);
+    // Puts the selected item with its corner at (X, Y) of the picture and its text at
+    // the print position print, and shows it: an item placed from the library.
+    void place(int X, int Y, QPoint print);
+    // Shows the selected item's record again, after it was changed from outside the toolbars.
+    void refresh();
     // A key on the picture: the arrows move the selected item (Shift: by a nudge
     // step), Delete hides it. True when the key was one of them.
     bool pictureKey(int key, bool shift);

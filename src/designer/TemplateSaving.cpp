@@ -66,8 +66,9 @@ std::optional<QByteArray> TfrmModDesign::storePicture(QString& name) const {
     // No other picture chosen, or the template's own file chosen again.
     if (chosen == current || sameFile(chosen, current))
         return std::nullopt;
-    // The file goes in as it is, byte for byte, once it is known to be a whole picture.
-    QByteArray bytes = readTemplatePicture(chosen).bytes;
+    // The picture goes in as it was chosen: the file byte for byte, or the card's smaller copy
+    // of a large scan.
+    QByteArray bytes = ChosenPicture ? *ChosenPicture : readTemplatePicture(chosen).bytes;
     // The template's own picture, chosen from elsewhere: nothing to store.
     if (!StoredPicName.isEmpty() && holdsBytes(current, bytes))
         return std::nullopt;
@@ -106,6 +107,8 @@ void TfrmModDesign::btnSaveClick() {
     // Without a loaded template there is nothing to save.
     if (!DesignSurface)
         return;
+    // A change still waiting to be recorded belongs before the save point.
+    recordHistoryStep();
     setStatusText(SavingText);
     // The name stored names the file the picture folder holds, in its own letter case.
     QString name;
@@ -177,8 +180,10 @@ void TfrmModDesign::btnSaveClick() {
     }
     if (itemsSaved)
         TemplateSaved = true;
-    if (rowSaved)
+    if (rowSaved) {
+        History->stack().setClean();
         SaveUpToDate = true;
+    }
     // A save that stored less than everything is never told as a success.
     DM->ShowMessageBox(rowSaved ? SavedText : status, 0);
 }
@@ -189,7 +194,10 @@ void TfrmModDesign::btnCloseClick() {
 
 void TfrmModDesign::FormCloseQuery() {
     // Nothing loaded, nothing to lose.
-    if (!DesignSurface || SaveUpToDate)
+    if (!DesignSurface)
+        return;
+    recordHistoryStep();
+    if (SaveUpToDate)
         return;
     if (DM->ShowMessageBox(CloseQuestionText, 3))
         btnSaveClick();

@@ -9,6 +9,7 @@
 #include "Query.h"
 #include "RegularFile.h"
 #include "TDM.h"
+#include "TEmbedPrintEdit.h"
 #include "TItem.h"
 #include "TemplateLimits.h"
 #include "TemplateTables.h"
@@ -74,6 +75,16 @@ TemplatePicture pictureForCard(const TemplatePicture& picture, QSizeF cardMm) {
         throw PictureError(QStringLiteral("缩小的图片无法保存：%1").arg(writer.errorString()).toStdString());
     const QSize size = fitted.image.size();
     return {std::move(bytes), std::move(fitted.image), size};
+}
+
+QPoint cardPrintPosition(QPoint picture, QSize pictureSize, QSizeF cardMm, double zoom, double screenDpi) {
+    if (pictureSize.isEmpty())
+        return picture;
+    const double unitMm = printUnitMm(zoom, screenDpi);
+    const double mmAcross = cardMm.width() / pictureSize.width();
+    const double mmDown = cardMm.height() / pictureSize.height();
+    return {int(std::nearbyint(picture.x() * mmAcross / unitMm)),
+            int(std::nearbyint(picture.y() * mmDown / unitMm))};
 }
 
 QSize cardSizeMatching(QSize cardMm, QSize picture) {

@@ -49,6 +49,20 @@ QSize cardScreenPixels(QSizeF cardMm);
 // The card then shows whole in the designer and the main window. Throws PictureError.
 TemplatePicture pictureForCard(const TemplatePicture& picture, QSizeF cardMm);
 
+// A print position at the card's scale: a picture of pictureSize pixels shows a card
+// of cardMm millimetres, printed at zoom as seen from a screen of screenDpi pixels per
+// inch. Rounded half to even.
+QPoint cardPrintPosition(QPoint picture, QSize pictureSize, QSizeF cardMm, double zoom, double screenDpi);
+
+// A chosen picture is checked at no more than this size; only the card's copy is kept.
+inline constexpr QSize CheckedPictureBounds(1024, 1024);
+
+// The question when a picture's proportions are not the card's: the picture's pixels,
+// the card's millimetres and the card size that matches.
+inline const QString ProportionQuestion =
+    QStringLiteral("图片（%1×%2像素）与所填的请柬尺寸 %3×%4 毫米的长宽比例不同，"
+                   "打印位置会因此偏差。\r改用与图片比例相符的尺寸 %5×%6 毫米吗？");
+
 // How far a picture's proportions may stray from the card's before the user is asked.
 inline constexpr double ProportionTolerance = 0.02;
 // The card size of the picture's proportions, keeping the card's width (or, when the

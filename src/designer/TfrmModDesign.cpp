@@ -23,6 +23,7 @@
 #include "TemplateVersion.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,6 +38,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -110,12 +112,27 @@ TfrmModDesign::TfrmModDesign(QWidget* parent) : QDialog(parent) {
     buildLayout();
     resize(997, 630);
 
+    // The start-up step runs as soon as the window has been shown (FormShow starts it).
     TimInit = named(new QTimer(this), "TimInit");
-    TimInit->setInterval(600);
+    TimInit->setInterval(0);
     TimInit->setSingleShot(true);
     connect(TimInit, &QTimer::timeout, this, &TfrmModDesign::TimInitTimer);
-    // The timer runs from the window's creation.
-    TimInit->start();
+
+    History = new DesignerHistory(
+        [this](const std::vector<ItemState>& items, const TemplateProperties* properties) {
+            showHistoryStep(items, properties);
+        },
+        this);
+    HistoryTimer = new QTimer(this);
+    HistoryTimer->setInterval(0);
+    HistoryTimer->setSingleShot(true);
+    connect(HistoryTimer, &QTimer::timeout, this, &TfrmModDesign::recordHistoryStep);
+    // The close question follows the history: undone back to the save, nothing is unsaved.
+    connect(&History->stack(), &QUndoStack::cleanChanged, this, [this](bool clean) { SaveUpToDate = clean; });
+    connect(&History->stack(), &QUndoStack::canUndoChanged, actUndo, &QAction::setEnabled);
+    connect(&History->stack(), &QUndoStack::canRedoChanged, actRedo, &QAction::setEnabled);
+    connect(actUndo, &QAction::triggered, this, &TfrmModDesign::undoStep);
+    connect(actRedo, &QAction::triggered, this, &TfrmModDesign::redoStep);
 
     connect(itemList, &QTreeWidget::itemClicked, this, &TfrmModDesign::itemListClick);
     connect(btnPic, &QPushButton::clicked, this, &TfrmModDesign::edtPicButtonClick);
@@ -228,6 +245,7 @@ QWidget* TfrmModDesign::buildCentre(QWidget* owner) {
     MScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     imgMod = named(new QLabel(MScrollBox->canvas()), "imgMod");
+    imgMod->setAccessibleName(QStringLiteral("请柬图片"));
     imgMod->move(0, 0);
     // A click on the picture gives it the focus, for the arrow keys and Delete.
     imgMod->setFocusPolicy(Qt::ClickFocus);
@@ -281,6 +299,27 @@ QWidget* TfrmModDesign::buildItemToolbar(QWidget* owner) {
     caption(QStringLiteral("Y："));
     ItemTools.edtPY = box("edtPY");
     row->addStretch(1);
+    // Undo and redo, with the usual keys wherever the focus is in the window.
+    const auto action = [this, row](const char* name, const char* buttonName, const QString& text,
+                                    const QList<QKeySequence>& keys, const QString& tip) {
+        auto* act = new QAction(text, this);
+        act->setObjectName(QString::fromLatin1(name));
+        act->setShortcuts(keys);
+        act->setShortcutContext(Qt::WindowShortcut);
+        act->setToolTip(tip);
+        act->setEnabled(false);
+        addAction(act);
+        auto* button = named(new QToolButton(pTool), buttonName);
+        button->setDefaultAction(act);
+        button->setAccessibleName(text);
+        row->addWidget(button);
+        return act;
+    };
+    actUndo = action("actUndo", "btnUndo", QStringLiteral("撤销"), {QKeySequence(Qt::CTRL | Qt::Key_Z)},
+                     QStringLiteral("撤销上一步修改（Ctrl+Z）"));
+    actRedo = action("actRedo", "btnRedo", QStringLiteral("重做"),
+                     {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+                     QStringLiteral("重做撤销的修改（Ctrl+Y 或 Ctrl+Shift+Z）"));
     const auto describe = [](QWidget* control, const QString& name, const QString& tip) {
         control->setAccessibleName(name);
         control->setToolTip(tip);
@@ -477,8 +516,7 @@ void TfrmModDesign::FormCreate() {
 }
 
 void TfrmModDesign::FormShow() {
-    // The start-up timer runs from the window's creation and keeps its first
-    // deadline; a window shown again after its start-up does not start again.
+    // A window shown again after its start-up does not start again.
     if (!started && !TimInit->isActive())
         TimInit->start();
 }
@@ -496,6 +534,7 @@ void TfrmModDesign::TimInitTimer() {
 }
 
 void TfrmModDesign::showPicture(const QImage& picture) {
+    ShownPicture = picture;
     imgMod->setPixmap(QPixmap::fromImage(picture));
     imgMod->resize(picture.size());
     growToShowPicture(picture.size());
@@ -641,14 +680,18 @@ void TfrmModDesign::LoadTemplate(int TabID) {
         DM->ShowMessageBox(ItemsUnreadableText + QString::fromUtf8(error.what()), 0);
         return;
     }
-    for (const TemplateItemRow& item : items) {
-        if (item.Hidden || MScrollBox->findComponent(item.Note))
-            continue;
-        ScratchItem->iContrlType = item.iContrlType;
-        ScratchItem->Note = item.Note;
-        ScratchItem->Text = item.Text;
-        CreateItemControl(*ScratchItem, false);
+    {
+        const QScopedValueRollback creating(CreatingItems, true);
+        for (const TemplateItemRow& item : items) {
+            if (item.Hidden || MScrollBox->findComponent(item.Note))
+                continue;
+            ScratchItem->iContrlType = item.iContrlType;
+            ScratchItem->Note = item.Note;
+            ScratchItem->Text = item.Text;
+            CreateItemControl(*ScratchItem, false);
+        }
     }
+    raiseOverlays();
 
     Toolbar->selection().clear();
     DesignSurface.reset();
@@ -660,6 +703,16 @@ void TfrmModDesign::LoadTemplate(int TabID) {
             control->hide();
     }
     MScrollBox->fitCanvas();
+    // The history starts here, and so does the save point.
+    PictureSerial = 0;
+    ChosenPicture.reset();
+    std::vector<TSaveMemo*> records;
+    records.reserve(DesignSurface->ItemRecords.size());
+    for (const auto& record : DesignSurface->ItemRecords)
+        records.push_back(record.get());
+    History->reset(records, currentProperties());
+    SaveUpToDate = true;
+    markPlacedItems();
     setStatusText(LoadedText);
 }
 
@@ -699,6 +752,12 @@ void TfrmModDesign::CreateItemControl(const TItem& Item, bool Visible) {
         setControlBackground(control, background);
     }
     // The ghosts of the texts show over the item boxes; the mini toolbar stays on top.
+    // A template's items are raised over once, after the last of them.
+    if (!CreatingItems)
+        raiseOverlays();
+}
+
+void TfrmModDesign::raiseOverlays() {
     printGhosts->raise();
     ItemTools.pMinTool->raise();
 }
@@ -799,6 +858,12 @@ void TfrmModDesign::itemListClick() {
     }
     setStatusText(ReadyText);
     bsSkinGauge1->hide();
+    // The added items get their records, so that they can be placed and edited at once.
+    adoptNewItems();
+    markPlacedItems();
+    // A click on the picture now places the chosen item.
+    PlacingNote = entry.Note;
+    setStatusText(PlaceHintText.arg(entry.Text));
 }
 
 void TfrmModDesign::AddItemToTemplate(QTreeWidgetItem* Node) {
@@ -821,15 +886,26 @@ void TfrmModDesign::edtPicButtonClick() {
     const QString chosen = Dialogs::openFileName(QStringLiteral("请选择背景图片"), pictureDialogFilter());
     if (chosen.isEmpty())
         return;
-    // The chosen picture shows at once; it is stored with the next save.
-    const JpegLoadResult picture = loadJpegFile(chosen);
-    if (picture.status != JpegLoadStatus::Ok) {
+    // The choice is a step of its own, apart from what was typed before.
+    recordHistoryStep();
+    // Read whole to check it, kept small: a large scan is made smaller for the card, as a
+    // new template's is, so that the whole card shows. The file chosen stays as it is.
+    TemplatePicture picture;
+    try {
+        picture = readTemplatePicture(chosen, CheckedPictureBounds);
+        offerMatchingCardSize(picture.size);
+        picture = pictureForCard(picture, QSizeF(edtWidth->value(), edtHeight->value()));
+    } catch (const std::exception& error) {
+        qWarning("picture %s refused: %s", qPrintable(chosen), error.what());
         DM->ShowMessageBox(PictureUnsupportedText + chosen, 0);
         return;
     }
+    // The chosen picture shows at once; it is stored with the next save.
+    ++PictureSerial;
+    ChosenPicture = picture.bytes;
     edtPic->setText(chosen);
-    markUnsaved();
     showPicture(picture.image);
     Toolbar->selection().setPicture(imgMod->size());
     MScrollBox->fitCanvas();
+    recordHistoryStep();
 }

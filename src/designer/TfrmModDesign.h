@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesignerHistory.h"
 #include "ItemToolbar.h"
 #include "Query.h"
 #include "TEmbedPrintEdit.h"
@@ -12,6 +13,7 @@
 #include <vector>
 
 class ClickableLabel;
+class QAction;
 class ItemScrollBox;
 class ItemToolbar;
 class LimitedSpinBox;
@@ -64,6 +66,9 @@ public:
     static inline const QString PictureNotSavedText =
         QStringLiteral("对不起，背景图片保存失败，模版设置没有保存!\r");
     static inline const QString CloseQuestionText = QStringLiteral("模板设置已经变动还未保存,是否保存呢？");
+    static inline const QString PlaceHintText = QStringLiteral("请在图片上单击，把“%1”放到该处");
+    // A library node's data: whether the card shows its item.
+    static constexpr int PlacedRole = Qt::UserRole + 2;
     // The sizes the two font-size boxes offer, in this order.
     static const QStringList FontSizes;
 
@@ -129,7 +134,7 @@ public:
     int TemplateID = -1;
     // At least one save stored the item records.
     bool templateSaved() const { return TemplateSaved; }
-    // Saved, and since then no other item selected and nothing edited.
+    // Saved, or undone back to the save: nothing edited since.
     bool saveUpToDate() const { return SaveUpToDate; }
     // The loaded template's surface; nullptr when none was loaded.
     TEmbedPrintEdit* designSurface() const { return DesignSurface.get(); }
@@ -154,13 +159,35 @@ private:
     void connectItemEditing();
     // Makes a new item control report its focus and mouse movements to the item editing.
     void watchItemControl(QWidget* control);
-    // An item record or a template property was edited: closing asks again.
-    void markUnsaved() { SaveUpToDate = false; }
+    // An item record or a template property may have been edited: a step of the
+    // history is recorded once the event is handled.
+    void scheduleHistoryStep();
+    void recordHistoryStep();
+    // The template's properties as the bottom panel holds them now.
+    TemplateProperties currentProperties() const;
+    // Shows records and properties an undo or redo set.
+    void showHistoryStep(const std::vector<ItemState>& items, const TemplateProperties* properties);
+    void showProperties(const TemplateProperties& properties);
+    void undoStep();
+    void redoStep();
+    // Lays an item's control out from its record: place, size, font and visibility.
+    void layOutItemControl(QWidget* control, const TSaveMemo& record);
+    // Gives the surface a record for each item row the template gained (items added
+    // from the library), its control laid out from it.
+    void adoptNewItems();
+    // The library entries of the items the card shows are marked in the tree.
+    void markPlacedItems();
+    // The library item chosen in the tree goes to (X, Y) of the picture, shown and selected.
+    void placeFromLibrary(int X, int Y);
+    // Asks, when a picture's proportions are not the card's, whether to take the card size that matches.
+    void offerMatchingCardSize(QSize picture);
     void setStatusText(const QString& text);
     // Grows the window, within the screen, until the whole picture shows.
     void growToShowPicture(QSize picture);
     void showDefaultPicture();
     void showPicture(const QImage& picture);
+    // The ghosts of the texts and the mini toolbar over the item controls.
+    void raiseOverlays();
     // The rulers measure the card: the picture's pixels over the card's size in the boxes.
     void scaleRulers();
     // The ghosts of the texts measure with the card, the offsets and the zoom as they are now.
@@ -177,7 +204,8 @@ private:
     void storePictureInDatabase(const QString& name, const std::optional<QByteArray>& chosen) const;
 
     // State.
-    bool started = false; // the start-up step has run
+    bool started = false;       // the start-up step has run
+    bool CreatingItems = false; // a template's item controls are being made
     std::unique_ptr<TEmbedPrintEdit> DesignSurface;
     std::unique_ptr<TItem> ScratchItem;
     std::vector<std::unique_ptr<TItem>> LibraryItems;
@@ -190,6 +218,19 @@ private:
     // Why the library could not be read at the start; told after the template is loaded.
     QString LibraryProblem;
     bool SaveUpToDate = false;
+    // Undo and redo.
+    DesignerHistory* History = nullptr;
+    QTimer* HistoryTimer = nullptr;
+    QAction* actUndo = nullptr;
+    QAction* actRedo = nullptr;
+    bool ApplyingHistory = false; // an undo or redo is being shown: its changes are no steps
+    // The picture: which one shows (0 the template's own), the one chosen (as the save
+    // stores it) and the picture shown.
+    int PictureSerial = 0;
+    std::optional<QByteArray> ChosenPicture;
+    QImage ShownPicture;
+    // The code of the library item chosen in the tree, which a click on the picture places.
+    QString PlacingNote;
     bool TemplateSaved = false;
     // The template's version as loaded, or as the last save left it; a save from
     // an older version is refused.

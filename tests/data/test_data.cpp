@@ -20,6 +20,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 class TestData : public QObject {
     Q_OBJECT
@@ -31,6 +33,8 @@ private slots:
     void connectFailures_data();
     void connectFailures();
     void connectUsesOnlyTheProgramFolder();
+    void damageCheckOncePerChange_data();
+    void damageCheckOncePerChange();
     void readOnlyDatabaseStillReads_data();
     void readOnlyDatabaseStillReads();
     void migratesVersion1Database();
@@ -276,6 +280,86 @@ void TestData::connectFailures() {
     holder.reset();
     QCOMPARE(QFileInfo(path).isFile(), damage != Damage::Missing && damage != Damage::Folder);
     QCOMPARE(folder.readFile("Tolvane.dll"), before);
+}
+
+void TestData::damageCheckOncePerChange_data() {
+    QTest::addColumn<QString>("change"); // what happens to the database file between two starts
+    QTest::addColumn<int>("checks");     // damage checks the second start runs
+    QTest::addColumn<QString>("reason"); // why the second start refuses the file; empty: it connects
+    QTest::newRow("unchanged") << "none" << 0 << "";
+    QTest::newRow("a page damaged") << "page" << 1 << "数据库文件已损坏";
+    // Same size, same inode, modification time put back: only the change time tells.
+    QTest::newRow("a page damaged, time put back") << "page, time back" << 1 << "数据库文件已损坏";
+    QTest::newRow("written by another program") << "write" << 1 << "";
+    QTest::newRow("replaced by a copy") << "copy" << 1 << "";
+    QTest::newRow("a record of another size") << "record of another size" << 1 << "";
+    QTest::newRow("a cut record") << "cut record" << 1 << "";
+    // Written in the file system's clock step of the file's last change, a record proves nothing.
+    QTest::newRow("a record as old as the file") << "record as old as the file" << 1 << "";
+}
+
+// The whole file is read for damage once after each change, not at every start.
+void TestData::damageCheckOncePerChange() {
+    QFETCH(QString, change);
+    QFETCH(int, checks);
+    QFETCH(QString, reason);
+    TempProgramFolder folder;
+    const QString path = folder.file("Tolvane.dll");
+    const QString record = path + ".checked";
+    // The first start's record then comes a clock step after the copy of the sample.
+    const auto changeTime = [](const QString& file) {
+        struct stat status {};
+        return ::stat(QFile::encodeName(file).constData(), &status) == 0
+                   ? qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec
+                   : -1;
+    };
+    while (changeTime(folder.file("probe")) <= changeTime(path))
+        folder.writeFile("probe", "a file written now");
+    const int before = damageChecksRun();
+    {
+        TestDataModule module;
+        QVERIFY(module.connect(folder));
+    }
+    QCOMPARE(damageChecksRun() - before, 1);
+    QVERIFY(QFileInfo(record).isFile());
+
+    struct stat status {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+    if (change.startsWith("page")) {
+        damageTablePage(path, "ModItems");
+        if (change == "page, time back") {
+            const timespec times[2] = {status.st_atim, status.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        }
+        QCOMPARE(QFileInfo(path).size(), qint64(status.st_size));
+    } else if (change == "write") {
+        OtherConnection(path).exec("update ModList set Title = Title || '（新）'");
+        QVERIFY(changeTime(path) > qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec);
+    } else if (change == "copy") {
+        QVERIFY(QFile::copy(path, path + ".copy"));
+        QCOMPARE(::rename(QFile::encodeName(path + ".copy").constData(), QFile::encodeName(path).constData()),
+                 0);
+    } else if (change == "record of another size") {
+        QByteArray facts = folder.readFile("Tolvane.dll.checked");
+        const QByteArray size = QByteArray::number(qint64(status.st_size));
+        QVERIFY(facts.contains(" " + size + " "));
+        facts.replace(" " + size + " ", " " + QByteArray::number(qint64(status.st_size) + 1) + " ");
+        folder.writeFile("Tolvane.dll.checked", facts);
+    } else if (change == "record as old as the file") {
+        const timespec times[2] = {status.st_ctim, status.st_ctim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(record).constData(), times, 0), 0);
+    } else if (change == "cut record") {
+        folder.writeFile("Tolvane.dll.checked", folder.readFile("Tolvane.dll.checked").chopped(1));
+    }
+
+    const int second = damageChecksRun();
+    ScriptedDialogs dialogs;
+    TestDataModule module;
+    if (!reason.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot connect to the database"));
+    QCOMPARE(module.connect(folder), reason.isEmpty());
+    QCOMPARE(damageChecksRun() - second, checks);
+    QCOMPARE(DM->ConnectFailureReason(), reason);
 }
 
 void TestData::connectUsesOnlyTheProgramFolder() {

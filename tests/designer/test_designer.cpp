@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -118,6 +119,8 @@ private slots:
     void boxLimits();
     void pictureFailuresLeaveTheWindowUsable_data();
     void pictureFailuresLeaveTheWindowUsable();
+    void aPictureIsStoredAsChosen_data();
+    void aPictureIsStoredAsChosen();
     void rowFailures_data();
     void rowFailures();
     void databaseFailuresAreTold_data();
@@ -127,6 +130,10 @@ private slots:
     void designButton_data();
     void designButton();
     void pictureDialogListsCardScans();
+    void choosingAPicture_data();
+    void choosingAPicture();
+    void choosingAPictureRefused_data();
+    void choosingAPictureRefused();
 
 private:
     // A designer on a template, shown and past its start-up step.
@@ -263,22 +270,19 @@ void TestDesigner::libraryClickAddsMissingItems_data() {
     QTest::addColumn<QStringList>("missing"); // library items the template lacks
     QTest::addColumn<QString>("clicked");
     QTest::addColumn<QStringList>("added");
-    QTest::addColumn<QStringList>("invisible"); // added items whose controls stay hidden
 
     const QStringList three{"QT2", "YUE", "QTXZSJR"};
-    QTest::newRow("three missing, a present item clicked") << three << "酒店名称" << three << QStringList();
-    QTest::newRow("three missing, a missing item clicked") << three << "月字" << three << QStringList{"YUE"};
-    QTest::newRow("nothing missing") << QStringList() << "酒店名称" << QStringList() << QStringList();
-    QTest::newRow("the root clicked")
-        << three << TfrmModDesign::RootNodeText << QStringList() << QStringList();
+    QTest::newRow("three missing, a present item clicked") << three << "酒店名称" << three;
+    QTest::newRow("three missing, a missing item clicked") << three << "月字" << three;
+    QTest::newRow("nothing missing") << QStringList() << "酒店名称" << QStringList();
+    QTest::newRow("the root clicked") << three << TfrmModDesign::RootNodeText << QStringList();
 }
 
-// A click on a library node adds every library item the template lacks.
+// A click on a library node adds every library item the template lacks, each with its record.
 void TestDesigner::libraryClickAddsMissingItems() {
     QFETCH(QStringList, missing);
     QFETCH(QString, clicked);
     QFETCH(QStringList, added);
-    QFETCH(QStringList, invisible);
     QStringList quoted;
     for (const QString& note : missing)
         quoted << "'" + note + "'";
@@ -300,7 +304,8 @@ void TestDesigner::libraryClickAddsMissingItems() {
         QCOMPARE(part<QLabel>(*window, "psHint")->text(), status);
         return;
     }
-    QCOMPARE(part<QLabel>(*window, "psHint")->text(), TfrmModDesign::ReadyText);
+    // The status bar tells how to place the item chosen.
+    QCOMPARE(part<QLabel>(*window, "psHint")->text(), TfrmModDesign::PlaceHintText.arg(clicked));
     QCOMPARE(part<QProgressBar>(*window, "bsSkinGauge1")->value(), added.size());
     for (const QString& note : added) {
         Query row;
@@ -318,7 +323,9 @@ void TestDesigner::libraryClickAddsMissingItems() {
             QCOMPARE(got[i].toString(), expected[i].toString());
         QWidget* control = part<ItemScrollBox>(*window, "MScrollBox")->findComponent(note);
         QVERIFY2(control, qPrintable(note));
-        QCOMPARE(control->isVisibleTo(control->parentWidget()), !invisible.contains(note));
+        // Each added item has its record at once, and its control shows as the record says.
+        QVERIFY2(window->designSurface()->IndexOfItem(note) >= 0, qPrintable(note));
+        QCOMPARE(control->isVisibleTo(control->parentWidget()), shape);
         QCOMPARE(controlKind(control), shape ? ControlKind::Shape : ControlKind::Edit);
     }
 }
@@ -562,8 +569,6 @@ void TestDesigner::boxLimits() {
 void TestDesigner::pictureFailuresLeaveTheWindowUsable_data() {
     QTest::addColumn<QString>("failure");
     QTest::newRow("picture folder read-only") << "read-only";
-    QTest::newRow("chosen file no longer a JPEG") << "spoiled";
-    QTest::newRow("chosen file gone") << "gone";
 }
 
 // A picture that cannot be stored stops the save before the database: nothing
@@ -583,18 +588,10 @@ void TestDesigner::pictureFailuresLeaveTheWindowUsable() {
     window->designSurface()->ItemRecords.front()->x2 = 321;
     const QString firstNote = window->designSurface()->ItemRecords.front()->Note;
 
-    std::unique_ptr<ReadOnlyPath> readOnly;
-    if (failure == "read-only") {
-        readOnly = std::make_unique<ReadOnlyPath>(folder->file("Img"));
-        if (!readOnly->error().isEmpty())
-            QSKIP(qPrintable("the picture folder cannot be made read-only: " + readOnly->error()));
-    } else if (failure == "spoiled") {
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(pictureBytes("PNG"));
-        file.close();
-    } else {
-        QVERIFY(QFile::remove(chosen));
-    }
+    Q_UNUSED(failure);
+    auto readOnly = std::make_unique<ReadOnlyPath>(folder->file("Img"));
+    if (!readOnly->error().isEmpty())
+        QSKIP(qPrintable("the picture folder cannot be made read-only: " + readOnly->error()));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("template 1 not saved: "));
     window->btnSaveClick();
 
@@ -620,6 +617,42 @@ void TestDesigner::pictureFailuresLeaveTheWindowUsable() {
     QCOMPARE(dialogs->texts(), QStringList{TfrmModDesign::SavedText});
     QCOMPARE(value("select PicName from ModList where TabID=1").toString(), QString("new.jpg"));
     QVERIFY(QFile::exists(folder->file("Img/new.jpg")));
+}
+
+void TestDesigner::aPictureIsStoredAsChosen_data() {
+    QTest::addColumn<bool>("gone"); // else overwritten with a picture of another kind
+    QTest::newRow("chosen file no longer a JPEG") << false;
+    QTest::newRow("chosen file gone") << true;
+}
+
+// The save stores the picture the window showed when it was chosen, whatever became
+// of the file since.
+void TestDesigner::aPictureIsStoredAsChosen() {
+    QFETCH(bool, gone);
+    const QString chosen = elsewhere->filePath("new.jpg");
+    const QByteArray shown = pictureBytes("JPG");
+    QFile file(chosen);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(shown);
+    file.close();
+    dialogs->files << chosen;
+    dialogs->answers << false; // keeps the card size
+    auto window = open(1);
+    window->edtPicButtonClick();
+    if (gone) {
+        QVERIFY(QFile::remove(chosen));
+    } else {
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pictureBytes("PNG"));
+        file.close();
+    }
+    dialogs->shown.clear();
+    window->btnSaveClick();
+    QCOMPARE(dialogs->texts(), QStringList{TfrmModDesign::SavedText});
+    QCOMPARE(value("select PicName from ModList where TabID=1").toString(), QString("new.jpg"));
+    QFile stored(folder->file("Img/new.jpg"));
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.readAll(), shown);
 }
 
 void TestDesigner::rowFailures_data() {
@@ -712,7 +745,15 @@ void TestDesigner::databaseFailuresAreTold() {
     QCOMPARE(value("select count(*) from ModItems where TabID=1").toInt(), items);
 }
 
-enum class BeforeClose { Nothing, Save, SaveThenSelect, SaveThenEditItem, SaveThenEditTemplate };
+enum class BeforeClose {
+    Untouched,
+    Nothing,
+    Save,
+    SaveThenSelect,
+    SaveThenEditItem,
+    SaveThenEditItemUndone,
+    SaveThenEditTemplate
+};
 
 void TestDesigner::closeQuestion_data() {
     QTest::addColumn<int>("tabId");
@@ -722,22 +763,26 @@ void TestDesigner::closeQuestion_data() {
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("saved"); // the name typed was stored
 
+    QTest::newRow("untouched") << 1 << BeforeClose::Untouched << false << QList<bool>() << false << false;
     QTest::newRow("fresh, no") << 1 << BeforeClose::Nothing << false << QList<bool>{false} << true << false;
     QTest::newRow("fresh, yes") << 1 << BeforeClose::Nothing << false << QList<bool>{true} << true << true;
     QTest::newRow("fresh, Escape, yes")
         << 1 << BeforeClose::Nothing << true << QList<bool>{true} << true << true;
     QTest::newRow("saved") << 1 << BeforeClose::Save << false << QList<bool>() << false << true;
+    // Selecting is no change.
     QTest::newRow("saved, then another item selected")
-        << 1 << BeforeClose::SaveThenSelect << false << QList<bool>{false} << true << true;
+        << 1 << BeforeClose::SaveThenSelect << false << QList<bool>() << false << true;
     QTest::newRow("saved, then the item nudged")
         << 1 << BeforeClose::SaveThenEditItem << false << QList<bool>{false} << true << true;
+    QTest::newRow("saved, then the item nudged and the nudge undone")
+        << 1 << BeforeClose::SaveThenEditItemUndone << false << QList<bool>() << false << true;
     QTest::newRow("saved, then the card's width typed")
         << 1 << BeforeClose::SaveThenEditTemplate << false << QList<bool>{false} << true << true;
     QTest::newRow("no template") << -1 << BeforeClose::Nothing << false << QList<bool>() << false << false;
 }
 
-// Closing asks unless the last save came after the last change of selection;
-// the window closes whatever the answer.
+// Closing asks when something changed since the template was loaded or last
+// saved, and was not undone; the window closes whatever the answer.
 void TestDesigner::closeQuestion() {
     QFETCH(int, tabId);
     QFETCH(BeforeClose, before);
@@ -746,18 +791,25 @@ void TestDesigner::closeQuestion() {
     QFETCH(bool, asked);
     QFETCH(bool, saved);
     auto window = open(tabId);
-    part<QLineEdit>(*window, "edtModName")->setText("改过的名字");
-    if (before == BeforeClose::SaveThenEditItem)
+    if (before != BeforeClose::Untouched)
+        part<QLineEdit>(*window, "edtModName")->setText("改过的名字");
+    const bool editItem =
+        before == BeforeClose::SaveThenEditItem || before == BeforeClose::SaveThenEditItemUndone;
+    if (editItem)
         clickNode(*window, "受邀人");
-    if (before != BeforeClose::Nothing) {
+    if (before != BeforeClose::Nothing && before != BeforeClose::Untouched) {
         window->btnSaveClick();
         // What the main window would show is changed again; only a second save stores it.
         execSql("update ModList set Title='横式请柬 240×170' where TabID=1");
     }
     if (before == BeforeClose::SaveThenSelect)
         clickNode(*window, "酒店名称");
-    if (before == BeforeClose::SaveThenEditItem)
+    if (editItem)
         QTest::mouseClick(part<QLabel>(*window, "lblItemRight"), Qt::LeftButton);
+    if (before == BeforeClose::SaveThenEditItemUndone) {
+        QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(window->saveUpToDate());
+    }
     if (before == BeforeClose::SaveThenEditTemplate) {
         auto* width = part<QSpinBox>(*window, "edtWidth");
         width->selectAll();
@@ -849,6 +901,115 @@ void TestDesigner::pictureDialogListsCardScans() {
     };
     const QStringList expected{"CARD2.JPG", "Scan2.JPEG", "card.jpg", "scan.jpeg"};
     QTRY_COMPARE(listed(), expected);
+}
+
+void TestDesigner::choosingAPicture_data() {
+    QTest::addColumn<QSize>("pixels"); // the chosen file's picture
+    QTest::addColumn<QSize>("card");   // typed before choosing
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<bool>("asked"); // whether the card size is questioned
+    QTest::addColumn<QSize>("cardAfter");
+    QTest::addColumn<QSize>("shown"); // and stored
+    QTest::newRow("300-dpi scan of the card") << QSize(2835, 2008) << QSize(240, 170) << QList<bool>()
+                                              << false << QSize(240, 170) << QSize(907, 643);
+    QTest::newRow("unlike the card, its size taken")
+        << QSize(141, 100) << QSize(200, 150) << QList<bool>{true} << true << QSize(200, 142)
+        << QSize(141, 100);
+    QTest::newRow("unlike the card, the size kept")
+        << QSize(141, 100) << QSize(200, 150) << QList<bool>{false} << true << QSize(200, 150)
+        << QSize(141, 100);
+}
+
+// A picture chosen with "..." is handled as a new template's: a scan finer than the
+// screen is kept at the card's size at 96 dpi, proportions kept, the file chosen
+// untouched; proportions unlike the card's bring a question. Undo takes it back.
+void TestDesigner::choosingAPicture() {
+    QFETCH(QSize, pixels);
+    QFETCH(QSize, card);
+    QFETCH(QList<bool>, answers);
+    QFETCH(bool, asked);
+    QFETCH(QSize, cardAfter);
+    QFETCH(QSize, shown);
+    QImage image(pixels, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString chosen = elsewhere->filePath("scan.jpg");
+    QVERIFY(image.save(chosen, "JPG"));
+    QFile chosenFile(chosen);
+    QVERIFY(chosenFile.open(QIODevice::ReadOnly));
+    const QByteArray chosenBytes = chosenFile.readAll();
+    chosenFile.close();
+
+    auto window = open(1);
+    auto* width = part<QSpinBox>(*window, "edtWidth");
+    auto* height = part<QSpinBox>(*window, "edtHeight");
+    width->setValue(card.width());
+    height->setValue(card.height());
+    dialogs->files << chosen;
+    dialogs->answers = answers;
+    dialogs->shown.clear();
+    window->edtPicButtonClick();
+
+    // The file chooser, then the question when there is one.
+    const QString question = ProportionQuestion.arg(pixels.width())
+                                 .arg(pixels.height())
+                                 .arg(card.width())
+                                 .arg(card.height())
+                                 .arg(200)
+                                 .arg(142);
+    QCOMPARE(dialogs->texts().size(), asked ? 2 : 1);
+    QCOMPARE(dialogs->texts().contains(question), asked);
+    QCOMPARE(QSize(width->value(), height->value()), cardAfter);
+    QCOMPARE(window->pictureWidth(), shown.width());
+    QCOMPARE(window->pictureHeight(), shown.height());
+
+    dialogs->shown.clear();
+    window->btnSaveClick();
+    QCOMPARE(dialogs->texts(), QStringList{TfrmModDesign::SavedText});
+    QCOMPARE(QImage(folder->file("Img/scan.jpg")).size(), shown);
+    QVERIFY(chosenFile.open(QIODevice::ReadOnly));
+    QCOMPARE(chosenFile.readAll(), chosenBytes);
+
+    // The choice is one step: undone, the template's own picture and card size are back.
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(window->pictureWidth(), 768);
+    QCOMPARE(part<QLineEdit>(*window, "edtPic")->text(), folder->file("Img/card_landscape.jpg"));
+    QCOMPARE(QSize(width->value(), height->value()), card);
+}
+
+void TestDesigner::choosingAPictureRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a PNG named .jpg") << "png";
+    QTest::newRow("an empty file") << "empty";
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a folder") << "folder";
+}
+
+// A chosen file that is no whole JPEG is refused with its path; the template keeps
+// its picture, and nothing counts as changed.
+void TestDesigner::choosingAPictureRefused() {
+    QFETCH(QString, kind);
+    const QString chosen = elsewhere->filePath("scan.jpg");
+    if (kind == "png" || kind == "empty") {
+        QFile file(chosen);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == "png")
+            file.write(pictureBytes("PNG"));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
+    } else {
+        QVERIFY(QDir().mkdir(chosen));
+    }
+    auto window = open(1);
+    const QString before = part<QLineEdit>(*window, "edtPic")->text();
+    dialogs->files << chosen;
+    dialogs->shown.clear();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("picture .* refused: "));
+    window->edtPicButtonClick();
+    QCOMPARE(dialogs->texts().size(), 2);
+    QCOMPARE(dialogs->texts().back(), TfrmModDesign::PictureUnsupportedText + chosen);
+    QCOMPARE(part<QLineEdit>(*window, "edtPic")->text(), before);
+    QCOMPARE(window->pictureWidth(), 768);
+    QVERIFY(window->saveUpToDate());
 }
 
 QTEST_MAIN(TestDesigner)

@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -90,7 +91,11 @@ private slots:
     void markersLockHiddenAndKeepMiniToolbar();
     void f1ShowsHiddenItem_data();
     void f1ShowsHiddenItem();
-    void selectionWithoutRecordWritesNothing();
+    void anAddedItemIsEditedAtOnce();
+    void placingFromTheLibrary_data();
+    void placingFromTheLibrary();
+    void undoAndRedo_data();
+    void undoAndRedo();
     void keysOnThePicture();
     void returnInABoxPressesNoButton_data();
     void returnInABoxPressesNoButton();
@@ -600,35 +605,182 @@ void TestItemEditing::f1ShowsHiddenItem() {
     }
 }
 
-// An item added from the library since the window opened has no record: with it
-// selected, no change reaches the record of the item selected before, or any other.
-void TestItemEditing::selectionWithoutRecordWritesNothing() {
+// An item added from the library gets its record at once: selected, it is edited,
+// and no change reaches the record of the item selected before, or any other.
+void TestItemEditing::anAddedItemIsEditedAtOnce() {
     open();
     clickItem("YQR");
-    clickNode("其他2"); // adds the missing library items: controls, no records
+    clickNode("其他2"); // adds the missing library items with their records
     clickNode("其他2"); // selects QT2
     QCOMPARE(part<QLabel>(*window, "lblName")->text(), QStringLiteral("其他2"));
-    QCOMPARE(window->designSurface()->IndexOfItem("QT2"), -1);
+    QVERIFY(window->designSurface()->IndexOfItem("QT2") >= 0);
     QWidget* yqr = control("YQR");
     QCOMPARE(yqr->palette().color(QPalette::Base), colorFromWindows(DesignerItemBackColor));
-    const auto before = snapshot(*window);
+    const std::vector<TSaveMemo> before = snapshot(*window);
+    const int qt2 = window->designSurface()->IndexOfItem("QT2");
+    const int y2 = record("QT2").y2;
     const QRect yqrGeometry = yqr->geometry();
-    const QRect qt2Geometry = control("QT2")->geometry();
 
     type("edtItemWidth", "77");
-    type("edtItemLeft", "0");
+    part<QCheckBox>(*window, "chkVisible")->setChecked(false);
     QTest::mouseClick(part<QLabel>(*window, "lblItemDown"), Qt::LeftButton);
-    QTest::mouseClick(part<QToolButton>(*window, "btnBold"), Qt::LeftButton);
-    auto* size = part<QComboBox>(*window, "btnFontSize");
-    size->setFocus();
-    size->setCurrentIndex(size->findText("36"));
-    part<QCheckBox>(*window, "chkVisible")->setChecked(true);
-    QTest::keyClick(part<QTreeWidget>(*window, "itemList"), Qt::Key_F1);
-    QTest::mouseClick(part<QLabel>(*window, "imgMod"), Qt::LeftButton, {}, QPoint(40, 25));
 
-    QVERIFY(snapshot(*window) == before);
+    QCOMPARE(record("QT2").Width, 77);
+    QCOMPARE(record("QT2").y2, y2 + 5);
+    QVERIFY(!record("QT2").Hidden);
+    const std::vector<TSaveMemo> after = snapshot(*window);
+    for (std::size_t i = 0; i < after.size(); ++i)
+        QVERIFY2(int(i) == qt2 || after[i] == before[i], qPrintable(after[i].Note));
     QCOMPARE(yqr->geometry(), yqrGeometry);
-    QCOMPARE(control("QT2")->geometry(), qt2Geometry);
+    QVERIFY(control("QT2")->isVisible());
+    QCOMPARE(control("QT2")->width(), 77);
+}
+
+void TestItemEditing::placingFromTheLibrary_data() {
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("an item the card lacks") << "其他3"
+                                            << "QT3";
+    QTest::newRow("a hidden item") << "其他4"
+                                   << "QT4";
+    QTest::newRow("an item on the card") << "受邀人"
+                                         << "YQR";
+}
+
+// With a library item chosen in the tree, one click on the picture puts it there:
+// shown, its corner at the click, its text printing where the picture shows it, and
+// selected. The tree marks the items the card shows.
+void TestItemEditing::placingFromTheLibrary() {
+    QFETCH(QString, node);
+    QFETCH(QString, note);
+    open();
+    auto* tree = part<QTreeWidget>(*window, "itemList");
+    const auto placedMark = [tree](const QString& text) {
+        const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return !found.isEmpty() && found.front()->data(0, TfrmModDesign::PlacedRole).toBool() &&
+               found.front()->font(0).bold();
+    };
+    QCOMPARE(placedMark(node), note == "YQR");
+    QVERIFY(placedMark("酒店名称"));
+
+    clickNode(node);
+    auto* picture = part<QLabel>(*window, "imgMod");
+    QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(200, 150));
+
+    const TSaveMemo& placed = record(note);
+    QCOMPARE(QPoint(placed.x2, placed.y2), QPoint(200, 150));
+    // 240 × 170 mm shown by 768 × 544 pixels, printed at zoom 6 from 96 dpi: 0.0842622 mm a unit.
+    QCOMPARE(QPoint(placed.x1, placed.y1), QPoint(742, 556));
+    QVERIFY(!placed.Hidden);
+    QWidget* placedControl = control(note);
+    QVERIFY(placedControl->isVisible());
+    QCOMPARE(placedControl->geometry().topLeft(), picture->pos() + QPoint(200, 150));
+    QCOMPARE(part<QLabel>(*window, "lblName")->text(), node);
+    QVERIFY(!part<QCheckBox>(*window, "chkVisible")->isChecked());
+    QVERIFY(placedMark(node));
+    QVERIFY(!window->saveUpToDate());
+
+    // The next click moves the selected item, as a click on the picture does.
+    QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(300, 200));
+    QCOMPARE(QPoint(record(note).x2, record(note).y2), QPoint(300, 200));
+    // The arrow keys go on from there.
+    QTest::keyClick(picture, Qt::Key_Right);
+    QCOMPARE(record(note).x2, 301);
+}
+
+enum class Change { Move, Size, Font, Hide, Title, CardWidth };
+
+void TestItemEditing::undoAndRedo_data() {
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QKeySequence>("redo");
+    QTest::newRow("a move") << Change::Move << QKeySequence(Qt::CTRL | Qt::Key_Y);
+    QTest::newRow("a size") << Change::Size << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    QTest::newRow("a font") << Change::Font << QKeySequence(Qt::CTRL | Qt::Key_Y);
+    QTest::newRow("a hide") << Change::Hide << QKeySequence(Qt::CTRL | Qt::Key_Y);
+    QTest::newRow("the template's name") << Change::Title << QKeySequence(Qt::CTRL | Qt::Key_Y);
+    QTest::newRow("the card's width") << Change::CardWidth << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+}
+
+// Ctrl+Z takes a change back, records, control and boxes alike, down to the save
+// point, where closing asks nothing; Ctrl+Y and Ctrl+Shift+Z make it again.
+void TestItemEditing::undoAndRedo() {
+    QFETCH(Change, change);
+    QFETCH(QKeySequence, redo);
+    open();
+    clickItem("YQR");
+    QWidget* yqr = control("YQR");
+    auto* name = part<QLineEdit>(*window, "edtModName");
+    auto* width = part<QSpinBox>(*window, "edtWidth");
+    const auto state = [&] {
+        return std::make_tuple(snapshot(*window), yqr->geometry(), yqr->isVisible(), yqr->font().pointSize(),
+                               name->text(), width->value());
+    };
+    const auto before = state();
+    QVERIFY(window->saveUpToDate());
+    // Keys as a user types them, the window handling each before the next.
+    const auto typeKeys = [](QWidget* box, const char* keys) {
+        for (const char* key = keys; *key; ++key) {
+            QTest::keyClick(box, *key);
+            QTest::qWait(0);
+        }
+    };
+
+    switch (change) {
+    case Change::Move: {
+        // A drag by the mouse is one step.
+        const QPoint grip = yqr->rect().center();
+        QTest::mousePress(yqr, Qt::LeftButton, {}, grip);
+        QTimer::singleShot(0, [yqr, grip] {
+            QTest::mouseMove(yqr, grip + QPoint(30, 20));
+            QTest::mouseRelease(yqr, Qt::LeftButton, {}, grip + QPoint(30, 20));
+        });
+        QTest::mouseMove(yqr, grip + QPoint(1, 1));
+        break;
+    }
+    case Change::Size:
+        type("edtItemWidth", "");
+        typeKeys(part<QSpinBox>(*window, "edtItemWidth"), "177"); // three keys, one step
+        break;
+    case Change::Font: {
+        auto* size = part<QComboBox>(*window, "btnFontSize");
+        size->setFocus();
+        size->setCurrentIndex(size->findText("36"));
+        break;
+    }
+    case Change::Hide:
+        part<QLabel>(*window, "imgMod")->setFocus();
+        QTest::keyClick(part<QLabel>(*window, "imgMod"), Qt::Key_Delete);
+        break;
+    case Change::Title:
+        name->setFocus();
+        typeKeys(name, "New");
+        break;
+    case Change::CardWidth:
+        width->setFocus();
+        QTest::keyClick(width, Qt::Key_A, Qt::ControlModifier);
+        typeKeys(width, "250");
+        break;
+    }
+    QTest::qWait(0);
+    const auto after = state();
+    QVERIFY(after != before);
+    QVERIFY(!window->saveUpToDate());
+
+    // From a box the focus is in, as from anywhere in the window.
+    window->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(state() == before);
+    QVERIFY(window->saveUpToDate());
+    QTest::keySequence(window.get(), redo);
+    QVERIFY(state() == after);
+    QVERIFY(!window->saveUpToDate());
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(state() == before);
+
+    // Undone back to the save point, closing asks nothing and stores nothing.
+    dialogs->shown.clear();
+    window->close();
+    QVERIFY(dialogs->shown.isEmpty());
 }
 
 QTEST_MAIN(TestItemEditing)

@@ -2,8 +2,10 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -106,16 +108,22 @@ struct Tables {
             }
         }
         if (sane) {
+            // Where each character stands among the four-byte codes (each stands there once at most).
+            std::vector<std::int32_t> fourByteAt(0x10000, -1);
+            for (std::size_t j = fourByte.size(); j-- > 0;)
+                fourByteAt[fourByte[j]] = static_cast<std::int32_t>(j);
             for (int i = 0; i < twoByteCount; ++i) {
                 const char16_t ours = twoByte[static_cast<std::size_t>(i)];
                 const char16_t theirs = gb18030[i].unicode();
                 if (ours == theirs || encoded[theirs] != 0) // the euro sign keeps its byte 0x80
                     continue;
-                for (std::size_t j = 0; j < fourByte.size(); ++j) {
-                    if (fourByte[j] == ours) {
-                        fourByte[j] = theirs;
-                        break;
-                    }
+                // U+FFFD may stand more than once: looked for from the start, as each time.
+                const auto j = ours == replacement
+                                   ? std::find(fourByte.cbegin(), fourByte.cend(), ours) - fourByte.cbegin()
+                                   : fourByteAt[ours];
+                if (j >= 0 && j < static_cast<std::ptrdiff_t>(fourByte.size())) {
+                    fourByte[static_cast<std::size_t>(j)] = theirs;
+                    fourByteAt[ours] = -1;
                 }
             }
         }
@@ -158,6 +166,9 @@ bool hasUtf8Bom(const QByteArray& bytes) {
 }
 
 QByteArray encodeAnsiText(const QString& text) {
+    // Plain ASCII text needs no tables.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLatin1();
     const Tables& t = tables();
     QByteArray out;
     out.reserve(text.size() * 2);
@@ -185,6 +196,9 @@ namespace {
 // Decodes GBK/GB18030 bytes. A byte sequence that is no code becomes U+FFFD; with `invalidAt` given, the
 // decoding stops there instead and stores its offset.
 QString decodeGb(const QByteArray& bytes, qsizetype* invalidAt) {
+    // Plain ASCII bytes (most profile files) need no tables.
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char b) { return static_cast<std::uint8_t>(b) < 0x80; }))
+        return QString::fromLatin1(bytes);
     const Tables& t = tables();
     const auto byteAt = [&bytes](qsizetype i) { return static_cast<std::uint8_t>(bytes[i]); };
     // GB18030 writes U+FFFD itself as 84 31 A4 37; that code is a character, not a failure.

@@ -1,15 +1,27 @@
 #include "CupsQueues.h"
 
-#include <cups/cups.h>
+#include "CupsLibrary.h"
 
 namespace {
+
+// The library, past the point where a queue was asked for by name.
+const CupsLibrary& cups() {
+    return cupsLibrary();
+}
 
 // The destinations of this user, freed when it goes out of scope.
 class Destinations {
 public:
     // In the body: a member initializer would run before dests' own and see it reset to nullptr.
-    Destinations() { count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests); }
-    ~Destinations() { cupsFreeDests(count, dests); }
+    // Without the CUPS library there are none.
+    Destinations() {
+        if (const CupsLibrary* library = loadCupsLibrary())
+            count = library->cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    }
+    ~Destinations() {
+        if (dests)
+            loadCupsLibrary()->cupsFreeDests(count, dests);
+    }
     Destinations(const Destinations&) = delete;
     Destinations& operator=(const Destinations&) = delete;
 
@@ -44,7 +56,7 @@ const char* const MediaOption = "media";
 
 // The destination of a queue in the list (instances left out); throws CupsError when there is none.
 cups_dest_t& queueDestination(const Destinations& list, const QString& queue) {
-    cups_dest_t* dest = cupsGetDest(queue.toUtf8().constData(), nullptr, list.count, list.dests);
+    cups_dest_t* dest = cups().cupsGetDest(queue.toUtf8().constData(), nullptr, list.count, list.dests);
     if (!dest)
         throw CupsError(QStringLiteral("there is no print queue \"%1\"").arg(queue).toStdString());
     return *dest;
@@ -63,27 +75,30 @@ public:
 
     QString findQueue(const QString& name) override {
         const Destinations list;
-        const cups_dest_t* dest = cupsGetDest(name.toUtf8().constData(), nullptr, list.count, list.dests);
+        if (list.count == 0)
+            return QString();
+        const cups_dest_t* dest =
+            cups().cupsGetDest(name.toUtf8().constData(), nullptr, list.count, list.dests);
         return dest && !name.isEmpty() ? QString::fromUtf8(dest->name) : QString();
     }
 
     QString defaultMedia(const QString& queue) override {
         const Destinations list;
         const cups_dest_t& dest = queueDestination(list, queue);
-        return QString::fromUtf8(cupsGetOption(MediaOption, dest.num_options, dest.options));
+        return QString::fromUtf8(cups().cupsGetOption(MediaOption, dest.num_options, dest.options));
     }
 
     void setDefaultMedia(const QString& queue, const QString& media) override {
         const Destinations list;
         cups_dest_t& dest = queueDestination(list, queue);
         if (media.isEmpty())
-            dest.num_options = cupsRemoveOption(MediaOption, dest.num_options, &dest.options);
+            dest.num_options = cups().cupsRemoveOption(MediaOption, dest.num_options, &dest.options);
         else
-            dest.num_options =
-                cupsAddOption(MediaOption, media.toUtf8().constData(), dest.num_options, &dest.options);
-        if (cupsSetDests2(CUPS_HTTP_DEFAULT, list.count, list.dests) != 0)
+            dest.num_options = cups().cupsAddOption(MediaOption, media.toUtf8().constData(), dest.num_options,
+                                                    &dest.options);
+        if (cups().cupsSetDests2(CUPS_HTTP_DEFAULT, list.count, list.dests) != 0)
             throw CupsError(QStringLiteral("cannot save the options of the print queue \"%1\": %2")
-                                .arg(queue, QString::fromUtf8(cupsLastErrorString()))
+                                .arg(queue, QString::fromUtf8(cups().cupsLastErrorString()))
                                 .toStdString());
     }
 };

@@ -66,9 +66,10 @@ ProductConfig ProductConfig::load(const QString& path) {
         else
             config.portInvalid = true;
     }
-    config.passwordExposed =
-        !config.databasePassword.isEmpty() &&
-        (QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
-                                          QFileDevice::WriteGroup | QFileDevice::WriteOther)) != 0;
+    // The mode bits alone (one stat call, no access checks).
+    struct stat file {};
+    config.passwordExposed = !config.databasePassword.isEmpty() &&
+                             ::stat(QFile::encodeName(path).constData(), &file) == 0 &&
+                             (file.st_mode & (S_IRGRP | S_IROTH | S_IWGRP | S_IWOTH)) != 0;
     return config;
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -53,6 +54,18 @@ public:
 private:
     int fd;
 };
+
+// Makes the folder's entries durable: after a rename the new name is on the disk only once its folder is.
+// The file itself is whole under one name or the other whatever happens; a folder that cannot be synced
+// (a file system without it) is said in the log.
+void syncFolderOf(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    const Descriptor directory(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+    if (directory.get() < 0 || ::fsync(directory.get()) != 0)
+        qWarning("cannot sync the folder %s: %s", qPrintable(shown(folder)),
+                 qPrintable(qt_error_string(errno)));
+}
 
 } // namespace
 
@@ -188,7 +201,10 @@ void AtomicFileWriter::commit() {
         drain();
     if (!failure.isEmpty())
         fail(failure);
-    // Some file systems report a lack of space only when the data reaches the disk.
+    // The one sync of the file. Some file systems report a lack of space only when the data reaches the
+    // disk, and QSaveFile::commit() ignores what its own sync (fdatasync) says: this one is checked. A full
+    // fsync, so that Qt's fdatasync after it finds nothing left to write; after an fdatasync of ours the
+    // file's times would still be dirty and Qt's would wait for the disk a second time.
     if (::fsync(file->handle()) != 0)
         fail(qt_error_string(errno));
     // A FIFO or device put in the target's place meanwhile (a long print run) is not replaced either.
@@ -204,6 +220,7 @@ void AtomicFileWriter::commit() {
     if (!file->commit())
         fail(file->errorString());
     file.reset();
+    syncFolderOf(target);
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {

@@ -1,5 +1,6 @@
 #include "CupsPrinter.h"
 
+#include "CupsLibrary.h"
 #include "CupsQueues.h"
 
 #include <QBuffer>
@@ -9,7 +10,15 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
-#include <cups/cups.h>
+
+namespace {
+
+// The library: a CupsPrinter calls it only for a queue that CUPS listed, so it is loaded by then.
+const CupsLibrary& cups() {
+    return cupsLibrary();
+}
+
+} // namespace
 
 // The current queue as CUPS describes it: the destination and its supported
 // values. Freed with the last copy.
@@ -18,9 +27,9 @@ struct CupsQueueInfo {
     cups_dinfo_t* dinfo = nullptr;
     ~CupsQueueInfo() {
         if (dinfo)
-            cupsFreeDestInfo(dinfo);
+            cups().cupsFreeDestInfo(dinfo);
         if (dest)
-            cupsFreeDests(1, dest);
+            cups().cupsFreeDests(1, dest);
     }
 };
 
@@ -31,18 +40,18 @@ std::string text(const QString& value) {
 }
 
 QString lastCupsError() {
-    return QString::fromUtf8(cupsLastErrorString());
+    return QString::fromUtf8(cups().cupsLastErrorString());
 }
 
 // A response of the scheduler, freed when it goes out of scope.
 class Response {
 public:
-    explicit Response(ipp_t* request) : response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/")) {}
-    ~Response() { ippDelete(response); }
+    explicit Response(ipp_t* request) : response(cups().cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/")) {}
+    ~Response() { cups().ippDelete(response); }
     Response(const Response&) = delete;
     Response& operator=(const Response&) = delete;
 
-    bool ok() const { return response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING; }
+    bool ok() const { return response && cups().ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING; }
     ipp_t* get() const { return response; }
 
 private:
@@ -50,15 +59,16 @@ private:
 };
 
 ipp_t* newRequest(ipp_op_t operation) {
-    ipp_t* request = ippNewRequest(operation);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* request = cups().ippNewRequest(operation);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                        cups().cupsUser());
     return request;
 }
 
 QByteArray printerUri(const QString& queue) {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", queue.toUtf8().constData());
+    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost",
+                            cups().ippPort(), "/printers/%s", queue.toUtf8().constData());
     return QByteArray(uri);
 }
 
@@ -75,17 +85,19 @@ struct JobState {
 // them is returned through `attribute`.
 JobState readJobState(ipp_attribute_t*& attribute, ipp_t* response, int* id) {
     JobState result;
-    for (; attribute && ippGetName(attribute); attribute = ippNextAttribute(response)) {
-        const char* name = ippGetName(attribute);
-        if (!strcmp(name, "job-id") && ippGetValueTag(attribute) == IPP_TAG_INTEGER) {
-            *id = ippGetInteger(attribute, 0);
-        } else if (!strcmp(name, "job-state") && ippGetValueTag(attribute) == IPP_TAG_ENUM) {
+    for (; attribute && cups().ippGetName(attribute); attribute = cups().ippNextAttribute(response)) {
+        const char* name = cups().ippGetName(attribute);
+        if (!strcmp(name, "job-id") && cups().ippGetValueTag(attribute) == IPP_TAG_INTEGER) {
+            *id = cups().ippGetInteger(attribute, 0);
+        } else if (!strcmp(name, "job-state") && cups().ippGetValueTag(attribute) == IPP_TAG_ENUM) {
             result.found = true;
-            result.state = ipp_jstate_t(ippGetInteger(attribute, 0));
-        } else if (!strcmp(name, "time-at-processing") && ippGetValueTag(attribute) == IPP_TAG_INTEGER) {
-            result.started = ippGetInteger(attribute, 0) > 0;
-        } else if (!strcmp(name, "job-printer-state-message") && ippGetValueTag(attribute) == IPP_TAG_TEXT) {
-            result.message = QString::fromUtf8(ippGetString(attribute, 0, nullptr));
+            result.state = ipp_jstate_t(cups().ippGetInteger(attribute, 0));
+        } else if (!strcmp(name, "time-at-processing") &&
+                   cups().ippGetValueTag(attribute) == IPP_TAG_INTEGER) {
+            result.started = cups().ippGetInteger(attribute, 0) > 0;
+        } else if (!strcmp(name, "job-printer-state-message") &&
+                   cups().ippGetValueTag(attribute) == IPP_TAG_TEXT) {
+            result.message = QString::fromUtf8(cups().ippGetString(attribute, 0, nullptr));
         }
     }
     if (result.state == IPP_JSTATE_PROCESSING || result.state == IPP_JSTATE_COMPLETED)
@@ -99,18 +111,18 @@ const char* const JobAttributes[] = {"job-id", "job-state", "time-at-processing"
 JobState jobState(int id) {
     ipp_t* request = newRequest(IPP_OP_GET_JOB_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
-                     "/jobs/%d", id);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr,
-                  JobAttributes);
+    cups().httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost",
+                            cups().ippPort(), "/jobs/%d", id);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr,
+                         JobAttributes);
     const Response response(request);
     if (!response.ok())
         return {};
     // The job's attributes follow the operation attributes.
-    ipp_attribute_t* attribute = ippFirstAttribute(response.get());
-    while (attribute && ippGetGroupTag(attribute) != IPP_TAG_JOB)
-        attribute = ippNextAttribute(response.get());
+    ipp_attribute_t* attribute = cups().ippFirstAttribute(response.get());
+    while (attribute && cups().ippGetGroupTag(attribute) != IPP_TAG_JOB)
+        attribute = cups().ippNextAttribute(response.get());
     int ignored = 0;
     return readJobState(attribute, response.get(), &ignored);
 }
@@ -118,21 +130,21 @@ JobState jobState(int id) {
 // The states of this user's jobs on a queue that are not finished yet.
 QHash<int, JobState> unfinishedJobs(const QString& queue, bool* answered) {
     ipp_t* request = newRequest(IPP_OP_GET_JOBS);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 printerUri(queue).constData());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
-    ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr,
-                  JobAttributes);
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                        printerUri(queue).constData());
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+    cups().ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
+    cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr,
+                         JobAttributes);
     const Response response(request);
     QHash<int, JobState> jobs;
     *answered = response.ok();
     if (!*answered)
         return jobs;
-    ipp_attribute_t* attribute = ippFirstAttribute(response.get());
+    ipp_attribute_t* attribute = cups().ippFirstAttribute(response.get());
     while (attribute) {
-        if (ippGetGroupTag(attribute) != IPP_TAG_JOB) {
-            attribute = ippNextAttribute(response.get());
+        if (cups().ippGetGroupTag(attribute) != IPP_TAG_JOB) {
+            attribute = cups().ippNextAttribute(response.get());
             continue;
         }
         int id = 0;
@@ -152,23 +164,25 @@ struct QueueState {
 
 QueueState queueState(const QString& queue) {
     ipp_t* request = newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 printerUri(queue).constData());
+    cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                        printerUri(queue).constData());
     static const char* const wanted[] = {"printer-state", "printer-is-accepting-jobs",
                                          "printer-state-message"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
+                         wanted);
     const Response response(request);
     QueueState result;
     if (!response.ok())
         return result;
     result.found = true;
-    if (ipp_attribute_t* state = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
-        result.stopped = ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;
+    if (ipp_attribute_t* state = cups().ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
+        result.stopped = cups().ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;
     if (ipp_attribute_t* accepting =
-            ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
-        result.accepting = ippGetBoolean(accepting, 0);
-    if (ipp_attribute_t* message = ippFindAttribute(response.get(), "printer-state-message", IPP_TAG_TEXT))
-        result.message = QString::fromUtf8(ippGetString(message, 0, nullptr));
+            cups().ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+        result.accepting = cups().ippGetBoolean(accepting, 0);
+    if (ipp_attribute_t* message =
+            cups().ippFindAttribute(response.get(), "printer-state-message", IPP_TAG_TEXT))
+        result.message = QString::fromUtf8(cups().ippGetString(message, 0, nullptr));
     return result;
 }
 
@@ -257,19 +271,20 @@ void CupsPrinter::loadQueue() const {
         return;
     loaded = true;
     auto queueInfo = std::make_shared<CupsQueueInfo>();
-    queueInfo->dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue().toUtf8().constData(), nullptr);
+    queueInfo->dest = cups().cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue().toUtf8().constData(), nullptr);
     if (queueInfo->dest)
-        queueInfo->dinfo = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, queueInfo->dest);
+        queueInfo->dinfo = cups().cupsCopyDestInfo(CUPS_HTTP_DEFAULT, queueInfo->dest);
     if (!queueInfo->dinfo) {
-        qWarning("CUPS does not describe the queue %s: %s", qPrintable(queue()), cupsLastErrorString());
+        qWarning("CUPS does not describe the queue %s: %s", qPrintable(queue()),
+                 cups().cupsLastErrorString());
         return;
     }
     info = queueInfo;
     if (ipp_attribute_t* resolution =
-            cupsFindDestDefault(CUPS_HTTP_DEFAULT, info->dest, info->dinfo, "printer-resolution")) {
+            cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, info->dest, info->dinfo, "printer-resolution")) {
         int y = 0;
         ipp_res_t units = IPP_RES_PER_INCH;
-        const int x = ippGetResolution(resolution, 0, &y, &units);
+        const int x = cups().ippGetResolution(resolution, 0, &y, &units);
         const double perInch = units == IPP_RES_PER_CM ? 2.54 : 1.0;
         if (x > 0 && y > 0) {
             dpiX = int(std::lround(x * perInch));
@@ -293,10 +308,10 @@ const CupsPrinter::Paper& CupsPrinter::paperFor(const QSizeF& cardMm) const {
     // a queue's default is not to be trusted when its printer reports none, so A4
     // (the paper of this country) comes first.
     const bool haveDefault =
-        info && (cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, info->dest, info->dinfo, "iso_a4_210x297mm",
-                                        CUPS_MEDIA_FLAGS_DEFAULT, &size) ||
-                 cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, info->dest, info->dinfo, CUPS_MEDIA_FLAGS_DEFAULT,
-                                         &size));
+        info && (cups().cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, info->dest, info->dinfo, "iso_a4_210x297mm",
+                                               CUPS_MEDIA_FLAGS_DEFAULT, &size) ||
+                 cups().cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, info->dest, info->dinfo,
+                                                CUPS_MEDIA_FLAGS_DEFAULT, &size));
     if (cardMm.isEmpty()) {
         // No card size: that paper, asked for by name so that the page and the paper agree.
         if (haveDefault)
@@ -314,8 +329,8 @@ const CupsPrinter::Paper& CupsPrinter::paperFor(const QSizeF& cardMm) const {
         const int width = int(std::lround((turned ? cardMm.height() : cardMm.width()) * 100));
         const int length = int(std::lround((turned ? cardMm.width() : cardMm.height()) * 100));
         cups_size_t match{};
-        if (info && cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, info->dest, info->dinfo, width, length,
-                                           CUPS_MEDIA_FLAGS_DEFAULT, &match)) {
+        if (info && cups().cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, info->dest, info->dinfo, width, length,
+                                                  CUPS_MEDIA_FLAGS_DEFAULT, &match)) {
             paper = {
                 QByteArray(match.media), width, length, match.left, match.top, match.right, match.bottom};
         } else {
@@ -445,20 +460,21 @@ void CupsPrinter::submit(const QByteArray& page, const Paper& paper) {
     cups_option_t* options = nullptr;
     int count = 0;
     if (!paper.media.isEmpty())
-        count = cupsAddOption("media", paper.media.constData(), count, &options);
-    const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), jobTitle.constData(), count, options);
-    cupsFreeOptions(count, options);
+        count = cups().cupsAddOption("media", paper.media.constData(), count, &options);
+    const int id =
+        cups().cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), jobTitle.constData(), count, options);
+    cups().cupsFreeOptions(count, options);
     if (id <= 0)
         fail(position, QStringLiteral("打印机“%1”没有接受打印任务：%2").arg(queue(), lastCupsError()));
 
-    bool sentWhole = cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), id, jobTitle.constData(),
-                                       CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
-    sentWhole = sentWhole && cupsWriteRequestData(CUPS_HTTP_DEFAULT, page.constData(), size_t(page.size())) ==
-                                 HTTP_STATUS_CONTINUE;
-    const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
+    bool sentWhole = cups().cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), id, jobTitle.constData(),
+                                              CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
+    sentWhole = sentWhole && cups().cupsWriteRequestData(CUPS_HTTP_DEFAULT, page.constData(),
+                                                         size_t(page.size())) == HTTP_STATUS_CONTINUE;
+    const ipp_status_t finished = cups().cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
     if (!sentWhole || finished > IPP_STATUS_OK_CONFLICTING) {
         const QString reason = lastCupsError();
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), id, 0);
+        cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), id, 0);
         fail(position, QStringLiteral("打印任务 %1 没有送到打印机“%2”：%3").arg(id).arg(queue(), reason));
     }
     sent.append({id, position, false});
@@ -537,9 +553,9 @@ bool CupsPrinter::cancelUnlessStarted(SentJob& job) {
         return false;
     if (state.state == IPP_JSTATE_PENDING || state.state == IPP_JSTATE_HELD ||
         state.state == IPP_JSTATE_STOPPED) {
-        if (cupsCancelJob2(CUPS_HTTP_DEFAULT, queue().toUtf8().constData(), job.id, 0) >
+        if (cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, queue().toUtf8().constData(), job.id, 0) >
             IPP_STATUS_OK_CONFLICTING)
-            qWarning("cannot cancel print job %d: %s", job.id, cupsLastErrorString());
+            qWarning("cannot cancel print job %d: %s", job.id, cups().cupsLastErrorString());
         // It may have started between the question and the cancel.
         state = jobState(job.id);
         if (!state.found || state.started)
