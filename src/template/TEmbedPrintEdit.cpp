@@ -244,6 +244,7 @@ struct PrintPlan::Step {
     int lineSize; // S: a multi-line item's font size in points, as its control has it
     int x = 0;    // the position in dots before 2 × W and OY are applied
     int y = 0;
+    quint64 placedAt = 0; // the placement x and y were worked out for (PrintPlan::placing)
 };
 
 namespace {
@@ -371,10 +372,9 @@ CardTexts PrintPlan::controlTexts() const {
 }
 
 void PrintPlan::Place(long double RX, long double RY, const CardPlacement& placement) {
-    for (Step& step : steps) {
-        step.x = toDots(step.x1 + placement.Left, RX, placement.Zoom);
-        step.y = toDots(step.y1 + placement.Top, RY, placement.Zoom);
-    }
+    // Each step is placed when it first prints a text: a card of a great many items prints
+    // few of them.
+    ++placing;
     placed = true;
     placedRX = RX;
     placedRY = RY;
@@ -430,15 +430,22 @@ void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orient
             fontSet = &font;
         };
 
-        for (const Step& step : steps) {
+        for (Step& step : steps) {
             if (!step.printsText)
                 continue;
             if (itemObserver)
                 itemObserver(step.code);
+            const QString T = texts.value(step.code);
+            if (T.isEmpty())
+                continue;
+            if (step.placedAt != placing) {
+                step.x = toDots(step.x1 + placement.Left, RX, placement.Zoom);
+                step.y = toDots(step.y1 + placement.Top, RY, placement.Zoom);
+                step.placedAt = placing;
+            }
             const QPoint corner = textCorner(step.x, step.y, W, OY);
             const int X = corner.x();
             const int Y = corner.y();
-            const QString T = texts.value(step.code);
             if (step.kind == ControlKind::Memo) {
                 const int S = step.lineSize;
                 int L = Y;
@@ -450,7 +457,7 @@ void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orient
                         printer.TextOut(X, L, trimmed.toString());
                     L += LineAdvanceWidths * W + S - LineAdvanceLess;
                 }
-            } else if (!T.isEmpty()) {
+            } else {
                 setFont(step.font);
                 printer.TextOut(X, Y, T);
             }

@@ -152,6 +152,7 @@ private:
     int placedLeft = 0;
     int placedTop = 0;
     double placedZoom = 0;
+    quint64 placing = 0; // counts the placements; a step placed for an earlier one is placed anew
     std::function<void(const QString&)> itemObserver;
 };
 
