@@ -4,7 +4,7 @@
 # it runs the floor: bench/pdf_floor drawing the same strings (read back from the
 # first page) with QPdfWriter and nothing else. A run of one card shows the cost of
 # the first card after exec.
-# Usage: bench/print_batch.sh [BUILD_DIR] [GUESTS]
+# Usage: [REPEAT=N] bench/print_batch.sh [BUILD_DIR] [GUESTS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/common.sh
@@ -34,3 +34,16 @@ bench_run "floor: QPdfWriter alone" "$work/floor.pdf" "$floor" "$work/floor.pdf"
 GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864 \
     bench_run "floor, qingjian's heap limits" "$work/floor.pdf" \
     "$floor" "$work/floor.pdf" "$work/card.txt" "$work/guests.txt"
+
+# With REPEAT=N, a finer look: qingjian and the floor (with qingjian's heap limits) each
+# run N times, the two alternating,
+# under perf stat, which gives the mean wall time and its spread.
+if [ -n "${REPEAT:-}" ] && command -v perf >/dev/null; then
+    for round in 1 2; do
+        perf stat -r "$REPEAT" "${print[@]}" --guests "$work/guests.txt" 2>&1 >/dev/null |
+            awk -v r="$round" '/elapsed/ { printf "round %s qingjian print, %s guests: %.1f ms ± %.1f\n", r, '"$count"', $1 * 1000, $3 * 1000 }'
+        GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864 \
+            perf stat -r "$REPEAT" "$floor" "$work/floor.pdf" "$work/card.txt" "$work/guests.txt" 2>&1 >/dev/null |
+            awk -v r="$round" '/elapsed/ { printf "round %s floor with the heap limits, %s guests: %.1f ms ± %.1f\n", r, '"$count"', $1 * 1000, $3 * 1000 }'
+    done
+fi
