@@ -128,18 +128,8 @@ void TfrmModDesign::showProperties(const TemplateProperties& properties) {
 void TfrmModDesign::layOutItemControl(QWidget* control, const TSaveMemo& record) {
     control->setGeometry(
         QRect(imgMod->pos() + QPoint(record.x2, record.y2), QSize(record.Width, record.Height)));
-    const ControlKind kind = controlKind(control);
-    if (kind != ControlKind::Shape) {
-        QFont font = control->font();
-        if (record.FontSize > 0)
-            font.setPointSize(record.FontSize);
-        if (!record.FontName.isEmpty())
-            font.setFamily(record.FontName);
-        font.setBold(record.FontBold);
-        font.setItalic(record.FontItalic);
-        font.setUnderline(record.FontUnderLine);
-        control->setFont(font);
-    }
+    if (controlKind(control) != ControlKind::Shape)
+        applyItemFont(control, record);
     const QString code = trimBlanks(record.Note);
     const bool shown = isMarkerCode(code, Qt::CaseInsensitive) || (!record.Hidden && code != CopyRightCode);
     control->setVisible(shown);

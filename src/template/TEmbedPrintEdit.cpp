@@ -34,17 +34,6 @@ constexpr int TextIndentWidths = 2;
 constexpr int LineAdvanceWidths = 2;
 constexpr int LineAdvanceLess = 9;
 
-void applyFont(QWidget* control, const TSaveMemo& record) {
-    QFont font = control->font();
-    if (record.FontSize > 0)
-        font.setPointSize(record.FontSize);
-    font.setFamily(record.FontName);
-    font.setBold(record.FontBold);
-    font.setUnderline(record.FontUnderLine);
-    font.setItalic(record.FontItalic);
-    control->setFont(font);
-}
-
 // The label goes to the hint while a window opens a template, and into the
 // control's text while the designer saves.
 void applyLabel(QWidget* control, const TSaveMemo& record) {
@@ -148,7 +137,7 @@ void TEmbedPrintEdit::LayOut() {
             [[fallthrough]];
         case ControlKind::Memo:
         case ControlKind::SpinEdit:
-            applyFont(control, *record);
+            applyItemFont(control, *record);
             setControlBackground(control, background);
             applyLabel(control, *record);
             setControlFlat(control, true);
@@ -156,7 +145,7 @@ void TEmbedPrintEdit::LayOut() {
         case ControlKind::Combo:
             applyLabel(control, *record);
             setControlSoftBevel(control);
-            applyFont(control, *record);
+            applyItemFont(control, *record);
             setControlBackground(control, background);
             break;
         case ControlKind::Shape:
@@ -216,6 +205,17 @@ int cardFontWidth(PrintDevice& printer) {
 }
 
 } // namespace
+
+void applyItemFont(QWidget* control, const TSaveMemo& record) {
+    QFont font = control->font();
+    if (record.FontSize > 0)
+        font.setPointSize(record.FontSize);
+    font.setFamily(record.FontName);
+    font.setBold(record.FontBold);
+    font.setUnderline(record.FontUnderLine);
+    font.setItalic(record.FontItalic);
+    control->setFont(font);
+}
 
 double printUnitMm(double zoom, double screenDpi) {
     // One unit is PositionScale / PositionDivisor / (MmPerInch + zoom) inches on a printer

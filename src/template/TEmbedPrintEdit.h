@@ -184,6 +184,9 @@ double TextIndentMm();
 // first of a code in any letter case.
 std::vector<const TemplateItemRow*> rowsWithControls(const std::vector<TemplateItemRow>& rows);
 
+// Gives an item's control the font of its record: family, size (when above 0) and style.
+void applyItemFont(QWidget* control, const TSaveMemo& record);
+
 // The print unit on paper, in millimetres, for a template of that zoom seen from a
 // screen of screenDpi pixels per inch: 254 / (screenDpi × (25.4 + zoom)), as the
 // renderer converts print units to dots.
