@@ -26,6 +26,8 @@ class TestFontAliases : public QObject {
 private slots:
     void checksIncludes_data();
     void checksIncludes();
+    void installedFamilies_data();
+    void installedFamilies();
 };
 
 void TestFontAliases::checksIncludes_data() {
@@ -94,5 +96,36 @@ void TestFontAliases::checksIncludes() {
     QCOMPARE(installFontAliases(conf), loaded);
 }
 
-QTEST_GUILESS_MAIN(TestFontAliases)
+void TestFontAliases::installedFamilies_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("installed");
+    const QString uming = QStringLiteral("AR PL UMing CN");
+    QTest::newRow("alias") << QStringLiteral("宋体") << uming;
+    QTest::newRow("alias, other letter case") << QStringLiteral("simsun") << uming;
+    QTest::newRow("installed") << uming << uming;
+    QTest::newRow("installed, with aliases of its own")
+        << QStringLiteral("DejaVu Sans") << QStringLiteral("DejaVu Sans");
+    QTest::newRow("unknown") << QStringLiteral("无此字体") << QStringLiteral("无此字体");
+    QTest::newRow("alias of a font not installed") << QStringLiteral("某字体") << QStringLiteral("某字体");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+// A card's font name stands for the installed family its alias prefers; a name Qt knows, or
+// one that no alias leads to an installed family, stays as it is.
+void TestFontAliases::installedFamilies() {
+    QFETCH(QString, family);
+    QFETCH(QString, installed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath("fonts.conf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(config(
+        alias + "<alias><family>SimSun</family><prefer><family>AR PL UMing CN</family></prefer></alias>"
+                "<alias><family>某字体</family><prefer><family>No Such Face</family></prefer></alias>"));
+    file.close();
+    QVERIFY(installFontAliases(file.fileName()));
+    QCOMPARE(installedFamily(family), installed);
+}
+
+QTEST_MAIN(TestFontAliases)
 #include "test_fontaliases.moc"

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <fontconfig/fontconfig.h>
@@ -156,4 +158,30 @@ bool installFontAliases(const QString& configFile) {
         return false;
     const QByteArray path = QFile::encodeName(configFile);
     return FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(path.constData()), FcTrue) == FcTrue;
+}
+
+QString installedFamily(const QString& family) {
+    static QHash<QString, QString> known; // asked before, and the answer
+    if (const auto found = known.constFind(family); found != known.cend())
+        return *found;
+    // QFontDatabase::hasFamily() answers yes for an alias too.
+    static const QStringList installedFamilies = QFontDatabase::families();
+    QString installed = family;
+    if (!family.isEmpty() && !installedFamilies.contains(family, Qt::CaseInsensitive)) {
+        // The families of a pattern once the configuration has been applied to it, in the
+        // order fontconfig matches them: an alias's preferred families come before the name.
+        FcPattern* pattern = FcPatternCreate();
+        const QByteArray name = family.toUtf8();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcChar8* first = nullptr;
+        if (FcPatternGetString(pattern, FC_FAMILY, 0, &first) == FcResultMatch) {
+            const QString aliased = QString::fromUtf8(reinterpret_cast<const char*>(first));
+            if (installedFamilies.contains(aliased, Qt::CaseInsensitive))
+                installed = aliased;
+        }
+        FcPatternDestroy(pattern);
+    }
+    known.insert(family, installed);
+    return installed;
 }

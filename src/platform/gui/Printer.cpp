@@ -1,5 +1,6 @@
 #include "Printer.h"
 
+#include "FontAliases.h"
 #include "RegularFile.h"
 
 #include <QFontMetrics>
@@ -68,7 +69,7 @@ size_t qHash(const PrintFont& font, size_t seed) noexcept {
 namespace {
 
 QFont toQFont(const PrintFont& font) {
-    QFont qfont(font.family);
+    QFont qfont(installedFamily(font.family));
     if (font.pointSize > 0)
         qfont.setPointSize(font.pointSize);
     qfont.setBold(font.bold);
