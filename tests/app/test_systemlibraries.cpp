@@ -40,6 +40,7 @@ class TestSystemLibraries : public QObject {
 private slots:
     void pdfRunLoadsNeither();
     void printerRunWithoutLibcups();
+    void librariesAreSoughtByFullPathsOnly();
 };
 
 void TestSystemLibraries::pdfRunLoadsNeither() {
@@ -64,6 +65,18 @@ void TestSystemLibraries::printerRunWithoutLibcups() {
     QVERIFY2(run.err.contains("the CUPS library libcups.so.2 (package libcups2) cannot be loaded"),
              qPrintable(run.err));
     QVERIFY2(run.err.contains("unknown printer: 请柬打印机"), qPrintable(run.err));
+}
+
+// The program finds its libraries beside itself, never in the folder it was started from.
+void TestSystemLibraries::librariesAreSoughtByFullPathsOnly() {
+    TempProgramFolder folder;
+    const Run run =
+        runPrint(folder, {"--set", "XL=王小明", "--pdf", folder.file("card.pdf")}, {{"LD_DEBUG", "libs"}});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains(QRegularExpression("trying file=/.*/libqj_app\\.so")),
+             "LD_DEBUG shows nothing");
+    const QRegularExpressionMatch relative = QRegularExpression("trying file=[^/].*").match(run.err);
+    QVERIFY2(!relative.hasMatch(), qPrintable(relative.captured()));
 }
 
 QTEST_GUILESS_MAIN(TestSystemLibraries)
