@@ -13,5 +13,6 @@ bool installFontAliases(const QString& configFile);
 // The installed family that fontconfig's aliases put first for FAMILY ("宋体" gives
 // "AR PL UMing CN"), when Qt knows no family of that name; FAMILY itself otherwise,
 // and when no alias names a family Qt knows. Qt would come to the same face, but by
-// sorting every installed font each time it first makes a font of the name.
+// sorting every installed font each time it first makes a font of the name. The
+// answers are kept for the process; call from the thread that prints.
 QString installedFamily(const QString& family);
