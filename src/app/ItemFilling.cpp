@@ -56,9 +56,7 @@ QLineEdit* asEdit(QWidget* control) {
 } // namespace
 
 QString TfrmMain::RememberedWording(const QString& code) {
-    const WordingItem* entry = wordingItem(code);
-    Q_ASSERT(entry && !entry->key.isEmpty());
-    return ReadSetting(QString(), SettingKeys::WordingSection, entry->key, QString()).toString();
+    return rememberedWording(code);
 }
 
 QWidget* TfrmMain::item(const QString& code) const {

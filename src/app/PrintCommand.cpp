@@ -4,11 +4,12 @@
 #include "CardChecks.h"
 #include "CardPicture.h"
 #include "Clock.h"
-#include "Controls.h"
+#include "ControlKind.h"
 #include "CupsPrinter.h"
 #include "Dialogs.h"
 #include "GuestListFile.h"
 #include "GuestTableFile.h"
+#include "MainWindowTexts.h"
 #include "PrintBatch.h"
 #include "PrintValues.h"
 #include "Printer.h"
@@ -19,7 +20,6 @@
 #include "Settings.h"
 #include "TDM.h"
 #include "TemplateTables.h"
-#include "TfrmMain.h"
 #include "dateitems.h"
 #include "lunar.h"
 #include "wordingfill.h"
@@ -180,7 +180,7 @@ Card openCard(const std::vector<TemplateItemRow>& rows, const PrintPlan& plan) {
     for (const PrintPlan::Item& item : printed)
         card.printed.insert(foldedCode(item.code), item);
     const QDate today = DM->CurrentDateTime(QStringLiteral("hh:mm:ss")).date();
-    for (const WordingFill& fill : wordingFills(today, TfrmMain::RememberedWording)) {
+    for (const WordingFill& fill : wordingFills(today, rememberedWording)) {
         const TemplateItemRow* row = card.item(fill.code);
         if (!row)
             continue;
@@ -486,7 +486,7 @@ int runPrintCommand(const QStringList& arguments) {
             list = tables.readTemplateList();
         } catch (const DatabaseError& error) {
             qWarning("the template list cannot be read: %s", error.what());
-            DM->ShowMessageBox(TfrmMain::TemplateListFailedText + databaseProblem(error), 0);
+            DM->ShowMessageBox(TemplateListFailedText + databaseProblem(error), 0);
         }
         qsizetype listed = -1;
         if (parser.isSet(templateOption)) {
@@ -515,7 +515,7 @@ int runPrintCommand(const QStringList& arguments) {
             rows = tables.readPrintItems(TabID);
         } catch (const DatabaseError& error) {
             qWarning("cannot open template %d: %s", list.at(listed).TabID, error.what());
-            DM->ShowMessageBox(TfrmMain::TemplateOpenFailedText + databaseProblem(error), 0);
+            DM->ShowMessageBox(TemplateOpenFailedText + databaseProblem(error), 0);
             if (!parser.isSet(templateOption))
                 throw UsageError{QStringLiteral("no template is open; name one with --template")};
             throw std::runtime_error(

@@ -9,18 +9,18 @@
 #include "PrintCommand.h"
 #include "ProgramFolderSetup.h"
 #include "TDM.h"
-#include "TfrmMain.h"
-#include "WidgetDialogs.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLockFile>
 #include <QTranslator>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -69,20 +69,20 @@ QString setUpProgramFolder() {
     return fillProgramFolder(places.samplesFolder, folder);
 }
 
-} // namespace
-
-QingjianApplication::QingjianApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
-bool QingjianApplication::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        Dialogs::message(MessageKind::Error, QString::fromUtf8(error.what()));
-    } catch (...) {
-        Dialogs::message(MessageKind::Error, QStringLiteral("未知错误"));
+// The window and all it needs (Qt Widgets, the designer, the wizard) are a library of
+// their own, opened only when no command is given: a print loads none of them.
+int runWindow(int& argc, char** argv, const WindowStart& start) {
+    void* library = ::dlopen(WindowLibrary, RTLD_LAZY | RTLD_GLOBAL);
+    auto* windowMain = library ? reinterpret_cast<WindowMain*>(::dlsym(library, WindowMainName)) : nullptr;
+    if (!windowMain) {
+        const char* why = ::dlerror();
+        std::fprintf(stderr, "qingjian: the window cannot be started: %s\n", why ? why : WindowLibrary);
+        return 1;
     }
-    return false;
+    return windowMain(argc, argv, start);
 }
+
+} // namespace
 
 bool loadQtTranslations(QCoreApplication& app) {
     // Qt's own texts (the standard buttons, the file dialog) in Chinese, from Qt's
@@ -148,82 +148,24 @@ int qingjianMain(int argc, char** argv) {
     const QString fontAliases = programFolder() + QStringLiteral("fonts/fonts.conf");
     const bool fontsBroken = !installFontAliases(fontAliases) && QFileInfo::exists(fontAliases);
 
-    QingjianApplication app(argc, argv);
+    if (!(printCommand || calibrateCommand || databaseCommand))
+        return runWindow(argc, argv, WindowStart{folderProblem, fontsBroken, fontAliases});
+
+    // The commands need no widgets: they run on Qt Gui alone.
+    QGuiApplication app(argc, argv);
     // The system's printer is a CUPS queue, for the window and the print command alike.
     SetSystemPrinter([] { return std::make_unique<CupsPrinter>(); });
-    // No display name: the platform would append it to every dialog's title.
-    QApplication::setApplicationName(QStringLiteral("qingjian"));
+    QCoreApplication::setApplicationName(QStringLiteral("qingjian"));
 
-    if (databaseCommand) {
-        QStringList arguments = QCoreApplication::arguments();
-        arguments.removeAt(1);
+    // The command's own arguments: without the program and the command's name.
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeAt(1);
+    if (databaseCommand)
         return runDatabaseCommand(arguments);
+    if (fontsBroken) {
+        std::fprintf(stderr, "%s: the font aliases %s cannot be loaded\n",
+                     printCommand ? "qingjian print" : "qingjian calibrate", qPrintable(fontAliases));
+        return 2;
     }
-    if (printCommand) {
-        if (fontsBroken) {
-            std::fprintf(stderr, "qingjian print: the font aliases %s cannot be loaded\n",
-                         qPrintable(fontAliases));
-            return 2;
-        }
-        QStringList arguments = QCoreApplication::arguments();
-        arguments.removeAt(1);
-        return runPrintCommand(arguments);
-    }
-    if (calibrateCommand) {
-        if (fontsBroken) {
-            std::fprintf(stderr, "qingjian calibrate: the font aliases %s cannot be loaded\n",
-                         qPrintable(fontAliases));
-            return 2;
-        }
-        QStringList arguments = QCoreApplication::arguments();
-        arguments.removeAt(1);
-        return runCalibrateCommand(arguments);
-    }
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(ApplicationTitle +
-                                     QStringLiteral("\n\nqingjian [--home DIR]\n"
-                                                    "  Starts the program.\n\n") +
-                                     printCommandUsage() + QStringLiteral("\n\n") + calibrateCommandUsage() +
-                                     QStringLiteral("\n\n") + databaseCommandUsage());
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("home"),
-                      QStringLiteral("Use DIR as the program folder (database, pictures, settings). "
-                                     "The environment variable QINGJIAN_HOME does the same."),
-                      QStringLiteral("DIR")});
-    parser.process(app);
-    loadQtTranslations(app);
-
-    auto dataModule = std::make_unique<TDM>();
-    DM = dataModule.get();
-    WidgetDialogs dialogs;
-    Dialogs::setResponder(&dialogs);
-    if (!folderProblem.isEmpty()) {
-        DM->ShowMessageBox(ProgramFolderNotFilledText.arg(programFolder(), folderProblem), 0);
-        Dialogs::setResponder(nullptr);
-        DM = nullptr;
-        return 1;
-    }
-    int status = 0;
-    // One window per program folder: a second one would overwrite the first one's
-    // wording and guests when it closes. The print command never writes the
-    // settings, so it may run beside a window.
-    QLockFile lock(programFolder() + InstanceLockFileName);
-    if (!lockProgramFolder(lock)) {
-        status = 1;
-    } else {
-        TfrmMain window;
-        dialogs.setParentWindow(&window);
-        window.show();
-        if (fontsBroken)
-            DM->ShowMessageBox(FontAliasesBrokenText + fontAliases, 0);
-        if (!DM->TerminateRequested())
-            status = QApplication::exec();
-        else
-            status = 1;
-        dialogs.setParentWindow(nullptr);
-    }
-    Dialogs::setResponder(nullptr);
-    DM = nullptr;
-    return status;
+    return printCommand ? runPrintCommand(arguments) : runCalibrateCommand(arguments);
 }

@@ -2,21 +2,28 @@
 
 #include "ProgramFiles.h"
 
-#include <QApplication>
+#include <QString>
 
+class QCoreApplication;
 class QLockFile;
 
-// The application object: an exception that leaves an event handler is shown to
-// the user as the program's general error message instead of ending the program.
-class QingjianApplication : public QApplication {
-public:
-    QingjianApplication(int& argc, char** argv);
-    bool notify(QObject* receiver, QEvent* event) override;
+// The program entry: options, the program folder and fonts, then a command (print,
+// calibrate, db) on Qt Gui alone, or the window from its own library.
+int qingjianMain(int argc, char** argv);
+
+// What the window is told of the start before it: why the program folder could not
+// be filled (empty when it was), and whether the font aliases failed to load.
+struct WindowStart {
+    QString folderProblem;
+    bool fontsBroken = false;
+    QString fontAliases; // the aliases' file
 };
 
-// The program entry: options, the program folder, fonts, the data module and the
-// main window.
-int qingjianMain(int argc, char** argv);
+// The window's entry in its library (libqj_app.so): the application object, the data
+// module and the main window, until the window closes.
+using WindowMain = int(int& argc, char** argv, const WindowStart& start);
+inline constexpr char WindowLibrary[] = "libqj_app.so";
+inline constexpr char WindowMainName[] = "qingjianWindowMain";
 
 // Installs Qt's own Chinese translations on app, so that the standard buttons and
 // dialogs speak Chinese. False, with a warning in the log, when they are not there.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainWindowTexts.h"
 #include "Query.h"
 #include "Settings.h"
 #include "TEmbedPrintEdit.h"
@@ -88,8 +89,8 @@ public:
     static inline const QString PictureMissingText = QStringLiteral("对不起，背景图片不存在!\r");
     static inline const QString PictureUnsupportedText =
         QStringLiteral("对不起，背景图片不支持，请将模版背景图片格式化为jpg格式!\r");
-    static inline const QString TemplateOpenFailedText = QStringLiteral("对不起，请柬模板打开失败!\r");
-    static inline const QString TemplateListFailedText = QStringLiteral("对不起，请柬模板列表读取失败!\r");
+    static inline const QString& TemplateOpenFailedText = ::TemplateOpenFailedText;
+    static inline const QString& TemplateListFailedText = ::TemplateListFailedText;
     static inline const QString BatchConfirmText = QStringLiteral("确定执行请柬批量打印吗？");
     // The second line of the question: %1 the number of guests, %2 the printer (or what stands instead).
     static inline const QString BatchConfirmCountText = QStringLiteral("\r共 %1 位亲友，打印机：%2");

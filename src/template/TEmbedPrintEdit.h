@@ -138,9 +138,14 @@ private:
 
     void Build();
     void Refresh();
+    // Reads a surface's controls again when they changed since the plan was made.
+    static void RefreshFromSurface(PrintPlan& plan);
     void Place(long double RX, long double RY, const CardPlacement& placement);
 
     const TEmbedPrintEdit* surface = nullptr;
+    // RefreshFromSurface for a surface's plan. The plan of rows and the drawing need no
+    // widgets, and call it only through this.
+    void (*refreshFromSurface)(PrintPlan&) = nullptr;
     QString jobLabel;
     std::vector<Step> steps;
     quint64 generation = 0;

@@ -1,5 +1,6 @@
 // The CUPS and PostgreSQL client libraries are opened only by a run that needs them: a print into a PDF
-// file loads neither, and a run that needs a printer without a usable libcups says so and finds no printer.
+// file loads neither, nor Qt Widgets and the window's libraries, and a run that needs a printer without
+// a usable libcups says so and finds no printer.
 #include "TestSupport.h"
 
 #include <QProcess>
@@ -52,7 +53,11 @@ void TestSystemLibraries::pdfRunLoadsNeither() {
     QCOMPARE(run.exitCode, 0);
     QVERIFY(QFileInfo(pdf).size() > 0);
     QVERIFY2(run.err.contains(QRegularExpression("file=libQt6Core\\.so\\.6")), "LD_DEBUG shows nothing");
-    for (const char* library : {"libcups.so.2", "libpq.so.5", "libgnutls.so.30", "libkrb5.so.3", "libldap"})
+    // Nor the window: Qt Widgets and the window's libraries.
+    for (const char* library :
+         {"libcups.so.2", "libpq.so.5", "libgnutls.so.30", "libkrb5.so.3", "libldap", "libQt6Widgets.so.6",
+          "libqj_app.so", "libqj_designer.so", "libqj_printing_widgets.so", "libqj_template_widgets.so",
+          "libqj_platform_widgets.so"})
         QVERIFY2(!run.err.contains(QLatin1String(library)), library);
 }
 
@@ -73,7 +78,7 @@ void TestSystemLibraries::librariesAreSoughtByFullPathsOnly() {
     const Run run =
         runPrint(folder, {"--set", "XL=王小明", "--pdf", folder.file("card.pdf")}, {{"LD_DEBUG", "libs"}});
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.err.contains(QRegularExpression("trying file=/.*/libqj_app\\.so")),
+    QVERIFY2(run.err.contains(QRegularExpression("trying file=/.*/libqj_commands\\.so")),
              "LD_DEBUG shows nothing");
     const QRegularExpressionMatch relative = QRegularExpression("trying file=[^/].*").match(run.err);
     QVERIFY2(!relative.hasMatch(), qPrintable(relative.captured()));

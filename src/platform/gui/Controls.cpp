@@ -34,12 +34,6 @@ ControlKind controlKind(const QWidget* control) {
     return ControlKind::Other;
 }
 
-std::optional<ControlKind> itemControlKind(int iContrlType) {
-    if (iContrlType < int(ControlKind::Edit) || iContrlType > int(ControlKind::Shape))
-        return std::nullopt;
-    return static_cast<ControlKind>(iContrlType);
-}
-
 QWidget* createItemControl(ControlKind kind, QWidget* parent) {
     switch (kind) {
     case ControlKind::Edit:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ControlKind.h"
+
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -10,15 +12,10 @@
 class QAbstractButton;
 class QComboBox;
 
-// The control kinds an item can have, and the few things every kind offers:
-// a tag, a text, a hint, a background and a border. The numbers are the ones
-// stored for an item (its iContrlType).
-enum class ControlKind { Edit = 0, Memo = 1, Combo = 2, CheckBox = 3, SpinEdit = 4, Shape = 5, Other };
+// The few things every kind of item control offers: a tag, a text, a hint, a
+// background and a border.
 
 ControlKind controlKind(const QWidget* control);
-
-// The kind a stored control type asks for; nullopt for a number outside 0 to 5.
-std::optional<ControlKind> itemControlKind(int iContrlType);
 
 // A new item control of a kind, as every window makes them: an empty single-line
 // edit, memo or typable combo box, a checked check box without caption, a spin
