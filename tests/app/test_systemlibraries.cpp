@@ -53,11 +53,12 @@ void TestSystemLibraries::pdfRunLoadsNeither() {
     QCOMPARE(run.exitCode, 0);
     QVERIFY(QFileInfo(pdf).size() > 0);
     QVERIFY2(run.err.contains(QRegularExpression("file=libQt6Core\\.so\\.6")), "LD_DEBUG shows nothing");
-    // Nor the window: Qt Widgets and the window's libraries.
+    // Nor the window (Qt Widgets and the window's libraries), nor QuaZip, which only an Excel
+    // guest list needs.
     for (const char* library :
          {"libcups.so.2", "libpq.so.5", "libgnutls.so.30", "libkrb5.so.3", "libldap", "libQt6Widgets.so.6",
           "libqj_app.so", "libqj_designer.so", "libqj_printing_widgets.so", "libqj_template_widgets.so",
-          "libqj_platform_widgets.so"})
+          "libqj_platform_widgets.so", "libqj_zip.so", "libquazip1-qt6.so.1", "libQt6Core5Compat.so.6"})
         QVERIFY2(!run.err.contains(QLatin1String(library)), library);
 }
 

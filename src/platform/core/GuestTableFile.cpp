@@ -2,17 +2,13 @@
 
 #include "GuestListFile.h"
 #include "RegularFile.h"
+#include "ZipArchive.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
-
-#include <quazip.h>
-#include <quazipfile.h>
-#include <quazipfileinfo.h>
 
 namespace {
 
@@ -73,36 +69,32 @@ void setCell(GuestRows& rows, int row, int column, const QString& text) {
 // ---- XLSX ----
 
 // The whole unzipped content of a part; nullopt when the workbook has no such part.
-std::optional<QByteArray> readPart(QuaZip& zip, const QString& name) {
-    if (!zip.setCurrentFile(name, QuaZip::csInsensitive))
-        return std::nullopt;
-    QuaZipFileInfo64 info;
-    if (!zip.getCurrentFileInfo(&info))
-        throw GuestTableError(NotWorkbookText);
-    const QString tooLarge = QStringLiteral("工作簿解压后太大（%1 超过 %2 MB），没有导入。")
-                                 .arg(name)
-                                 .arg(MaxXlsxPartBytes / (1024 * 1024));
-    if (info.uncompressedSize > quint64(MaxXlsxPartBytes))
-        throw GuestTableError(tooLarge);
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly))
-        throw GuestTableError(NotWorkbookText);
+std::optional<QByteArray> readPart(const ZipArchive& zip, const QString& name) {
     QByteArray content;
-    char buffer[64 * 1024];
-    qint64 got = 0;
-    // The size in the zip's directory may lie: the count of what comes out is what holds.
-    while ((got = file.read(buffer, sizeof buffer)) > 0) {
-        if (content.size() + got > MaxXlsxPartBytes)
-            throw GuestTableError(tooLarge);
-        content.append(buffer, got);
+    switch (zip.read(name, MaxXlsxPartBytes, content)) {
+    case ZipArchive::Part::Read:
+        return content;
+    case ZipArchive::Part::Missing:
+        return std::nullopt;
+    case ZipArchive::Part::TooLarge:
+        throw GuestTableError(QStringLiteral("工作簿解压后太大（%1 超过 %2 MB），没有导入。")
+                                  .arg(name)
+                                  .arg(MaxXlsxPartBytes / (1024 * 1024)));
+    case ZipArchive::Part::Broken:
+        break;
     }
-    file.close();
-    if (got < 0 || file.getZipError() != UNZ_OK)
-        throw GuestTableError(NotWorkbookText);
-    return content;
+    throw GuestTableError(NotWorkbookText);
 }
 
-QByteArray requirePart(QuaZip& zip, const QString& name) {
+// The workbook in bytes, opened; a file that is no zip archive is no workbook.
+void requireOpen(const ZipArchive& zip) {
+    if (!zip.problem().isEmpty())
+        throw GuestTableError(QStringLiteral("无法读取 Excel 工作簿：%1").arg(zip.problem()));
+    if (!zip.isOpen())
+        throw GuestTableError(NotWorkbookText);
+}
+
+QByteArray requirePart(const ZipArchive& zip, const QString& name) {
     std::optional<QByteArray> content = readPart(zip, name);
     if (!content)
         throw GuestTableError(NotWorkbookText);
@@ -324,10 +316,8 @@ GuestTableFile::GuestTableFile(const QString& path) : fileKind(kindOf(path)), by
         names << QString();
         return;
     }
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdUnzip))
-        throw GuestTableError(NotWorkbookText);
+    const ZipArchive zip(bytes);
+    requireOpen(zip);
 
     // The sheets in the workbook's order, and the part each relationship leads to.
     QHash<QString, QString> targets;
@@ -391,11 +381,8 @@ GuestRows GuestTableFile::rows(int sheet) const {
     }
     if (sheet < 0 || sheet >= sheetParts.size())
         throw GuestTableError(QStringLiteral("工作簿中没有第 %1 个工作表。").arg(sheet + 1));
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdUnzip))
-        throw GuestTableError(NotWorkbookText);
+    const ZipArchive zip(bytes);
+    requireOpen(zip);
     return readSheet(requirePart(zip, sheetParts.at(sheet)), sharedStrings);
 }
 
