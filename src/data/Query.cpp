@@ -56,6 +56,10 @@ void restoreIfLost(const QString& name) {
 
 } // namespace
 
+QSqlDatabase queryDatabase(const QString& connection) {
+    return connectionOf(connection);
+}
+
 DatabaseError::DatabaseError(const QSqlError& error, const QString& sql, Engine engine)
     // QSQLITE reports SQLite's (possibly extended) result code as the native code;
     // the server's is an SQLSTATE, which is no such code.

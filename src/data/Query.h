@@ -42,6 +42,10 @@ public:
     explicit ConnectionLost(const QString& text) : DatabaseError(text.toStdString()) {}
 };
 
+// The database that a Query of that connection name runs on: an empty name is the
+// data module's connection.
+QSqlDatabase queryDatabase(const QString& connection);
+
 // Runs a statement that returns no rows on db. Throws DatabaseError, naming it.
 void executeStatement(const QSqlDatabase& db, const QString& sql);
 // The same in the program's dialect (see toEngineSql), with values bound to its

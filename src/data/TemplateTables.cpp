@@ -1,12 +1,17 @@
 #include "TemplateTables.h"
 
 #include "Query.h"
+#include "SqlDialect.h"
 #include "TDM.h"
 #include "TemplateLimits.h"
 #include "TemplateVersion.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <sqlite3.h>
 #include <utility>
 
 namespace {
@@ -197,6 +202,54 @@ template <typename Field> TemplateItemRow itemRow(Field field) {
     return item;
 }
 
+// A column of the current row as the SQLite driver gives it (a null as no value).
+QVariant sqliteValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement, column);
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+                          sqlite3_column_bytes(statement, column));
+    default:
+        return QString(static_cast<const QChar*>(sqlite3_column_text16(statement, column)),
+                       sqlite3_column_bytes16(statement, column) / qsizetype(sizeof(QChar)));
+    }
+}
+
+// A failure of SQLite in the shape the driver gives it, so that it reads and counts as one.
+[[noreturn]] void failOnFile(sqlite3* handle, int status, const QString& what, const QString& sql) {
+    throw DatabaseError(QSqlError(what, QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError,
+                                  QString::number(status)),
+                        sql);
+}
+
+// The item rows a statement selects, its columns at `place`, read straight from the
+// database file: through QSqlQuery a card of 100,000 items spent most of its time
+// keeping a value object of every column of every row.
+std::vector<TemplateItemRow> readItemsFromFile(sqlite3* handle, const QString& sql,
+                                               const int (&place)[ItemColumnCount]) {
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* prepared = nullptr;
+    if (const int status = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &prepared, nullptr);
+        status != SQLITE_OK)
+        failOnFile(handle, status, QStringLiteral("Unable to execute statement"), sql);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, &sqlite3_finalize);
+    std::vector<TemplateItemRow> items;
+    int status = SQLITE_OK;
+    while ((status = sqlite3_step(prepared)) == SQLITE_ROW) {
+        items.push_back(itemRow([&](ItemColumn column) {
+            return place[column] < 0 ? QVariant() : sqliteValue(prepared, place[column]);
+        }));
+    }
+    if (status != SQLITE_DONE)
+        failOnFile(handle, status, QStringLiteral("Unable to fetch row"), sql);
+    return items;
+}
+
 } // namespace
 
 TemplateItemRow TemplateTables::itemRowOf(const Query& query) {
@@ -368,10 +421,13 @@ std::vector<TemplateItemRow> TemplateTables::readPrintItems(int TabID) const {
         place[column] = int(names.size());
         names << ItemColumnNames[column];
     }
+    const QString sql = QStringLiteral("select %1 from ModItems where tabid=%2 order by id")
+                            .arg(names.join(QLatin1Char(',')))
+                            .arg(TabID);
+    if (sqlite3* handle = sqliteHandle(queryDatabase(connection)))
+        return readItemsFromFile(handle, sql, place);
     Query query(connection);
-    query.Open(QStringLiteral("select %1 from ModItems where tabid=%2 order by id")
-                   .arg(names.join(QLatin1Char(',')))
-                   .arg(TabID));
+    query.Open(sql);
     std::vector<TemplateItemRow> items;
     items.reserve(std::size_t(query.RecordCount()));
     const auto readItem = [&place](const Query& row) {

@@ -209,6 +209,12 @@ void TestTemplateTables::unreadableTablesAreErrors_data() {
                                                      << "select * from ModList where TabID=1";
     QTest::newRow("a column the items lack") << "alter table ModItems rename column FontSize to gone"
                                              << "select * from ModItems where tabid=1 order by id";
+    // What a card prints from, read straight from the file on SQLite.
+    const QString printItems = "select id,iContrlType,Note,x1,y1,FontName,FontSize,hidden,FontUnderLine,"
+                               "FontItalic,FontBold from ModItems where tabid=1 order by id";
+    QTest::newRow("print items") << "alter table ModItems rename to ModItemsGone" << printItems;
+    QTest::newRow("a column the print items lack")
+        << "alter table ModItems rename column FontSize to gone" << printItems;
     QTest::newRow("library") << "alter table ModItemLib rename to ModItemLibGone"
                              << "select * from ModItemLib where iType=0 order by sort,id";
     QTest::newRow("library missing from a template")
@@ -230,6 +236,8 @@ void TestTemplateTables::unreadableTablesAreErrors() {
             tables.readTemplateList();
         else if (statement.startsWith("select * from ModItems"))
             tables.readItems(1);
+        else if (statement.startsWith("select id,"))
+            tables.readPrintItems(1);
         else if (statement.contains("not in"))
             tables.readLibraryMissingFrom(1);
         else
