@@ -49,31 +49,68 @@ std::uint32_t fourByteCode(std::uint32_t linear) {
     return ((0x81 + b1) << 24) | ((0x30 + b2) << 16) | ((0x81 + b3) << 8) | (0x30 + b4);
 }
 
-// Both directions as lookup tables, built once from ICU. ICU's "GBK" is Microsoft's CP936 (user-defined
-// areas as private-use characters, 0x80 as the euro sign). Its "GB18030" gives 82 two-byte codes a
-// different character than CP936 does (A8BC = U+1E3F instead of U+E7C7, the FE5x radicals, ...); those
-// codes are always read the CP936 way here. So that such a character still has a representation, it takes
-// over the four-byte code of its private-use twin, which needs none (the twin is written with two bytes).
-struct Tables {
+// The codes as lookup tables, built from ICU when first needed. ICU's "GBK" is Microsoft's CP936
+// (user-defined areas as private-use characters, 0x80 as the euro sign). Its "GB18030" gives 82 two-byte
+// codes a different character than CP936 does (A8BC = U+1E3F instead of U+E7C7, the FE5x radicals, ...);
+// those codes are always read the CP936 way here. So that such a character still has a representation, it
+// takes over the four-byte code of its private-use twin, which needs none (the twin is written with two
+// bytes). Reading two-byte text, the commonest need, builds only the two-byte table: the rest takes five
+// times as long.
+
+QString decodeWith(const char* name, const QByteArray& bytes) {
+    QStringDecoder decoder(name);
+    if (!decoder.isValid())
+        return {};
+    return decoder.decode(bytes);
+}
+
+// Every two-byte code, in order of lead and trail byte.
+QByteArray twoByteCodes() {
+    QByteArray codes;
+    codes.reserve(twoByteCount * 2);
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail != 0x7F) {
+                codes.append(static_cast<char>(lead));
+                codes.append(static_cast<char>(trail));
+            }
+        }
+    }
+    return codes;
+}
+
+// The character of each two-byte code, the CP936 way.
+struct TwoByteTable {
     std::array<char16_t, twoByteCount> twoByte{};
+    bool sane = false;
+
+    TwoByteTable() {
+        const QString gbk = decodeWith("GBK", twoByteCodes());
+        // Every code gives exactly one UTF-16 unit. Should ICU be missing or differ, the codes read as U+FFFD
+        // instead of as characters shifted against their bytes.
+        sane = gbk.size() == twoByteCount;
+        twoByte.fill(replacement);
+        if (sane) {
+            for (int i = 0; i < twoByteCount; ++i)
+                twoByte[static_cast<std::size_t>(i)] = gbk[i].unicode();
+        }
+    }
+};
+
+const TwoByteTable& twoByteTable() {
+    static const TwoByteTable instance;
+    return instance;
+}
+
+// The four-byte codes of the BMP, and the bytes for every BMP character.
+struct Tables {
     std::array<char16_t, fourByteBmpCount> fourByte{};
     // Bytes for every BMP character, big-endian in one word: <= 0xFF one byte, <= 0xFFFF two, else four.
     std::array<std::uint32_t, 0x10000> encoded{};
 
     Tables() {
-        QByteArray codes;
-        codes.reserve(twoByteCount * 2);
-        for (int lead = 0x81; lead <= 0xFE; ++lead) {
-            for (int trail = 0x40; trail <= 0xFE; ++trail) {
-                if (trail != 0x7F) {
-                    codes.append(static_cast<char>(lead));
-                    codes.append(static_cast<char>(trail));
-                }
-            }
-        }
-        const QString gbk = decodeWith("GBK", codes);
-        const QString gb18030 = decodeWith("GB18030", codes);
-
+        const std::array<char16_t, twoByteCount>& twoByte = twoByteTable().twoByte;
+        const QString gb18030 = decodeWith("GB18030", twoByteCodes());
         QByteArray fourCodes;
         fourCodes.reserve(fourByteBmpCount * 4);
         for (std::uint32_t i = 0; i < fourByteBmpCount; ++i) {
@@ -83,15 +120,10 @@ struct Tables {
         }
         const QString four = decodeWith("GB18030", fourCodes);
 
-        // Every code gives exactly one UTF-16 unit. Should ICU be missing or differ, the codes read as U+FFFD
-        // instead of as characters shifted against their bytes.
         const bool sane =
-            gbk.size() == twoByteCount && gb18030.size() == twoByteCount && four.size() == fourByteBmpCount;
-        twoByte.fill(replacement);
+            twoByteTable().sane && gb18030.size() == twoByteCount && four.size() == fourByteBmpCount;
         fourByte.fill(replacement);
         if (sane) {
-            for (int i = 0; i < twoByteCount; ++i)
-                twoByte[static_cast<std::size_t>(i)] = gbk[i].unicode();
             for (int i = 0; i < fourByteBmpCount; ++i)
                 fourByte[static_cast<std::size_t>(i)] = four[i].unicode();
         }
@@ -134,13 +166,6 @@ struct Tables {
         }
         // U+FFFD has a four-byte code of its own; it also stands in for half a surrogate pair.
         encoded[replacement] = 0x8431A437;
-    }
-
-    static QString decodeWith(const char* name, const QByteArray& bytes) {
-        QStringDecoder decoder(name);
-        if (!decoder.isValid())
-            return {};
-        return decoder.decode(bytes);
     }
 };
 
@@ -199,7 +224,7 @@ QString decodeGb(const QByteArray& bytes, qsizetype* invalidAt) {
     // Plain ASCII bytes (most profile files) need no tables.
     if (std::all_of(bytes.cbegin(), bytes.cend(), [](char b) { return static_cast<std::uint8_t>(b) < 0x80; }))
         return QString::fromLatin1(bytes);
-    const Tables& t = tables();
+    const std::array<char16_t, twoByteCount>& twoByte = twoByteTable().twoByte;
     const auto byteAt = [&bytes](qsizetype i) { return static_cast<std::uint8_t>(bytes[i]); };
     // GB18030 writes U+FFFD itself as 84 31 A4 37; that code is a character, not a failure.
     static const std::uint32_t replacementLinear = linearIndex(0x84, 0x31, 0xA4, 0x37);
@@ -216,14 +241,14 @@ QString decodeGb(const QByteArray& bytes, qsizetype* invalidAt) {
         } else if (b1 == 0x80) {
             c = euro;
         } else if (isLead(b1) && i + 1 < bytes.size() && isTrail(byteAt(i + 1))) {
-            c = t.twoByte[static_cast<std::size_t>((b1 - 0x81) * trailCount + trailIndex(byteAt(i + 1)))];
+            c = twoByte[static_cast<std::size_t>((b1 - 0x81) * trailCount + trailIndex(byteAt(i + 1)))];
             length = 2;
             valid = c != replacement;
         } else if (isLead(b1) && i + 3 < bytes.size() && isDigit(byteAt(i + 1)) && isLead(byteAt(i + 2)) &&
                    isDigit(byteAt(i + 3))) {
             const std::uint32_t linear = linearIndex(b1, byteAt(i + 1), byteAt(i + 2), byteAt(i + 3));
             if (linear < fourByteBmpCount) {
-                c = t.fourByte[linear];
+                c = tables().fourByte[linear];
                 valid = c != replacement || linear == replacementLinear;
             } else if (linear >= supplementaryBase && linear - supplementaryBase <= 0x10FFFF - 0x10000) {
                 c = 0x10000 + (linear - supplementaryBase);
