@@ -10,7 +10,6 @@
 #include "ProgramFolderSetup.h"
 #include "TDM.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -148,14 +147,15 @@ int qingjianMain(int argc, char** argv) {
     const QString fontAliases = programFolder() + QStringLiteral("fonts/fonts.conf");
     const bool fontsBroken = !installFontAliases(fontAliases) && QFileInfo::exists(fontAliases);
 
+    // The system's printer is a CUPS queue, for the window and the print command alike.
+    SetSystemPrinter([] { return std::make_unique<CupsPrinter>(); });
+    // No display name: the platform would append it to every dialog's title.
+    QCoreApplication::setApplicationName(QStringLiteral("qingjian"));
     if (!(printCommand || calibrateCommand || databaseCommand))
         return runWindow(argc, argv, WindowStart{folderProblem, fontsBroken, fontAliases});
 
     // The commands need no widgets: they run on Qt Gui alone.
     QGuiApplication app(argc, argv);
-    // The system's printer is a CUPS queue, for the window and the print command alike.
-    SetSystemPrinter([] { return std::make_unique<CupsPrinter>(); });
-    QCoreApplication::setApplicationName(QStringLiteral("qingjian"));
 
     // The command's own arguments: without the program and the command's name.
     QStringList arguments = QCoreApplication::arguments();

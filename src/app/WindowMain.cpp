@@ -2,11 +2,9 @@
 
 #include "AppState.h"
 #include "CalibrateCommand.h"
-#include "CupsPrinter.h"
 #include "DatabaseCommand.h"
 #include "Dialogs.h"
 #include "PrintCommand.h"
-#include "Printer.h"
 #include "ProgramFiles.h"
 #include "TDM.h"
 #include "TfrmMain.h"
@@ -31,10 +29,6 @@ bool QingjianApplication::notify(QObject* receiver, QEvent* event) {
 
 int qingjianWindowMain(int& argc, char** argv, const WindowStart& start) {
     QingjianApplication app(argc, argv);
-    // The system's printer is a CUPS queue, for the window and the print command alike.
-    SetSystemPrinter([] { return std::make_unique<CupsPrinter>(); });
-    // No display name: the platform would append it to every dialog's title.
-    QApplication::setApplicationName(QStringLiteral("qingjian"));
     const QString& folderProblem = start.folderProblem;
     const bool fontsBroken = start.fontsBroken;
     const QString& fontAliases = start.fontAliases;
