@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -54,8 +55,8 @@ std::uint32_t fourByteCode(std::uint32_t linear) {
 // codes a different character than CP936 does (A8BC = U+1E3F instead of U+E7C7, the FE5x radicals, ...);
 // those codes are always read the CP936 way here. So that such a character still has a representation, it
 // takes over the four-byte code of its private-use twin, which needs none (the twin is written with two
-// bytes). Reading two-byte text, the commonest need, builds only the two-byte table: the rest takes five
-// times as long.
+// bytes). Reading two-byte text, the commonest need, builds only the rows of the two-byte table that it
+// uses; writing and four-byte codes build the rest.
 
 QString decodeWith(const char* name, const QByteArray& bytes) {
     QStringDecoder decoder(name);
@@ -64,41 +65,59 @@ QString decodeWith(const char* name, const QByteArray& bytes) {
     return decoder.decode(bytes);
 }
 
-// Every two-byte code, in order of lead and trail byte.
-QByteArray twoByteCodes() {
-    QByteArray codes;
-    codes.reserve(twoByteCount * 2);
-    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+// The two-byte codes of the lead bytes first..last, in order of lead and trail byte.
+QByteArray twoByteCodes(int firstLead = 0x81, int lastLead = 0xFE) {
+    QByteArray codes(qsizetype(lastLead - firstLead + 1) * trailCount * 2, Qt::Uninitialized);
+    char* out = codes.data();
+    for (int lead = firstLead; lead <= lastLead; ++lead) {
         for (int trail = 0x40; trail <= 0xFE; ++trail) {
             if (trail != 0x7F) {
-                codes.append(static_cast<char>(lead));
-                codes.append(static_cast<char>(trail));
+                *out++ = static_cast<char>(lead);
+                *out++ = static_cast<char>(trail);
             }
         }
     }
     return codes;
 }
 
-// The character of each two-byte code, the CP936 way.
-struct TwoByteTable {
-    std::array<char16_t, twoByteCount> twoByte{};
-    bool sane = false;
+// The character of each two-byte code, the CP936 way. A row (the codes of one lead byte) is decoded when
+// a code of it is first read: a few Chinese words in a settings file need a few rows, not all 126.
+class TwoByteTable {
+public:
+    char16_t at(int index) {
+        const std::size_t lead = static_cast<std::size_t>(index / trailCount);
+        std::call_once(rowBuilt[lead], [this, lead] { buildRow(lead); });
+        return codes[static_cast<std::size_t>(index)];
+    }
 
-    TwoByteTable() {
-        const QString gbk = decodeWith("GBK", twoByteCodes());
+    // Every row; false when ICU decoded some row otherwise than one character a code.
+    bool buildAll() {
+        for (std::size_t lead = 0; lead < leadCount; ++lead)
+            std::call_once(rowBuilt[lead], [this, lead] { buildRow(lead); });
+        return std::all_of(rowSane.cbegin(), rowSane.cend(), [](bool sane) { return sane; });
+    }
+    // Valid after buildAll().
+    const std::array<char16_t, twoByteCount>& all() const { return codes; }
+
+private:
+    void buildRow(std::size_t lead) {
+        const int leadByte = 0x81 + static_cast<int>(lead);
+        const QString row = decodeWith("GBK", twoByteCodes(leadByte, leadByte));
         // Every code gives exactly one UTF-16 unit. Should ICU be missing or differ, the codes read as U+FFFD
         // instead of as characters shifted against their bytes.
-        sane = gbk.size() == twoByteCount;
-        twoByte.fill(replacement);
-        if (sane) {
-            for (int i = 0; i < twoByteCount; ++i)
-                twoByte[static_cast<std::size_t>(i)] = gbk[i].unicode();
-        }
+        rowSane[lead] = row.size() == trailCount;
+        for (int i = 0; i < trailCount; ++i)
+            codes[lead * trailCount + static_cast<std::size_t>(i)] =
+                rowSane[lead] ? row[i].unicode() : replacement;
     }
+
+    std::array<char16_t, twoByteCount> codes{};
+    std::array<bool, leadCount> rowSane{};
+    std::array<std::once_flag, leadCount> rowBuilt;
 };
 
-const TwoByteTable& twoByteTable() {
-    static const TwoByteTable instance;
+TwoByteTable& twoByteTable() {
+    static TwoByteTable instance;
     return instance;
 }
 
@@ -109,7 +128,8 @@ struct Tables {
     std::array<std::uint32_t, 0x10000> encoded{};
 
     Tables() {
-        const std::array<char16_t, twoByteCount>& twoByte = twoByteTable().twoByte;
+        const bool twoByteSane = twoByteTable().buildAll();
+        const std::array<char16_t, twoByteCount>& twoByte = twoByteTable().all();
         const QString gb18030 = decodeWith("GB18030", twoByteCodes());
         QByteArray fourCodes;
         fourCodes.reserve(fourByteBmpCount * 4);
@@ -120,8 +140,7 @@ struct Tables {
         }
         const QString four = decodeWith("GB18030", fourCodes);
 
-        const bool sane =
-            twoByteTable().sane && gb18030.size() == twoByteCount && four.size() == fourByteBmpCount;
+        const bool sane = twoByteSane && gb18030.size() == twoByteCount && four.size() == fourByteBmpCount;
         fourByte.fill(replacement);
         if (sane) {
             for (int i = 0; i < fourByteBmpCount; ++i)
@@ -224,7 +243,7 @@ QString decodeGb(const QByteArray& bytes, qsizetype* invalidAt) {
     // Plain ASCII bytes (most profile files) need no tables.
     if (std::all_of(bytes.cbegin(), bytes.cend(), [](char b) { return static_cast<std::uint8_t>(b) < 0x80; }))
         return QString::fromLatin1(bytes);
-    const std::array<char16_t, twoByteCount>& twoByte = twoByteTable().twoByte;
+    TwoByteTable& twoByte = twoByteTable();
     const auto byteAt = [&bytes](qsizetype i) { return static_cast<std::uint8_t>(bytes[i]); };
     // GB18030 writes U+FFFD itself as 84 31 A4 37; that code is a character, not a failure.
     static const std::uint32_t replacementLinear = linearIndex(0x84, 0x31, 0xA4, 0x37);
@@ -241,7 +260,7 @@ QString decodeGb(const QByteArray& bytes, qsizetype* invalidAt) {
         } else if (b1 == 0x80) {
             c = euro;
         } else if (isLead(b1) && i + 1 < bytes.size() && isTrail(byteAt(i + 1))) {
-            c = twoByte[static_cast<std::size_t>((b1 - 0x81) * trailCount + trailIndex(byteAt(i + 1)))];
+            c = twoByte.at((b1 - 0x81) * trailCount + trailIndex(byteAt(i + 1)));
             length = 2;
             valid = c != replacement;
         } else if (isLead(b1) && i + 3 < bytes.size() && isDigit(byteAt(i + 1)) && isLead(byteAt(i + 2)) &&
