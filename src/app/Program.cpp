@@ -167,5 +167,12 @@ int qingjianMain(int argc, char** argv) {
                      printCommand ? "qingjian print" : "qingjian calibrate", qPrintable(fontAliases));
         return 2;
     }
-    return printCommand ? runPrintCommand(arguments) : runCalibrateCommand(arguments);
+    if (!printCommand)
+        return runCalibrateCommand(arguments);
+    const int code = runPrintCommand(arguments);
+    // The print has closed everything it opened (its output, the database, the printer)
+    // and wrote nothing else. Taking Qt down, the libraries' destructors and the exit
+    // handlers would only cost the user another 2 ms: the process ends here.
+    std::fflush(nullptr);
+    ::_exit(code);
 }
