@@ -1,11 +1,12 @@
 #include "AnsiText.h"
 
+#include "Cp936Table.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 constexpr int leadCount = 0xFE - 0x81 + 1;
 constexpr int trailCount = 0xFE - 0x40; // 0x40..0xFE without 0x7F
 constexpr int twoByteCount = leadCount * trailCount;
+static_assert(twoByteCount == cp936TwoByteCount);
 // Four-byte codes count in the mixed base (10, 126, 10) from 81 30 81 30. The BMP characters that have
 // no two-byte code take the first ones; U+10000.. follow linearly from 90 30 81 30.
 constexpr int fourByteBmpCount = 39420;
@@ -50,13 +52,13 @@ std::uint32_t fourByteCode(std::uint32_t linear) {
     return ((0x81 + b1) << 24) | ((0x30 + b2) << 16) | ((0x81 + b3) << 8) | (0x30 + b4);
 }
 
-// The codes as lookup tables, built from ICU when first needed. ICU's "GBK" is Microsoft's CP936
+// The two-byte codes are read from a table made at build time (Cp936Table.h). The four-byte codes and the
+// encoding are lookup tables built from ICU when first needed. ICU's "GBK" is Microsoft's CP936
 // (user-defined areas as private-use characters, 0x80 as the euro sign). Its "GB18030" gives 82 two-byte
 // codes a different character than CP936 does (A8BC = U+1E3F instead of U+E7C7, the FE5x radicals, ...);
 // those codes are always read the CP936 way here. So that such a character still has a representation, it
 // takes over the four-byte code of its private-use twin, which needs none (the twin is written with two
-// bytes). Reading two-byte text, the commonest need, builds only the rows of the two-byte table that it
-// uses; writing and four-byte codes build the rest.
+// bytes). Reading two-byte text, the commonest need, builds nothing.
 
 QString decodeWith(const char* name, const QByteArray& bytes) {
     QStringDecoder decoder(name);
@@ -65,11 +67,11 @@ QString decodeWith(const char* name, const QByteArray& bytes) {
     return decoder.decode(bytes);
 }
 
-// The two-byte codes of the lead bytes first..last, in order of lead and trail byte.
-QByteArray twoByteCodes(int firstLead = 0x81, int lastLead = 0xFE) {
-    QByteArray codes(qsizetype(lastLead - firstLead + 1) * trailCount * 2, Qt::Uninitialized);
+// Every two-byte code, in order of lead and trail byte.
+QByteArray twoByteCodes() {
+    QByteArray codes(qsizetype(twoByteCount) * 2, Qt::Uninitialized);
     char* out = codes.data();
-    for (int lead = firstLead; lead <= lastLead; ++lead) {
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
         for (int trail = 0x40; trail <= 0xFE; ++trail) {
             if (trail != 0x7F) {
                 *out++ = static_cast<char>(lead);
@@ -80,47 +82,6 @@ QByteArray twoByteCodes(int firstLead = 0x81, int lastLead = 0xFE) {
     return codes;
 }
 
-// The character of each two-byte code, the CP936 way. A row (the codes of one lead byte) is decoded when
-// a code of it is first read: a few Chinese words in a settings file need a few rows, not all 126.
-class TwoByteTable {
-public:
-    char16_t at(int index) {
-        const std::size_t lead = static_cast<std::size_t>(index / trailCount);
-        std::call_once(rowBuilt[lead], [this, lead] { buildRow(lead); });
-        return codes[static_cast<std::size_t>(index)];
-    }
-
-    // Every row; false when ICU decoded some row otherwise than one character a code.
-    bool buildAll() {
-        for (std::size_t lead = 0; lead < leadCount; ++lead)
-            std::call_once(rowBuilt[lead], [this, lead] { buildRow(lead); });
-        return std::all_of(rowSane.cbegin(), rowSane.cend(), [](bool sane) { return sane; });
-    }
-    // Valid after buildAll().
-    const std::array<char16_t, twoByteCount>& all() const { return codes; }
-
-private:
-    void buildRow(std::size_t lead) {
-        const int leadByte = 0x81 + static_cast<int>(lead);
-        const QString row = decodeWith("GBK", twoByteCodes(leadByte, leadByte));
-        // Every code gives exactly one UTF-16 unit. Should ICU be missing or differ, the codes read as U+FFFD
-        // instead of as characters shifted against their bytes.
-        rowSane[lead] = row.size() == trailCount;
-        for (int i = 0; i < trailCount; ++i)
-            codes[lead * trailCount + static_cast<std::size_t>(i)] =
-                rowSane[lead] ? row[i].unicode() : replacement;
-    }
-
-    std::array<char16_t, twoByteCount> codes{};
-    std::array<bool, leadCount> rowSane{};
-    std::array<std::once_flag, leadCount> rowBuilt;
-};
-
-TwoByteTable& twoByteTable() {
-    static TwoByteTable instance;
-    return instance;
-}
-
 // The four-byte codes of the BMP, and the bytes for every BMP character.
 struct Tables {
     std::array<char16_t, fourByteBmpCount> fourByte{};
@@ -128,8 +89,7 @@ struct Tables {
     std::array<std::uint32_t, 0x10000> encoded{};
 
     Tables() {
-        const bool twoByteSane = twoByteTable().buildAll();
-        const std::array<char16_t, twoByteCount>& twoByte = twoByteTable().all();
+        const char16_t* twoByte = cp936TwoByte;
         const QString gb18030 = decodeWith("GB18030", twoByteCodes());
         QByteArray fourCodes;
         fourCodes.reserve(fourByteBmpCount * 4);
@@ -140,7 +100,7 @@ struct Tables {
         }
         const QString four = decodeWith("GB18030", fourCodes);
 
-        const bool sane = twoByteSane && gb18030.size() == twoByteCount && four.size() == fourByteBmpCount;
+        const bool sane = gb18030.size() == twoByteCount && four.size() == fourByteBmpCount;
         fourByte.fill(replacement);
         if (sane) {
             for (int i = 0; i < fourByteBmpCount; ++i)
@@ -243,7 +203,6 @@ QString decodeGb(const QByteArray& bytes, qsizetype* invalidAt) {
     // Plain ASCII bytes (most profile files) need no tables.
     if (std::all_of(bytes.cbegin(), bytes.cend(), [](char b) { return static_cast<std::uint8_t>(b) < 0x80; }))
         return QString::fromLatin1(bytes);
-    TwoByteTable& twoByte = twoByteTable();
     const auto byteAt = [&bytes](qsizetype i) { return static_cast<std::uint8_t>(bytes[i]); };
     // GB18030 writes U+FFFD itself as 84 31 A4 37; that code is a character, not a failure.
     static const std::uint32_t replacementLinear = linearIndex(0x84, 0x31, 0xA4, 0x37);
@@ -260,7 +219,7 @@ QString decodeGb(const QByteArray& bytes, qsizetype* invalidAt) {
         } else if (b1 == 0x80) {
             c = euro;
         } else if (isLead(b1) && i + 1 < bytes.size() && isTrail(byteAt(i + 1))) {
-            c = twoByte.at((b1 - 0x81) * trailCount + trailIndex(byteAt(i + 1)));
+            c = cp936TwoByte[(b1 - 0x81) * trailCount + trailIndex(byteAt(i + 1))];
             length = 2;
             valid = c != replacement;
         } else if (isLead(b1) && i + 3 < bytes.size() && isDigit(byteAt(i + 1)) && isLead(byteAt(i + 2)) &&
