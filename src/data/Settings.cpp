@@ -8,6 +8,31 @@ namespace {
 
 bool settingsReadOnly = false;
 
+// While the settings are only read, the file is read once: every setting comes from the same state of it,
+// and a print's start-up reads it once instead of some twenty times. A failure to read it is kept too.
+struct Snapshot {
+    QString path;
+    std::optional<ProfileFile> file;
+    std::optional<FileReadError> error;
+};
+std::optional<Snapshot> snapshot;
+
+std::optional<QString> storedValue(const QString& path, const QString& section, const QString& key) {
+    if (!settingsReadOnly)
+        return ProfileFile::readValueOrThrow(path, section, key);
+    if (!snapshot || snapshot->path != path) {
+        snapshot = Snapshot{path, std::nullopt, std::nullopt};
+        try {
+            snapshot->file = ProfileFile::read(path);
+        } catch (const FileReadError& error) {
+            snapshot->error = error;
+        }
+    }
+    if (snapshot->error)
+        throw *snapshot->error;
+    return snapshot->file->value(section, key);
+}
+
 QString settingsPath(const QString& fileName) {
     return fileName.isEmpty() ? SystemInfomation.AppPath + SettingFileName : fileName;
 }
@@ -28,7 +53,7 @@ QVariant ReadSetting(const QString& FileName, const QString& Section, const QStr
         return Default;
     const QString path = settingsPath(FileName);
     try {
-        const std::optional<QString> stored = ProfileFile::readValueOrThrow(path, Section, Key);
+        const std::optional<QString> stored = storedValue(path, Section, Key);
         return stored ? QVariant(*stored) : QVariant(variantText(Default));
     } catch (const FileReadError& error) {
         // Reading never fails: the default stands in. A missing file is the normal
@@ -69,6 +94,8 @@ SettingsReadOnlyScope::SettingsReadOnlyScope() : previous(settingsReadOnly) {
 
 SettingsReadOnlyScope::~SettingsReadOnlyScope() {
     settingsReadOnly = previous;
+    if (!settingsReadOnly)
+        snapshot.reset();
 }
 
 int settingToInt(const QVariant& value, int fallback) {

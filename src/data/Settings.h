@@ -21,8 +21,9 @@ bool WriteSetting(const QString& FileName, const QString& Section, const QString
 // Every setting then keeps its default, so a run should say so once.
 QString SettingsFileProblem();
 
-// While one exists, the settings are only read: WriteSetting stores nothing and
-// answers false. A print command runs the window's start-up this way, so that it
+// While one exists, the settings are only read, and read once: WriteSetting stores
+// nothing and answers false, and ReadSetting answers from the file as it was first
+// read in the scope. A print command runs the window's start-up this way, so that it
 // never changes what the window remembers and works in a folder it cannot write.
 class SettingsReadOnlyScope {
 public:

@@ -48,6 +48,7 @@ private slots:
     void readSetting_data();
     void readSetting();
     void writeSettingTexts();
+    void readOnlySettingsReadOneState();
     void productConfigurationSelectsDatabaseKind();
 };
 
@@ -693,6 +694,28 @@ void TestData::writeSettingTexts() {
     folder.writeFile("blocker", "x");
     QVERIFY_THROWS_EXCEPTION(ProfileWriteError,
                              WriteSetting(folder.file("blocker/Setting.ini"), "Main", "k", 1));
+}
+
+// Within a read-only scope nothing is written and every setting comes from the file as first read there,
+// a missing file included; after the scope the file is read as it is again.
+void TestData::readOnlySettingsReadOneState() {
+    TempProgramFolder folder(TempProgramFolder::Content::Empty);
+    {
+        const SettingsReadOnlyScope readOnly;
+        QCOMPARE(ReadSetting(QString(), "Main", "k", 0), QVariant(0)); // no file yet
+        folder.writeFile(SettingFileName, "[Main]\r\nk=1\r\nj=2\r\n");
+        QCOMPARE(ReadSetting(QString(), "Main", "k", 0), QVariant(0));
+        QVERIFY(!WriteSetting(QString(), "Main", "k", 5));
+    }
+    {
+        const SettingsReadOnlyScope readOnly;
+        QCOMPARE(ReadSetting(QString(), "Main", "k", 0), QVariant("1"));
+        folder.writeFile(SettingFileName, "[Main]\r\nk=3\r\n");
+        QCOMPARE(ReadSetting(QString(), "Main", "j", 0), QVariant("2"));
+        QCOMPARE(ReadSetting(QString(), "Main", "k", 0), QVariant("1"));
+    }
+    QCOMPARE(ReadSetting(QString(), "Main", "k", 0), QVariant("3"));
+    QCOMPARE(folder.readFile(SettingFileName), QByteArray("[Main]\r\nk=3\r\n"));
 }
 
 void TestData::productConfigurationSelectsDatabaseKind() {

@@ -234,20 +234,31 @@ std::optional<QString> valueIn(const ProfileText& text, const QString& section, 
 
 } // namespace
 
+struct ProfileFile::Parsed {
+    ProfileText text;
+};
+
+ProfileFile::ProfileFile(const QByteArray& content)
+    : parsed(std::make_shared<const Parsed>(Parsed{ProfileText::fromBytes(content)})) {}
+
+ProfileFile ProfileFile::read(const QString& path) {
+    return ProfileFile(readRegularFile(path, DataFileLimit));
+}
+
 ProfileFile ProfileFile::readWhole(const QString& path) {
-    QByteArray content = readRegularFile(path, DataFileLimit);
+    const QByteArray content = readRegularFile(path, DataFileLimit);
     if (const QString problem = textProblem(content); !problem.isEmpty())
         throw FileReadError(FileReadError::Problem::BadText, path, problem);
-    return ProfileFile(std::move(content));
+    return ProfileFile(content);
 }
 
 std::optional<QString> ProfileFile::value(const QString& section, const QString& key) const {
-    return valueIn(ProfileText::fromBytes(bytes), section, key);
+    return valueIn(parsed->text, section, key);
 }
 
 std::optional<QString> ProfileFile::readValueOrThrow(const QString& path, const QString& section,
                                                      const QString& key) {
-    return valueIn(ProfileText::fromBytes(readRegularFile(path, DataFileLimit)), section, key);
+    return read(path).value(section, key);
 }
 
 std::optional<QString> ProfileFile::readValue(const QString& path, const QString& section,

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -25,6 +26,10 @@ public:
     static std::optional<QString> readValueOrThrow(const QString& path, const QString& section,
                                                    const QString& key);
 
+    // The profile file at path, read once and decoded as readValueOrThrow decodes it, for many values
+    // read from one state of the file. Throws FileReadError as readValueOrThrow does.
+    static ProfileFile read(const QString& path);
+
     // The profile file at path, read once and decoded strictly, for a file that decides something and
     // must be understood whole or not at all. Throws FileReadError: missing, not a regular file, larger
     // than DataFileLimit, unreadable, or BadText when its text does not decode (bytes that are no GBK, or
@@ -46,6 +51,7 @@ public:
                            const QString& value);
 
 private:
-    explicit ProfileFile(QByteArray content) : bytes(std::move(content)) {}
-    QByteArray bytes;
+    struct Parsed; // the file's lines, parsed once
+    explicit ProfileFile(const QByteArray& content);
+    std::shared_ptr<const Parsed> parsed;
 };
