@@ -3,7 +3,6 @@
 #include "AnsiText.h"
 #include "RegularFile.h"
 
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -117,8 +116,18 @@ QStringList decodeGuestListText(const QByteArray& bytes) {
     if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
         refuse(lineAt(QStringView(text), nul), QStringLiteral("it holds a NUL character"));
     // Lines end at CR LF (Windows), LF (Unix) or a lone CR (old Mac OS), as text editors read them.
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = text.split(lineEnd);
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    lines.append(text.sliced(start));
     if (lines.last().isEmpty())
         lines.removeLast(); // the line ending of the last line, or no text at all
     return lines;
