@@ -60,13 +60,16 @@ QString programOwnEntryAt(const QString& path, const QString& folder) {
     for (const QString& entry : programOwnEntries()) {
         const bool isFolder = entry.endsWith(u'/');
         const QString name = isFolder ? entry.chopped(1) : entry;
-        // The entry where it stands, and where it leads when it is a link itself.
+        // The entry where it stands, and where it leads when it is a link itself. The base is canonical,
+        // so an entry that is no link stands nowhere else.
         QStringList places{base + u'/' + name};
-        if (const QString resolved = resolvedPath(places.first()); !resolved.isEmpty())
-            places << resolved;
-        if (isFolder) {
-            if (const QString canonical = QDir(places.first()).canonicalPath(); !canonical.isEmpty())
-                places << canonical;
+        if (QFileInfo(places.first()).isSymLink()) {
+            if (const QString resolved = resolvedPath(places.first()); !resolved.isEmpty())
+                places << resolved;
+            if (isFolder) {
+                if (const QString canonical = QDir(places.first()).canonicalPath(); !canonical.isEmpty())
+                    places << canonical;
+            }
         }
         for (const QString& place : std::as_const(places)) {
             if (target == place || (isFolder && target.startsWith(place + u'/')))

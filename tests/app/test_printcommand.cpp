@@ -148,6 +148,7 @@ private slots:
     void outputsThatAreNotToBeReplaced();
     void programsOwnFilesAreNeverOutputs_data();
     void programsOwnFilesAreNeverOutputs();
+    void programsOwnLinksLeadNoOutput();
     void homeThatCannotBeTheProgramFolder_data();
     void homeThatCannotBeTheProgramFolder();
     void textsThatWouldNotBeOnTheCard_data();
@@ -695,6 +696,31 @@ void TestPrintCommand::programsOwnFilesAreNeverOutputs() {
     QCOMPARE(QFileInfo::exists(target), present);
     if (present)
         QVERIFY(fileBytes(target) == before);
+}
+
+// An entry of the program folder that is a link (a settings file or the picture folder kept elsewhere):
+// where it leads is the program's too.
+void TestPrintCommand::programsOwnLinksLeadNoOutput() {
+    TempProgramFolder folder;
+    QTemporaryDir elsewhere;
+    const QString settings = elsewhere.filePath("settings.ini");
+    const QByteArray settingsBytes = "[Main]\r\n默认模板ID=0\r\n";
+    QFile file(settings);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(settingsBytes) == settingsBytes.size());
+    file.close();
+    QVERIFY(QFile::remove(folder.file("Setting.ini")) || !QFile::exists(folder.file("Setting.ini")));
+    QVERIFY(QFile::link(settings, folder.file("Setting.ini")));
+    QVERIFY(QDir(elsewhere.path()).mkdir("pictures"));
+    QVERIFY(QDir(folder.file("Img")).removeRecursively());
+    QVERIFY(QFile::link(elsewhere.filePath("pictures"), folder.file("Img")));
+
+    for (const QString& output : {settings, elsewhere.filePath("pictures/new.pdf")}) {
+        const Result result = run({"--guest", "张三", "--pdf", output}, folder.path());
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.err.contains("program's"), qPrintable(result.err));
+    }
+    QCOMPARE(fileBytes(settings), settingsBytes);
+    QVERIFY(!QFile::exists(elsewhere.filePath("pictures/new.pdf")));
 }
 
 void TestPrintCommand::homeThatCannotBeTheProgramFolder_data() {
