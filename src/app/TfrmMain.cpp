@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "Controls.h"
 #include "GuestListPanel.h"
+#include "HeapPages.h"
 #include "ItemScrollBox.h"
 #include "JpegImage.h"
 #include "PictureStore.h"
@@ -356,6 +357,7 @@ void TfrmMain::OpenTemplate(int TabID) {
         }
         loadPicture(picName);
     }
+    mapHeapAhead(items.size() * HeapPerItemControl);
     for (const TemplateItemRow& itemRow : items) {
         // Hidden items get no control of their own.
         if (itemRow.Hidden)

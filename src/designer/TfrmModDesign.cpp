@@ -4,6 +4,7 @@
 #include "BusyPanel.h"
 #include "Controls.h"
 #include "Dialogs.h"
+#include "HeapPages.h"
 #include "ItemCodes.h"
 #include "ItemScrollBox.h"
 #include "ItemToolbar.h"
@@ -680,6 +681,7 @@ void TfrmModDesign::LoadTemplate(int TabID) {
         DM->ShowMessageBox(ItemsUnreadableText + QString::fromUtf8(error.what()), 0);
         return;
     }
+    mapHeapAhead(items.size() * HeapPerItemControl);
     {
         const QScopedValueRollback creating(CreatingItems, true);
         for (const TemplateItemRow& item : items) {
