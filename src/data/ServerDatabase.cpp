@@ -8,6 +8,7 @@
 #include "RegularFile.h"
 #include "Schema.h"
 #include "SqlDialect.h"
+#include "SqliteDriver.h"
 #include "TemplateVersion.h"
 
 #include <QFileInfo>
@@ -222,7 +223,7 @@ public:
             throw UnusableDatabase(DatabaseReason::Missing + QStringLiteral("：") + path);
         if (!file.isFile())
             throw UnusableDatabase(DatabaseReason::NotAFile + QStringLiteral("：") + path);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        QSqlDatabase db = addSqliteDatabase(name);
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open())

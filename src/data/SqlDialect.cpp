@@ -1,6 +1,7 @@
 #include "SqlDialect.h"
 
 #include "Clock.h"
+#include "SqliteDriver.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -142,13 +143,13 @@ QSqlDatabase connectionFor(const QString& name, const QString& driver) {
         {
             QSqlDatabase old = QSqlDatabase::database(name, false);
             old.close();
-            otherDriver = old.driverName() != driver;
+            otherDriver = driver == FileDriver ? !isSqliteDatabase(old) : old.driverName() != driver;
         }
         if (!otherDriver)
             return QSqlDatabase::database(name, false);
         QSqlDatabase::removeDatabase(name);
     }
-    return QSqlDatabase::addDatabase(driver, name);
+    return driver == FileDriver ? addSqliteDatabase(name) : QSqlDatabase::addDatabase(driver, name);
 }
 
 Engine engineOf(const QSqlDatabase& db) {

@@ -11,6 +11,8 @@ struct pg_conn;
 enum class Engine { File, Server };
 Engine engineOf(const QSqlDatabase& db);
 inline const QString ServerDriver = QStringLiteral("QPSQL");
+// The database file's: the program's own driver on libsqlite3 (SqliteDriver.h), under the name of Qt's.
+inline const QString FileDriver = QStringLiteral("QSQLITE");
 
 // The connection called name, closed, for the driver: made anew when it was made
 // for another driver.

@@ -199,7 +199,7 @@ QString TDM::openFileDatabase(const QString& path) {
     // database read-only too; opened read-only, every write fails with a clear error.
     readOnly = openReadOnly || !file.isWritable() || !QFileInfo(file.absolutePath()).isWritable();
 
-    QSqlDatabase db = connectionFor(ConnectionName, QStringLiteral("QSQLITE"));
+    QSqlDatabase db = connectionFor(ConnectionName, FileDriver);
     db.setDatabaseName(path);
     // A file locked by another program is reported at once, not after a long wait.
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1%2")

@@ -5,6 +5,7 @@
 #include "ProductConfig.h"
 #include "ProfileFile.h"
 #include "Settings.h"
+#include "SqliteDriver.h"
 #include "TDM.h"
 #include "TestSupport.h"
 
@@ -15,7 +16,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
+#include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -49,6 +53,7 @@ private slots:
     void readSetting();
     void writeSettingTexts();
     void readOnlySettingsReadOneState();
+    void sqliteDriverAnswersAsQtsPlugin();
     void productConfigurationSelectsDatabaseKind();
 };
 
@@ -716,6 +721,119 @@ void TestData::readOnlySettingsReadOneState() {
     }
     QCOMPARE(ReadSetting(QString(), "Main", "k", 0), QVariant("3"));
     QCOMPARE(folder.readFile(SettingFileName), QByteArray("[Main]\r\nk=3\r\n"));
+}
+
+namespace {
+
+// What a connection answers to a run of statements, line by line: success, the error's four parts, the
+// columns with their types, every value with its type, the rows changed and the row id made.
+QStringList transcript(QSqlDatabase db) {
+    struct Step {
+        const char* sql;
+        QVariantList values;
+    };
+    const Step steps[] = {
+        {"CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT UNIQUE, n NUMERIC, r REAL, b BLOB, d DATETIME, i "
+         "INT, "
+         "f BOOLEAN)",
+         {}},
+        {"INSERT INTO t (a, n, r, b, i, f) VALUES (?, ?, ?, ?, ?, ?)",
+         {QStringLiteral("张三"), 1.5, 2, QByteArray("\x01\x00\x02", 3), QVariant(QMetaType::fromType<int>()),
+          true}},
+        {"INSERT INTO t (a, n, d) VALUES (?, ?, ?)",
+         {QString(""), qlonglong(1) << 40, QDateTime(QDate(2030, 5, 1), QTime(10, 8, 9, 7))}},
+        {"INSERT INTO t (a) VALUES ('张三')", {}}, // the unique constraint
+        {"SELECT id, a, n, r, b, d, i, f, NULL AS z, 3 AS k, 1.0 AS x, 'y' AS s FROM t ORDER BY id", {}},
+        {"SELECT * FROM t WHERE a = ?", {QStringLiteral("nobody")}},
+        {"SELECT * FROM nosuch", {}},
+        {"SELECT ?, ?", {1}},
+        {"SELECT 1; SELECT 2", {}},
+        {"SELECT 1;  ", {}},
+        {"UPDATE t SET i = coalesce(i, 0) + 1", {}},
+        {"SELECT count(*) FROM t WHERE a IS ? OR a = :name OR a = ?",
+         {QString(), QStringLiteral("张三"), QString("")}},
+        {"SELECT typeof(?) AS a, typeof(?) AS b, typeof(?) AS c, typeof(?) AS d, ? AS e",
+         {qulonglong(5), QByteArray(), 7u, false, -2.5}},
+        {"DELETE FROM t WHERE id = ?", {qlonglong(1)}},
+    };
+    QStringList lines;
+    for (const Step& step : steps) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        bool ok = query.prepare(QString::fromUtf8(step.sql));
+        for (const QVariant& value : step.values)
+            query.addBindValue(value);
+        ok = ok && query.exec();
+        const QSqlError error = query.lastError();
+        lines << QStringLiteral("%1: %2 | %3 | %4 | %5 | %6")
+                     .arg(QString::fromUtf8(step.sql), ok ? QStringLiteral("ok") : QStringLiteral("failed"),
+                          error.driverText(), error.databaseText(), error.nativeErrorCode())
+                     .arg(int(error.type()));
+        if (!ok)
+            continue;
+        if (query.isSelect()) {
+            const QSqlRecord record = query.record();
+            QStringList columns;
+            for (int i = 0; i < record.count(); ++i)
+                columns << record.fieldName(i) + u':' +
+                               QString::fromLatin1(record.field(i).metaType().name());
+            lines << QStringLiteral("  columns ") + columns.join(u' ');
+            while (query.next()) {
+                QStringList values;
+                for (int i = 0; i < record.count(); ++i) {
+                    const QVariant value = query.value(i);
+                    values << QStringLiteral("%1=%2%3").arg(
+                        QString::fromLatin1(value.typeName()),
+                        value.typeId() == QMetaType::QByteArray ? value.toByteArray().toHex()
+                                                                : value.toString(),
+                        value.isNull() ? QStringLiteral("(null)") : QString());
+                }
+                lines << QStringLiteral("  row ") + values.join(u' ');
+            }
+            lines << QStringLiteral("  end, error %1").arg(query.lastError().isValid());
+        } else {
+            lines << QStringLiteral("  changed %1, id %2")
+                         .arg(query.numRowsAffected())
+                         .arg(query.lastInsertId().toString());
+        }
+    }
+    lines << QStringLiteral("key ") + db.primaryIndex(QStringLiteral("t")).fieldName(0);
+    return lines;
+}
+
+} // namespace
+
+// The program's own SQLite driver answers as Qt's QSQLITE plugin, which it stands in for: the same
+// values with the same types, the same errors, on a database file opened for writing and read-only.
+void TestData::sqliteDriverAnswersAsQtsPlugin() {
+    QTemporaryDir folder;
+    QStringList answers[2];
+    for (int side = 0; side < 2; ++side) {
+        const QString name = QStringLiteral("compare%1").arg(side);
+        const QString path = folder.filePath(name + QStringLiteral(".db"));
+        {
+            QSqlDatabase db =
+                side == 0 ? addSqliteDatabase(name) : QSqlDatabase::addDatabase("QSQLITE", name);
+            QCOMPARE(isSqliteDatabase(db), side == 0);
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            answers[side] = transcript(db);
+            db.close();
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=0"));
+            QVERIFY(db.open());
+            QSqlQuery write(db);
+            QVERIFY(!write.exec(QStringLiteral("INSERT INTO t (a) VALUES ('x')")));
+            answers[side] << write.lastError().driverText() + u'|' + write.lastError().databaseText() + u'|' +
+                                 write.lastError().nativeErrorCode();
+            QSqlQuery read(db);
+            QVERIFY(read.exec(QStringLiteral("SELECT count(*) FROM t")) && read.next());
+            answers[side] << read.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    QCOMPARE(answers[0].size(), answers[1].size());
+    for (qsizetype i = 0; i < answers[0].size(); ++i)
+        QCOMPARE(answers[0].at(i), answers[1].at(i));
 }
 
 void TestData::productConfigurationSelectsDatabaseKind() {
