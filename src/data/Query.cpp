@@ -61,7 +61,7 @@ QSqlDatabase queryDatabase(const QString& connection) {
 }
 
 DatabaseError::DatabaseError(const QSqlError& error, const QString& sql, Engine engine)
-    // QSQLITE reports SQLite's (possibly extended) result code as the native code;
+    // The file driver reports SQLite's extended result code as the native code;
     // the server's is an SQLSTATE, which is no such code.
     : DatabaseError(withStatement(error.text(), sql),
                     engine == Engine::File ? error.nativeErrorCode().toInt() & 0xff : 0) {
