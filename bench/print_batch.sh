@@ -4,7 +4,7 @@
 # it runs the floor: bench/pdf_floor drawing the same strings (read back from the
 # first page) with QPdfWriter and nothing else. A run of one card shows the cost of
 # the first card after exec.
-# Usage: [REPEAT=N] bench/print_batch.sh [BUILD_DIR] [GUESTS]
+# Usage: [REPEAT=N] [COUNT=1] bench/print_batch.sh [BUILD_DIR] [GUESTS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/common.sh
@@ -34,6 +34,32 @@ bench_run "floor: QPdfWriter alone" "$work/floor.pdf" "$floor" "$work/floor.pdf"
 GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864 \
     bench_run "floor, qingjian's heap limits" "$work/floor.pdf" \
     "$floor" "$work/floor.pdf" "$work/card.txt" "$work/guests.txt"
+
+# With COUNT=1, counts that a busy machine does not change (its wall times swing by a sixth
+# from one minute to the next): the instructions the whole process runs (valgrind's
+# callgrind) and its page faults and system calls, for qingjian and for the floor (with
+# qingjian's heap limits), side by side.
+if [ -n "${COUNT:-}" ]; then
+    command -v valgrind >/dev/null || { echo "COUNT needs valgrind: apt-get install valgrind" >&2; exit 1; }
+    command -v strace >/dev/null || { echo "COUNT needs strace: apt-get install strace" >&2; exit 1; }
+    command -v perf >/dev/null || { echo "COUNT needs perf: apt-get install linux-perf" >&2; exit 1; }
+    count_run() {
+        local label=$1
+        shift
+        local instructions faults calls
+        instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+            awk '/refs:/ { gsub(",", "", $NF); print $NF }')
+        # perf counts the faults taken; getrusage would also count the pages mapped ahead in one call.
+        faults=$(perf stat -x, -e page-faults -o "$work/faults" "$@" >/dev/null &&
+            awk -F, '$3 == "page-faults" { print $1 }' "$work/faults")
+        calls=$(strace -f -c -o "$work/calls" "$@" >/dev/null && awk '$NF == "total" { print $(NF-2) }' "$work/calls")
+        printf '%-44s %12d instructions %6d page faults %6d system calls\n' "$label" "$instructions" "$faults" "$calls"
+    }
+    count_run "count: qingjian print, $count guests" "${print[@]}" --guests "$work/guests.txt"
+    GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864 \
+        count_run "count: floor with the heap limits, $count guests" \
+        "$floor" "$work/floor.pdf" "$work/card.txt" "$work/guests.txt"
+fi
 
 # With REPEAT=N, a finer look: qingjian and the floor (with qingjian's heap limits) each
 # run N times, the two alternating,
