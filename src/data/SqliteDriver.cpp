@@ -26,12 +26,6 @@ QString fromUtf16(const void* text, int bytes) {
     return QString(static_cast<const QChar*>(text), bytes / qsizetype(sizeof(QChar)));
 }
 
-QSqlError sqliteError(sqlite3* db, const QString& what, QSqlError::ErrorType type, int code) {
-    const QString detail = db ? QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db)))
-                              : QString::fromUtf8(sqlite3_errstr(code));
-    return QSqlError(what, detail, type, QString::number(code));
-}
-
 // The type of a column as its declaration names it, or else as its value in the current row has it.
 QMetaType columnType(sqlite3_stmt* statement, int column, bool onRow) {
     if (const void* declared = sqlite3_column_decltype16(statement, column)) {
@@ -108,7 +102,6 @@ protected:
 private:
     sqlite3* connection() const;
     bool step();
-    QVariant value(int column) const;
 
     sqlite3_stmt* statement = nullptr;
     QSqlRecord columns;
@@ -199,35 +192,6 @@ public:
         return run("ROLLBACK", QStringLiteral("Unable to rollback transaction"));
     }
 
-    QStringList tables(QSql::TableType type) const override {
-        QStringList names;
-        if (!db)
-            return names;
-        QStringList kinds;
-        if (type & QSql::Tables)
-            kinds << QStringLiteral("'table'");
-        if (type & QSql::Views)
-            kinds << QStringLiteral("'view'");
-        if (!kinds.isEmpty()) {
-            const QString sql =
-                QStringLiteral("SELECT name FROM sqlite_master WHERE type IN (%1) AND name NOT "
-                               "LIKE 'sqlite\\_%' ESCAPE '\\'")
-                    .arg(kinds.join(u','));
-            for (const QStringList& found : rows(sql))
-                names << found.value(0);
-        }
-        if (type & QSql::SystemTables)
-            names << QStringLiteral("sqlite_master");
-        return names;
-    }
-
-    QSqlRecord record(const QString& table) const override {
-        QSqlRecord fields;
-        for (const QStringList& column : tableInfo(table))
-            fields.append(QSqlField(column.value(1), QMetaType::fromType<QString>(), table));
-        return fields;
-    }
-
     QSqlIndex primaryIndex(const QString& table) const override {
         QSqlIndex index(table);
         QList<std::pair<int, QString>> keys;
@@ -239,14 +203,6 @@ public:
         for (const auto& key : std::as_const(keys))
             index.append(QSqlField(key.second, QMetaType(), table));
         return index;
-    }
-
-    QString escapeIdentifier(const QString& identifier, IdentifierType type) const override {
-        if (identifier.isEmpty() || isIdentifierEscaped(identifier, type))
-            return identifier;
-        QString escaped = identifier;
-        escaped.replace(u'"', QStringLiteral("\"\""));
-        return u'"' + escaped + u'"';
     }
 
     QVariant handle() const override { return QVariant::fromValue(db); }
@@ -441,29 +397,6 @@ bool SqliteResult::reset(const QString& query) {
     return prepare(query) && exec();
 }
 
-QVariant SqliteResult::value(int column) const {
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return qlonglong(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT:
-        switch (numericalPrecisionPolicy()) {
-        case QSql::LowPrecisionInt32:
-            return sqlite3_column_int(statement, column);
-        case QSql::LowPrecisionInt64:
-            return qlonglong(sqlite3_column_int64(statement, column));
-        default:
-            return sqlite3_column_double(statement, column);
-        }
-    case SQLITE_NULL:
-        return QVariant(QMetaType::fromType<QString>());
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
-                          sqlite3_column_bytes(statement, column));
-    default:
-        return fromUtf16(sqlite3_column_text16(statement, column), sqlite3_column_bytes16(statement, column));
-    }
-}
-
 bool SqliteResult::fetch(int wanted) {
     if (!statement || !isActive() || !isSelect())
         return false;
@@ -479,7 +412,7 @@ bool SqliteResult::fetch(int wanted) {
     row.clear();
     row.reserve(count);
     for (int i = 0; i < count; ++i)
-        row.append(value(i));
+        row.append(sqliteColumnValue(statement, i, numericalPrecisionPolicy()));
     setAt(wanted);
     return true;
 }
@@ -542,4 +475,33 @@ QSqlDatabase addSqliteDatabase(const QString& name) {
 
 bool isSqliteDatabase(const QSqlDatabase& db) {
     return dynamic_cast<const SqliteDriver*>(db.driver()) != nullptr;
+}
+
+QSqlError sqliteError(sqlite3* db, const QString& what, QSqlError::ErrorType type, int code) {
+    const QString detail = db ? QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db)))
+                              : QString::fromUtf8(sqlite3_errstr(code));
+    return QSqlError(what, detail, type, QString::number(code));
+}
+
+QVariant sqliteColumnValue(sqlite3_stmt* statement, int column, QSql::NumericalPrecisionPolicy policy) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        switch (policy) {
+        case QSql::LowPrecisionInt32:
+            return sqlite3_column_int(statement, column);
+        case QSql::LowPrecisionInt64:
+            return qlonglong(sqlite3_column_int64(statement, column));
+        default:
+            return sqlite3_column_double(statement, column);
+        }
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+                          sqlite3_column_bytes(statement, column));
+    default:
+        return fromUtf16(sqlite3_column_text16(statement, column), sqlite3_column_bytes16(statement, column));
+    }
 }

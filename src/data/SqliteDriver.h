@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 // The program's database files are opened through a Qt SQL driver of our own on the system's
 // libsqlite3, which the program links anyway. Finding and loading Qt's SQLite plugin (a look through
@@ -16,3 +21,11 @@ QSqlDatabase addSqliteDatabase(const QString& name);
 
 // True when db runs on this driver.
 bool isSqliteDatabase(const QSqlDatabase& db);
+
+// A column of a statement's current row, as the driver gives it.
+QVariant sqliteColumnValue(sqlite3_stmt* statement, int column,
+                           QSql::NumericalPrecisionPolicy policy = QSql::LowPrecisionDouble);
+
+// A failure of SQLite as the driver reports it: `what` (the driver's text), SQLite's message for the
+// connection and its result code as the native code.
+QSqlError sqliteError(sqlite3* db, const QString& what, QSqlError::ErrorType type, int code);

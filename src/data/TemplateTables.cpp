@@ -2,6 +2,7 @@
 
 #include "Query.h"
 #include "SqlDialect.h"
+#include "SqliteDriver.h"
 #include "TDM.h"
 #include "TemplateLimits.h"
 #include "TemplateVersion.h"
@@ -202,29 +203,9 @@ template <typename Field> TemplateItemRow itemRow(Field field) {
     return item;
 }
 
-// A column of the current row as the SQLite driver gives it (a null as no value).
-QVariant sqliteValue(sqlite3_stmt* statement, int column) {
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return qlonglong(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(statement, column);
-    case SQLITE_NULL:
-        return QVariant();
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
-                          sqlite3_column_bytes(statement, column));
-    default:
-        return QString(static_cast<const QChar*>(sqlite3_column_text16(statement, column)),
-                       sqlite3_column_bytes16(statement, column) / qsizetype(sizeof(QChar)));
-    }
-}
-
 // A failure of SQLite in the shape the driver gives it, so that it reads and counts as one.
 [[noreturn]] void failOnFile(sqlite3* handle, int status, const QString& what, const QString& sql) {
-    throw DatabaseError(QSqlError(what, QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::StatementError,
-                                  QString::number(status)),
-                        sql);
+    throw DatabaseError(sqliteError(handle, what, QSqlError::StatementError, status), sql);
 }
 
 // The item rows a statement selects, its columns at `place`, read straight from the
@@ -242,7 +223,7 @@ std::vector<TemplateItemRow> readItemsFromFile(sqlite3* handle, const QString& s
     int status = SQLITE_OK;
     while ((status = sqlite3_step(prepared)) == SQLITE_ROW) {
         items.push_back(itemRow([&](ItemColumn column) {
-            return place[column] < 0 ? QVariant() : sqliteValue(prepared, place[column]);
+            return place[column] < 0 ? QVariant() : sqliteColumnValue(prepared, place[column]);
         }));
     }
     if (status != SQLITE_DONE)
