@@ -7,11 +7,13 @@
 #include "Program.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,16 @@ qint64 nowNs() {
 
 double msSince(qint64 start) {
     return double(nowNs() - start) / 1e6;
+}
+
+// Paints a window that has run its start-up step. The step may run before the system has
+// shown the window (exposed it); a repaint then does nothing, and the first paint would
+// fall into whatever comes next. So the window is waited for (5 s at most), then painted.
+void paintOnceShown(QWidget* window) {
+    const QDeadlineTimer deadline(5000);
+    while (window->windowHandle() && !window->windowHandle()->isExposed() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    window->repaint();
 }
 
 QWidget* topLevel(const char* name) {
@@ -63,7 +75,7 @@ private:
     void mainReady() {
         QWidget* window = topLevel("frmMain");
         if (window)
-            window->repaint();
+            paintOnceShown(window);
         std::printf("main window ready: %.1f ms\n", msSince(start));
         if (!window || qEnvironmentVariableIntValue("QJ_BENCH_DESIGNER") != 1) {
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -78,7 +90,7 @@ private:
     void designerReady() {
         QWidget* designer = topLevel("frmModDesign");
         if (designer)
-            designer->repaint();
+            paintOnceShown(designer);
         std::printf("designer ready: %.1f ms after the press\n", msSince(pressed));
         std::fflush(stdout);
         if (designer)
