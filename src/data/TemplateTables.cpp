@@ -208,20 +208,38 @@ template <typename Field> TemplateItemRow itemRow(Field field) {
     throw DatabaseError(sqliteError(handle, what, QSqlError::StatementError, status), sql);
 }
 
-// The item rows a statement selects, its columns at `place`, read straight from the
-// database file: through QSqlQuery a card of 100,000 items spent most of its time
-// keeping a value object of every column of every row.
+// The item rows a statement selects, read straight from the database file: through
+// QSqlQuery a card of 100,000 items spent most of its time keeping a value object of
+// every column of every row. Each column is read from its place among the statement's
+// columns, `place`; with none given, the columns are found by their names, and a
+// column the statement lacks is an error at its first row, as through a Query.
 std::vector<TemplateItemRow> readItemsFromFile(sqlite3* handle, const QString& sql,
-                                               const int (&place)[ItemColumnCount]) {
+                                               const int (*given)[ItemColumnCount] = nullptr) {
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* prepared = nullptr;
     if (const int status = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &prepared, nullptr);
         status != SQLITE_OK)
         failOnFile(handle, status, QStringLiteral("Unable to execute statement"), sql);
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, &sqlite3_finalize);
+    int place[ItemColumnCount];
+    QString missing;
+    if (given) {
+        std::copy(std::begin(*given), std::end(*given), std::begin(place));
+    } else {
+        QStringList names;
+        for (int i = 0; i < sqlite3_column_count(prepared); ++i)
+            names << QString::fromUtf8(sqlite3_column_name(prepared, i));
+        for (int column = ItemColumnCount; column-- > 0;) {
+            place[column] = int(names.indexOf(ItemColumnNames[column]));
+            if (place[column] < 0)
+                missing = ItemColumnNames[column];
+        }
+    }
     std::vector<TemplateItemRow> items;
     int status = SQLITE_OK;
     while ((status = sqlite3_step(prepared)) == SQLITE_ROW) {
+        if (!missing.isEmpty())
+            throw DatabaseError(QStringLiteral("field not found: ") + missing, sql);
         items.push_back(itemRow([&](ItemColumn column) {
             return place[column] < 0 ? QVariant() : sqliteColumnValue(prepared, place[column]);
         }));
@@ -380,8 +398,11 @@ void TemplateTables::appendItem(int TabID, const TemplateItemRow& item, int iTyp
 }
 
 std::vector<TemplateItemRow> TemplateTables::readItems(int TabID) const {
+    const QString sql = QStringLiteral("select * from ModItems where tabid=%1 order by id").arg(TabID);
+    if (sqlite3* handle = sqliteHandle(queryDatabase(connection)))
+        return readItemsFromFile(handle, sql);
     Query query(connection);
-    query.Open(QStringLiteral("select * from ModItems where tabid=%1 order by id").arg(TabID));
+    query.Open(sql);
     std::vector<TemplateItemRow> items;
     items.reserve(std::size_t(query.RecordCount()));
     for (query.First(); !query.Eof(); query.Next())
@@ -406,7 +427,7 @@ std::vector<TemplateItemRow> TemplateTables::readPrintItems(int TabID) const {
                             .arg(names.join(QLatin1Char(',')))
                             .arg(TabID);
     if (sqlite3* handle = sqliteHandle(queryDatabase(connection)))
-        return readItemsFromFile(handle, sql, place);
+        return readItemsFromFile(handle, sql, &place);
     Query query(connection);
     query.Open(sql);
     std::vector<TemplateItemRow> items;
