@@ -8,10 +8,12 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QStringList>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace DatabaseReason {
 
@@ -401,15 +403,19 @@ bool recordMatches(const QString& recordPath, const FileFacts& facts) {
 // under another name and renamed into place, not synced to the disk (a record lost in a crash costs one
 // more check, nothing else). A failure (a read-only folder) leaves the check to every start.
 void writeRecord(const QString& recordPath, const FileFacts& facts) {
-    const QString temporary = recordPath + QStringLiteral(".part");
-    QFile file(temporary);
+    const QByteArray temporary = QFile::encodeName(recordPath + QStringLiteral(".part"));
+    // Whatever has the temporary name (a FIFO would block the open, a link lead elsewhere) is
+    // removed, and the file made anew, never opened where it stands.
+    ::unlink(temporary.constData());
+    const int handle =
+        ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (handle < 0)
+        return;
     const QByteArray text = facts.text();
-    const bool written =
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
-    file.close();
-    if (!written ||
-        ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(recordPath).constData()) != 0)
-        QFile::remove(temporary);
+    const bool written = ::write(handle, text.constData(), std::size_t(text.size())) == text.size();
+    ::close(handle);
+    if (!written || ::rename(temporary.constData(), QFile::encodeName(recordPath).constData()) != 0)
+        ::unlink(temporary.constData());
 }
 
 // A journal or write-ahead log beside the database holds pages the file itself does not show yet.
@@ -449,8 +455,7 @@ void checkDatabase(const QSqlDatabase& db, bool writing, DamageCheck damage) {
         if (!before || !recordMatches(record, *before)) {
             checkForDamage(query);
             // Recorded only when the file did not change while it was checked.
-            if (damage == DamageCheck::OncePerChange && before && factsOf(path) == before &&
-                !pendingPagesBeside(path))
+            if (before && factsOf(path) == before && !pendingPagesBeside(path))
                 writeRecord(record, *before);
         }
     }

@@ -64,10 +64,10 @@ QStringList columnNames(const QSqlDatabase& db, const QString& table);
 // check. Any change of the file (a write of ours included) brings the check back. A
 // record is trusted only when the file's times are older than the record itself: a
 // file system's clock moves in steps, and a change in the step of the check would
-// leave the times as they were. UnlessRecorded skips the check the same way but never
-// writes a record (a database opened read-only). Where no record can be written (a
-// read-only folder) the file is checked every time.
-enum class DamageCheck { Always, UnlessRecorded, OncePerChange };
+// leave the times as they were. The record is no part of the database: a database
+// opened read-only (the print command) leaves one too. Where no record can be written
+// (a read-only folder) the file is checked every time.
+enum class DamageCheck { Always, OncePerChange };
 
 // Checks that the connection holds a template database this program can read:
 // undamaged (PRAGMA quick_check, in the file), of no newer schema, with the

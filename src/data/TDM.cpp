@@ -215,8 +215,7 @@ QString TDM::openFileDatabase(const QString& path) {
         if (!raw || !registerDialectFunctions(raw))
             throw DatabaseError("cannot register the SQL functions");
         readOnly = readOnly || sqlite3_db_readonly(raw, "main") == 1;
-        // A database opened read-only leaves no record of its check beside it.
-        checkDatabase(db, false, readOnly ? DamageCheck::UnlessRecorded : DamageCheck::OncePerChange);
+        checkDatabase(db, false, DamageCheck::OncePerChange);
         sqlite3_busy_timeout(raw, BusyTimeoutMs);
         if (!readOnly)
             migrateSchema(db);

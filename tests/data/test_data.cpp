@@ -293,6 +293,10 @@ void TestData::damageCheckOncePerChange_data() {
     QTest::addColumn<int>("checks");     // damage checks the second start runs
     QTest::addColumn<QString>("reason"); // why the second start refuses the file; empty: it connects
     QTest::newRow("unchanged") << "none" << 0 << "";
+    // The print command opens the database only to read it, and records its check all the same.
+    QTest::newRow("unchanged, the first start only reading") << "none, read-only first" << 0 << "";
+    // A FIFO would block the writing of the record, and the start with it.
+    QTest::newRow("unchanged, a FIFO where the record is written") << "none, FIFO first" << 0 << "";
     QTest::newRow("a page damaged") << "page" << 1 << "数据库文件已损坏";
     // Same size, same inode, modification time put back: only the change time tells.
     QTest::newRow("a page damaged, time put back") << "page, time back" << 1 << "数据库文件已损坏";
@@ -321,10 +325,14 @@ void TestData::damageCheckOncePerChange() {
     };
     while (changeTime(folder.file("probe")) <= changeTime(path))
         folder.writeFile("probe", "a file written now");
+    if (change == "none, FIFO first")
+        QCOMPARE(::mkfifo(QFile::encodeName(record + ".part").constData(), 0644), 0);
     const int before = damageChecksRun();
     {
         TestDataModule module;
+        module.dm.setOpenReadOnly(change == "none, read-only first");
         QVERIFY(module.connect(folder));
+        QCOMPARE(DM->ReadOnly(), change == "none, read-only first");
     }
     QCOMPARE(damageChecksRun() - before, 1);
     QVERIFY(QFileInfo(record).isFile());
@@ -435,7 +443,10 @@ void TestData::readOnlyDatabaseStillReads() {
     }
     QVERIFY_THROWS_EXCEPTION(DatabaseError, Transaction());
     QCOMPARE(folder.readFile("Tolvane.dll"), before);
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), filesBefore); // no journal left behind
+    // No journal left behind; the record of the damage check beside the file is no part of the database.
+    QStringList filesAfter = QDir(folder.path()).entryList(QDir::Files);
+    filesAfter.removeOne("Tolvane.dll" + DamageCheckRecordSuffix);
+    QCOMPARE(filesAfter, filesBefore);
     QCOMPARE(OtherConnection(path).value("pragma user_version").toInt(), version);
 }
 
