@@ -4,7 +4,7 @@
 # it runs the floor: bench/pdf_floor drawing the same strings (read back from the
 # first page) with QPdfWriter and nothing else. A run of one card shows the cost of
 # the first card after exec.
-# Usage: [REPEAT=N] [COUNT=1] bench/print_batch.sh [BUILD_DIR] [GUESTS]
+# Usage: [REPEAT=N] [PAIRS=N] [COUNT=1] bench/print_batch.sh [BUILD_DIR] [GUESTS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/common.sh
@@ -72,4 +72,39 @@ if [ -n "${REPEAT:-}" ] && command -v perf >/dev/null; then
             perf stat -r "$REPEAT" "$floor" "$work/floor.pdf" "$work/card.txt" "$work/guests.txt" 2>&1 >/dev/null |
             awk -v r="$round" '/elapsed/ { printf "round %s floor with the heap limits, %s guests: %.1f ms ± %.1f\n", r, '"$count"', $1 * 1000, $3 * 1000 }'
     done
+fi
+
+# With PAIRS=N, pairs: qingjian and the floor (with qingjian's heap limits) run N times
+# each in turns, both pinned to the same processor, each run timed on its own (perf's
+# duration_time). A busy machine changes its speed from one second to the next; the
+# two runs of a pair see the same speed, so the median of the pairs' ratios is the
+# steadiest comparison. Tells the median times and that ratio with its quartiles.
+if [ -n "${PAIRS:-}" ]; then
+    command -v perf >/dev/null || { echo "PAIRS needs perf: apt-get install linux-perf" >&2; exit 1; }
+    cpu=$(($(nproc) - 1))
+    timed() {
+        taskset -c "$cpu" perf stat -x, -e duration_time -o "$work/pair" "$@" >/dev/null 2>&1
+        awk -F, '$3 == "duration_time" { print $1 / 1e6 }' "$work/pair"
+    }
+    run_floor() {
+        GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864 \
+            timed "$floor" "$work/floor.pdf" "$work/card.txt" "$work/guests.txt"
+    }
+    # Each goes first in every other pair.
+    for pair in $(seq 1 "$PAIRS"); do
+        if [ $((pair % 2)) -eq 1 ]; then
+            ours=$(timed "${print[@]}" --guests "$work/guests.txt")
+            theirs=$(run_floor)
+        else
+            theirs=$(run_floor)
+            ours=$(timed "${print[@]}" --guests "$work/guests.txt")
+        fi
+        echo "$ours $theirs"
+    done > "$work/pairs"
+    median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+    quartile() { sort -g | awk -v q="$1" '{ v[NR] = $1 } END { i = int(q * (NR - 1)) + 1; print v[i] }'; }
+    printf 'pairs (%s, pinned to processor %s): qingjian %.1f ms, floor %.1f ms (medians); ratio of each pair: median %.3f, quartiles %.3f–%.3f\n' \
+        "$PAIRS" "$cpu" "$(awk '{ print $1 }' "$work/pairs" | median)" "$(awk '{ print $2 }' "$work/pairs" | median)" \
+        "$(awk '{ print $1 / $2 }' "$work/pairs" | median)" "$(awk '{ print $1 / $2 }' "$work/pairs" | quartile 0.25)" \
+        "$(awk '{ print $1 / $2 }' "$work/pairs" | quartile 0.75)"
 fi
