@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "Calibration.h"
+#include "CalibrationRecord.h"
 #include "CupsPrinter.h"
 #include "Dialogs.h"
 #include "PrintCommand.h"
@@ -64,12 +65,28 @@ std::unique_ptr<PrintDevice> chosenPrinter(const std::optional<QString>& pdf, co
     return system;
 }
 
-// Stores the new offsets and zoom over the version of the row that was read.
-void storeSettings(const TemplateRow& row, const PrintSettings& settings) {
-    Transaction transaction;
-    claimTemplateVersion(row.TabID, row.Version);
-    TemplateTables().writePrintPosition(row.TabID, settings.Left, settings.Top, settings.Zoom, transaction);
-    transaction.commit();
+// The sheet of the template that a measurement may be worked out from: the last one printed, not used
+// yet, printed at the version the template is at now. Throws UsageError otherwise.
+CalibrationSheetRecord measurableSheet(const TemplateRow& row) {
+    const std::optional<CalibrationSheetRecord> sheet =
+        readCalibrationSheet(SystemInfomation.AppPath, row.TabID);
+    if (!sheet)
+        throw UsageError{
+            QStringLiteral("模板“%1”还没有打印过校准纸，请先用 --sheet 打印一张，再量出它上面的十字。")
+                .arg(row.Title)};
+    if (sheet->Used)
+        throw UsageError{QStringLiteral("模板“%1”最后一张校准纸的测量结果已经保存过了，不能再用一次；"
+                                        "请用 --sheet 重新打印一张校准纸。")
+                             .arg(row.Title)};
+    if (sheet->Version != row.Version)
+        throw UsageError{
+            QStringLiteral(
+                "模板“%1”在打印校准纸之后被修改过%2，这张校准纸已不能用（纸上是版本 %3，模板现为版本 %4）；"
+                "请用 --sheet 重新打印一张校准纸。")
+                .arg(row.Title, TemplateChanged(readTemplateVersion(row.TabID)).writer())
+                .arg(sheet->Version)
+                .arg(row.Version)};
+    return *sheet;
 }
 
 } // namespace
@@ -81,13 +98,17 @@ QString calibrateCommandUsage() {
         "  Finds the template's print offsets and zoom on one sheet of plain paper of the card's size.\n"
         "  --sheet prints the sheet with the template's offsets and zoom: cross A belongs 20 mm right of\n"
         "  and below the paper's top-left corner, cross B 20 mm left of and above its bottom-right corner,\n"
-        "  and millimetre scales run along the top and left edges.\n"
+        "  millimetre scales run along the top and left edges, and a line names the offsets, zoom and\n"
+        "  template version it is printed with. The program folder's Calibration.json keeps them, for\n"
+        "  the template's last sheet.\n"
         "  --measured takes where the centres of A and B landed, in millimetres from the paper's left and\n"
-        "  top edges, works out the offsets and zoom that put them where they belong, stores them in the\n"
-        "  template and prints the old and new values and the error left.\n"
+        "  top edges, works out from the sheet's values the offsets and the zoom (one decimal) that put\n"
+        "  them where they belong, stores them in the template and prints the old and new values and the\n"
+        "  error left. A sheet is measured once, and only while the template is as it was printed.\n"
         "  Exit status: 0 when done, 1 when printing or storing failed, 2 when the command was wrong\n"
         "  (a window holds the program folder, unknown template or printer, numbers that cannot be a\n"
-        "  sheet's): nothing is printed or stored then.");
+        "  sheet's, no sheet printed for the template, its sheet already measured or the template\n"
+        "  changed since it was printed): nothing is printed or stored then.");
 }
 
 int runCalibrateCommand(const QStringList& arguments) {
@@ -159,8 +180,11 @@ int runCalibrateCommand(const QStringList& arguments) {
                               parser.value(printerOption), values.cardSizeMm);
             try {
                 printer->CheckReady();
+                // Kept before it prints: a measurement of it is then worked out from its values.
+                recordCalibrationSheet(SystemInfomation.AppPath, row.TabID,
+                                       calibrationSheetRecord(placement, row.Version));
                 printCalibrationSheet(*printer, row.HV ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      placement);
+                                      placement, row.Version);
                 // Done once the printing system holds the job.
                 printer->ConfirmJobs();
                 if (auto* file = dynamic_cast<PdfFilePrinter*>(printer.get()))
@@ -174,19 +198,33 @@ int runCalibrateCommand(const QStringList& arguments) {
             return 0;
         }
 
+        CalibrationSheetRecord sheetRecord = measurableSheet(row);
+        const CardPlacement printed = placementOf(sheetRecord);
         QString problem;
-        const std::optional<Calibration> result = calibrateSheet(placement, measured, &problem);
+        const std::optional<Calibration> result = calibrateSheet(printed, measured, &problem);
         if (!result)
             throw UsageError{problem};
         try {
-            storeSettings(row, result->settings);
+            storeCalibration(row.TabID, sheetRecord.Version, result->settings);
         } catch (const TemplateChanged& changed) {
             say(stderr, QStringLiteral("qingjian calibrate: nothing stored: the template \"%1\" was changed "
-                                       "meanwhile%2; run the command again")
+                                       "meanwhile%2; print a new sheet")
                             .arg(title, changed.writer()));
             return 1;
         }
-        say(stdout, calibrationReport(printSettingsOf(placement), *result));
+        say(stdout, calibrationReport(printSettingsOf(printed), *result));
+        // After the values are stored: should this fail, the template's new version still refuses the
+        // sheet a second time.
+        sheetRecord.Used = true;
+        try {
+            recordCalibrationSheet(SystemInfomation.AppPath, row.TabID, sheetRecord);
+        } catch (const std::exception& error) {
+            say(stderr,
+                QStringLiteral("qingjian calibrate: the new values are stored, but the sheet could not be "
+                               "marked as measured: ") +
+                    QString::fromUtf8(error.what()));
+            return 1;
+        }
         return 0;
     } catch (const UsageError& error) {
         say(stderr, QStringLiteral("qingjian calibrate: ") + error.message);

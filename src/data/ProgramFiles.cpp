@@ -1,6 +1,7 @@
 #include "ProgramFiles.h"
 
 #include "AppState.h"
+#include "CalibrationRecord.h"
 #include "GuestRecordFile.h"
 #include "ProductConfig.h"
 #include "Schema.h"
@@ -24,7 +25,8 @@ QStringList programOwnEntries() {
             database + QStringLiteral("-shm"), database + DamageCheckRecordSuffix,
             database + DamageCheckRecordSuffix + QStringLiteral(".part"), SettingFileName, GuestListFileName,
             GuestListKeptCopyName, GuestRecordFileName, ProductConfigFileName, SpoolerFileName,
-            RegistryFileName, InstanceLockFileName, FontFolderName, PictureFolderName};
+            RegistryFileName, CalibrationRecordFileName, InstanceLockFileName, FontFolderName,
+            PictureFolderName};
 }
 
 QString resolvedPath(const QString& path) {

@@ -119,7 +119,7 @@ TActiveTemplate TemplateRow::opened() const {
     active.TabID = TabID;
     active.Left = int(std::nearbyint(Left));
     active.Top = int(std::nearbyint(Top));
-    active.Zoom = std::nearbyint(Zoom);
+    active.Zoom = Zoom;
     active.sDefPrinter = sDefPrinter;
     active.HV = HV;
     active.CardSizeMm = QSizeF(Width, Height);
@@ -363,7 +363,7 @@ void TemplateTables::writeTemplate(int TabID, const TemplateRowChange& change,
     row.Post();
 }
 
-void TemplateTables::writePrintPosition(int TabID, int left, int top, int zoom,
+void TemplateTables::writePrintPosition(int TabID, int left, int top, double zoom,
                                         const Transaction& transaction) const {
     TemplateRowChange change;
     change.Left = left;

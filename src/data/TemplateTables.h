@@ -61,8 +61,8 @@ struct TemplateRow {
 
     // The checked print values. Throws PrintValueError with PrintProblem.
     TemplatePrintValues printValues() const;
-    // The template as a window opens it: the offsets rounded half to even, the zoom
-    // rounded to a whole number.
+    // The template as a window opens it: the offsets rounded half to even, the zoom as
+    // stored (a calibration stores it with a decimal, and every print honours it).
     TActiveTemplate opened() const;
 };
 
@@ -142,10 +142,10 @@ public:
     // open transaction (the caller claims the row's version). Throws DatabaseError
     // when there is no such row or it cannot be written.
     void writeTemplate(int TabID, const TemplateRowChange& change, const Transaction& transaction) const;
-    // Writes template TabID's offsets and zoom inside the caller's open transaction, the
-    // one that claimed its version. Throws DatabaseError when there is no such row or it
+    // Writes template TabID's offsets and zoom (a decimal) inside the caller's open transaction,
+    // the one that claimed its version. Throws DatabaseError when there is no such row or it
     // cannot be written.
-    void writePrintPosition(int TabID, int left, int top, int zoom, const Transaction& transaction) const;
+    void writePrintPosition(int TabID, int left, int top, double zoom, const Transaction& transaction) const;
 
     // ModItems.
     // Every item of template TabID, hidden ones included, in ascending id order.

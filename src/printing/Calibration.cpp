@@ -1,8 +1,11 @@
 #include "Calibration.h"
 
 #include "Printer.h"
+#include "Query.h"
 #include "TEmbedPrintEdit.h"
 #include "TemplateLimits.h"
+#include "TemplateTables.h"
+#include "TemplateVersion.h"
 
 #include <QLineF>
 #include <cmath>
@@ -23,6 +26,11 @@ void tell(QString* problem, const QString& text) {
 double zoomOfUnit(double unitMm, double screenDpi) {
     constexpr double mmPerInch = 25.4;
     return printUnitMm(0, screenDpi) * mmPerInch / unitMm - mmPerInch;
+}
+
+// A zoom as it is stored and shown: one decimal.
+double oneDecimal(double zoom) {
+    return std::nearbyint(zoom * 10) / 10;
 }
 
 } // namespace
@@ -73,19 +81,23 @@ std::optional<Calibration> calibrate(const CalibrationSheet& sheet, const PrintS
 
     // The unit that puts the crosses as far apart as they belong, on this printer.
     const double wantedUnit = QLineF(sheet.A.wanted, sheet.B.wanted).length() / unitsDistance / scale;
-    const double zoom = std::nearbyint(zoomOfUnit(wantedUnit, screenDpi));
+    const double zoom = oneDecimal(zoomOfUnit(wantedUnit, screenDpi));
     if (!std::isfinite(zoom) || zoom < MinPrintZoom || zoom > MaxPrintZoom) {
         tell(problem, QStringLiteral("算出的缩放参数超出了允许的范围（%1 至 %2）。请重新测量。")
                           .arg(MinPrintZoom)
                           .arg(MaxPrintZoom));
         return std::nullopt;
     }
+    // The offsets that put the point midway between the crosses, the card's centre, where it
+    // belongs: the scale the zoom leaves then errs as much at A as at B, the other way.
     const double unit = printUnitMm(zoom, screenDpi);
-    const auto offset = [&](double wanted, double shiftOf, double textShift, int units) {
+    const QPointF wantedMiddle = (sheet.A.wanted + sheet.B.wanted) / 2;
+    const QPointF unitsMiddle = QPointF(sheet.A.units + sheet.B.units) / 2;
+    const auto offset = [&](double wanted, double shiftOf, double textShift, double units) {
         return std::nearbyint(((wanted - shiftOf) / scale - textShift) / unit - units);
     };
-    const double left = offset(sheet.A.wanted.x(), shift.x(), sheet.textShiftMm.x(), sheet.A.units.x());
-    const double top = offset(sheet.A.wanted.y(), shift.y(), sheet.textShiftMm.y(), sheet.A.units.y());
+    const double left = offset(wantedMiddle.x(), shift.x(), sheet.textShiftMm.x(), unitsMiddle.x());
+    const double top = offset(wantedMiddle.y(), shift.y(), sheet.textShiftMm.y(), unitsMiddle.y());
     if (std::abs(left) > MaxPrintOffset || std::abs(top) > MaxPrintOffset) {
         tell(problem,
              QStringLiteral("算出的打印偏移超出了允许的范围（±%1）。请重新测量。").arg(MaxPrintOffset));
@@ -93,7 +105,7 @@ std::optional<Calibration> calibrate(const CalibrationSheet& sheet, const PrintS
     }
 
     Calibration result;
-    result.settings = {int(left), int(top), int(zoom)};
+    result.settings = {int(left), int(top), zoom};
     result.errorA =
         calibrationLanding(sheet.A, sheet, result.settings, screenDpi, scale, shift) - sheet.A.wanted;
     result.errorB =
@@ -104,26 +116,38 @@ std::optional<Calibration> calibrate(const CalibrationSheet& sheet, const PrintS
 }
 
 CalibrationSheet calibrationSheetFor(const CardPlacement& placement) {
-    return calibrationSheet(placement.CardSizeMm, printSettingsOf(placement).Zoom, ScreenLogicalDpi(),
+    return calibrationSheet(placement.CardSizeMm, placement.Zoom, ScreenLogicalDpi(),
                             QPointF(TextIndentMm(), 0));
 }
 
 PrintSettings printSettingsOf(const CardPlacement& placement) {
-    return {placement.Left, placement.Top, int(std::nearbyint(placement.Zoom))};
+    return {placement.Left, placement.Top, placement.Zoom};
+}
+
+CalibrationSheetRecord calibrationSheetRecord(const CardPlacement& placement, qint64 version) {
+    return {placement.Left, placement.Top, placement.Zoom, placement.CardSizeMm, version, false};
+}
+
+CardPlacement placementOf(const CalibrationSheetRecord& sheet) {
+    return {sheet.Left, sheet.Top, sheet.Zoom, sheet.CardSizeMm};
 }
 
 void printCalibrationSheet(PrintDevice& printer, QPageLayout::Orientation orientation,
-                           const CardPlacement& placement) {
+                           const CardPlacement& placement, qint64 version) {
     const CalibrationSheet sheet = calibrationSheetFor(placement);
-    CardPlacement printed = placement;
-    printed.Zoom = printSettingsOf(placement).Zoom;
     const QString margin = QString::number(CalibrationMarginMm);
     const QList<SheetCross> crosses{{sheet.A.units, QStringLiteral("A"),
                                      QStringLiteral("A：距纸左边%1毫米、上边%1毫米").arg(margin), false},
                                     {sheet.B.units, QStringLiteral("B"),
                                      QStringLiteral("B：距纸右边%1毫米、下边%1毫米").arg(margin), true}};
-    PrintCalibrationSheet(printer, orientation, printed, crosses,
-                          QStringLiteral("请量出十字A、B的中心到纸左边和上边的距离（毫米）"));
+    // What the measurements of this sheet are worked out from, for the user to compare.
+    const QString values = QStringLiteral("打印参数：左 %1 上 %2 缩放 %3 版本 %4")
+                               .arg(placement.Left)
+                               .arg(placement.Top)
+                               .arg(QString::number(placement.Zoom))
+                               .arg(version);
+    PrintCalibrationSheet(printer, orientation, placement, crosses,
+                          QStringLiteral("请量出十字A、B的中心到纸左边和上边的距离（毫米）\n") + values);
 }
 
 std::optional<Calibration> calibrateSheet(const CardPlacement& placement, const double (&measured)[4],
@@ -133,12 +157,20 @@ std::optional<Calibration> calibrateSheet(const CardPlacement& placement, const 
                      problem);
 }
 
+qint64 storeCalibration(int TabID, qint64 sheetVersion, const PrintSettings& settings) {
+    Transaction transaction;
+    const qint64 stored = claimTemplateVersion(TabID, sheetVersion);
+    TemplateTables().writePrintPosition(TabID, settings.Left, settings.Top, settings.Zoom, transaction);
+    transaction.commit();
+    return stored;
+}
+
 QString calibrationReport(const PrintSettings& old, const Calibration& result) {
     const auto settings = [](const PrintSettings& values) {
         return QStringLiteral("左右偏移 %1，上下偏移 %2，缩放参数 %3")
             .arg(values.Left)
             .arg(values.Top)
-            .arg(values.Zoom);
+            .arg(QString::number(values.Zoom));
     };
     const auto error = [](QPointF mm) {
         return QStringLiteral("(%1, %2)").arg(mm.x(), 0, 'f', 2).arg(mm.y(), 0, 'f', 2);
@@ -150,8 +182,9 @@ QString calibrationReport(const PrintSettings& old, const Calibration& result) {
     // Less than this is not worth a word: a tenth of a millimetre over 200.
     constexpr double negligibleScale = 0.0005;
     if (std::abs(result.scaleLeft) >= negligibleScale)
-        lines << QStringLiteral("缩放参数只能是整数，文字之间的距离仍会%1约 %2%。")
+        lines << QStringLiteral(
+                     "缩放参数只取一位小数，文字之间的距离仍会%1约 %2%，误差平分在请柬中心的两边。")
                      .arg(result.scaleLeft > 0 ? QStringLiteral("偏大") : QStringLiteral("偏小"))
-                     .arg(std::abs(result.scaleLeft) * 100, 0, 'f', 1);
+                     .arg(std::abs(result.scaleLeft) * 100, 0, 'f', 2);
     return lines.join(QLatin1Char('\n'));
 }

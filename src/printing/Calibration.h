@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CalibrationRecord.h"
+
 #include <QPageLayout>
 #include <QPoint>
 #include <QPointF>
@@ -18,15 +20,19 @@
 // + a millimetres, u being the print unit at the zoom, c the renderer's own shift
 // of texts to the right (two average widths, nothing downwards), s and a what the
 // sheet measures.
+//
+// The zoom is worked out to one decimal and the offsets to whole units, and what they cannot
+// make exact is spread evenly over both crosses, around the card's centre.
 
 // How far the crosses lie inside the card's corners, in millimetres.
 inline constexpr double CalibrationMarginMm = 20.0;
 
-// The print values of a template as the wizard stores them.
+// The print values of a template: whole-number offsets, and a zoom that a calibration works
+// out to one decimal.
 struct PrintSettings {
     int Left = 0;
     int Top = 0;
-    int Zoom = 0;
+    double Zoom = 0.0;
 };
 
 struct CalibrationCross {
@@ -48,7 +54,8 @@ CalibrationSheet calibrationSheet(QSizeF cardMm, double zoom, double screenDpi, 
 struct Calibration {
     PrintSettings settings;
     // Where the crosses' centres will land with the new settings, less where they
-    // belong, in millimetres: what the whole-number offsets and zoom leave.
+    // belong, in millimetres: what the whole-number offsets and the zoom's one decimal
+    // leave, about as much at A as at B.
     QPointF errorA;
     QPointF errorB;
     // The printer's scale as measured (1 = exact) and what is left of it with the
@@ -79,12 +86,18 @@ struct CardPlacement;
 CalibrationSheet calibrationSheetFor(const CardPlacement& placement);
 
 // Prints the sheet of the placement on the printer: the crosses with the placement's
-// offsets and zoom, their captions and the millimetre scales. Throws PrintError.
+// offsets and zoom, their captions, the millimetre scales, and a line with the offsets,
+// the zoom and the template's version the sheet is printed with. Throws PrintError.
 void printCalibrationSheet(PrintDevice& printer, QPageLayout::Orientation orientation,
-                           const CardPlacement& placement);
+                           const CardPlacement& placement, qint64 version);
 
-// The print values as a card prints with them: the zoom rounded as it is stored.
+// The print values a card prints with at the placement.
 PrintSettings printSettingsOf(const CardPlacement& placement);
+
+// The record of a sheet printed with the placement while the template was at version,
+// and the placement a recorded sheet was printed with.
+CalibrationSheetRecord calibrationSheetRecord(const CardPlacement& placement, qint64 version);
+CardPlacement placementOf(const CalibrationSheetRecord& sheet);
 
 // Works out new settings from the four measurements (XA, YA, XB, YB, millimetres
 // from the paper's left and top edges) of the sheet printed with the placement.
@@ -92,8 +105,13 @@ PrintSettings printSettingsOf(const CardPlacement& placement);
 std::optional<Calibration> calibrateSheet(const CardPlacement& placement, const double (&measured)[4],
                                           QString* problem);
 
+// Stores settings as template TabID's offsets and zoom in one transaction, over the version
+// its sheet was printed at, and returns the template's new version. Throws TemplateChanged
+// when the template was written since, DatabaseError when it cannot be written.
+qint64 storeCalibration(int TabID, qint64 sheetVersion, const PrintSettings& settings);
+
 // The old and new settings, what error is left at the crosses in millimetres, and a
-// scale error the whole-number zoom leaves, in the user's words, one per line.
+// scale error the zoom's one decimal leaves, in the user's words, one per line.
 QString calibrationReport(const PrintSettings& old, const Calibration& result);
 
 // One print unit at the zoom, in millimetres: what one step of the offset boxes moves

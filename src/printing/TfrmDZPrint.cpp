@@ -675,6 +675,11 @@ void TfrmDZPrint::ShowOffsetStep() {
 }
 
 bool TfrmDZPrint::CalibratePrintPosition() {
+    // The measurement is stored over the version the sheet was printed at.
+    if (!rowLoaded) {
+        DM->ShowMessageBox(TemplateNotFoundText + QString::number(TemplateID), 0);
+        return false;
+    }
     const std::optional<CardPlacement> onScreen = placementToPrint();
     if (!onScreen)
         return false;
@@ -684,8 +689,18 @@ bool TfrmDZPrint::CalibratePrintPosition() {
         DM->ShowMessageBox(CalibrateNoPrinterText, 0);
         return false;
     }
-    withChosenPrinter(
-        [&](PrintDevice& printer) { printCalibrationSheet(printer, orientationOnScreen(), placement); });
+    // Kept as the template's last sheet, so that `qingjian calibrate --measured` works from the values
+    // on screen too when the question below is cancelled.
+    CalibrationSheetRecord sheet = calibrationSheetRecord(placement, loadedVersion);
+    try {
+        recordCalibrationSheet(SystemInfomation.AppPath, TemplateID, sheet);
+    } catch (const std::exception& error) {
+        DM->ShowMessageBox(CalibrateRecordFailedText + QString::fromUtf8(error.what()), 0);
+        return false;
+    }
+    withChosenPrinter([&](PrintDevice& printer) {
+        printCalibrationSheet(printer, orientationOnScreen(), placement, sheet.Version);
+    });
 
     const QSizeF& card = placement.CardSizeMm;
     const double highest = std::max(card.width(), card.height());
@@ -708,11 +723,31 @@ bool TfrmDZPrint::CalibratePrintPosition() {
     if (!Dialogs::message(MessageKind::Confirmation, report + CalibrateConfirmText))
         return false;
 
+    // Stored as the wizard's save stores, over the version the sheet was printed at: after a change
+    // from elsewhere the measurement belongs to values the template no longer has. The zoom keeps its
+    // decimal, which the save of a typed zoom would round.
     const PrintSettings& settings = result->settings;
-    edtLeft->setValue(settings.Left);
-    edtTop->setValue(settings.Top);
-    edtZoom->setText(QString::number(settings.Zoom));
-    SavePrintParameters();
+    try {
+        loadedVersion = storeCalibration(TemplateID, sheet.Version, settings);
+    } catch (const TemplateChanged& changed) {
+        DM->ShowMessageBox(wizardTemplateChangedText(changed), 0);
+        return false;
+    } catch (const std::exception& error) {
+        DM->ShowMessageBox(SaveFailedText + QString::fromUtf8(error.what()), 0);
+        return false;
+    }
+    // The template's new version refuses the sheet anyway; the mark says why.
+    sheet.Used = true;
+    try {
+        recordCalibrationSheet(SystemInfomation.AppPath, TemplateID, sheet);
+    } catch (const std::exception& error) {
+        qWarning("the calibration sheet of template %d cannot be marked as measured: %s", TemplateID,
+                 error.what());
+    }
+    edtLeft->showStored(settings.Left);
+    edtTop->showStored(settings.Top);
+    storedZoom = QString::number(settings.Zoom);
+    edtZoom->setText(storedZoom);
     // What the main window prints with from now on, as printing from here sets it.
     if (ActiveTemplate.TabID == TemplateID) {
         ActiveTemplate.Left = settings.Left;

@@ -44,6 +44,9 @@ public:
         "校准纸已送往打印机。请量出十字A、B的中心到纸左边和上边的距离（单位：毫米），填在下面：");
     static inline const QString CalibrateConfirmText =
         QStringLiteral("\r\r把校准后的参数填入向导并保存到样式中吗？");
+    // The sheet's values could not be kept beside the database; the reason follows.
+    static inline const QString CalibrateRecordFailedText =
+        QStringLiteral("对不起，校准纸的打印参数无法记录，校准纸没有打印!!\r");
 
     // Reads the row of TemplateID into the controls; without a row the user is
     // told and the controls keep what they show.
@@ -65,12 +68,13 @@ public:
     // Draws the preview again with the values on screen, before they are stored.
     void RefreshPreview();
     // Prints the calibration sheet with the values on screen on the printer chosen
-    // here (no other), asks for what was measured on it, shows the old and new offsets
-    // and zoom and the error left, and on confirmation puts the new ones into the boxes
-    // and stores them as SavePrintParameters does. False when nothing was taken over:
-    // values that cannot be printed with, no printer chosen, the question cancelled,
-    // measurements that cannot be a sheet's (the user is told) or not confirmed. A
-    // printer error is passed on.
+    // here (no other) and keeps it as the template's last sheet, asks for what was
+    // measured on it, shows the old and new offsets and zoom (one decimal) and the error
+    // left, and on confirmation stores the new ones over the version the sheet was
+    // printed at and puts them into the boxes. False when nothing was taken over: no
+    // template row, values that cannot be printed with, no printer chosen, the question
+    // cancelled, measurements that cannot be a sheet's, the template changed meanwhile
+    // (the user is told) or not confirmed. A printer error is passed on.
     bool CalibratePrintPosition();
     // Shows what one step of the offset boxes moves the print by at the zoom on screen.
     void ShowOffsetStep();

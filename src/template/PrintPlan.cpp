@@ -281,6 +281,8 @@ constexpr double TenTickMm = 5.5;
 // and to the left, clear of the arms.
 const QPointF CaptionBelowMm(2.0, CrossArmMm + 1.0);
 const QPointF CaptionAboveMm(-CrossArmMm - 58.0, -CrossArmMm - 4.0);
+// From one line of the note to the next.
+constexpr double NoteLineMm = 5.0;
 
 } // namespace
 
@@ -341,8 +343,11 @@ void PrintCalibrationSheet(PrintDevice& printer, QPageLayout::Orientation Orient
         }
         if (!note.isEmpty()) {
             printer.SetFont({PrinterFontFace, CaptionPoints});
-            const QPoint at = onPaper(card.width() / 4, card.height() / 2);
-            printer.TextOut(at.x(), at.y(), note);
+            const QStringList lines = note.split(QLatin1Char('\n'));
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const QPoint at = onPaper(card.width() / 4, card.height() / 2 + i * NoteLineMm);
+                printer.TextOut(at.x(), at.y(), lines.at(i));
+            }
         }
         printer.EndDoc();
     } catch (...) {

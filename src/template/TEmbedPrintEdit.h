@@ -174,8 +174,9 @@ struct SheetCross {
 // Prints a calibration sheet for plain paper of the card's size, as one job of one
 // page titled as a card's (with "校准" after it): each cross where a text of its print
 // position starts with the placement, a millimetre scale along the paper's top and
-// left edges measured from the paper's corner, and `note` in the middle. On a printer
-// error the job is aborted and the error (PrintError) passed on.
+// left edges measured from the paper's corner, and `note` in the middle, its lines (split
+// at '\n') one under another. On a printer error the job is aborted and the error
+// (PrintError) passed on.
 void PrintCalibrationSheet(PrintDevice& printer, QPageLayout::Orientation Orientation,
                            const CardPlacement& placement, const QList<SheetCross>& crosses,
                            const QString& note);

@@ -1,6 +1,7 @@
 // "qingjian calibrate" in-process on an application without widgets: the sheet's
-// crosses where the texts' arithmetic puts them, and offsets worked out from what was
-// measured on it that move a printed card's texts by what the printer was off.
+// crosses where the texts' arithmetic puts them, offsets and zoom worked out from what was
+// measured on it that put a printed card's texts where they belong on that printer, and a
+// sheet measured once, only while the template is as the sheet was printed.
 #include "CalibrateCommand.h"
 #include "FontAliases.h"
 #include "PrintCommand.h"
@@ -13,7 +14,11 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -24,7 +29,7 @@ constexpr double PointsPerMm = 72 / 25.4;
 struct StoredRow {
     int left = 0;
     int top = 0;
-    int zoom = 0;
+    double zoom = 0;
     qint64 version = 0;
     bool operator==(const StoredRow&) const = default;
 };
@@ -47,7 +52,7 @@ StoredRow onDatabase(const TempProgramFolder& folder, const QStringList& stateme
         query.exec(
             QStringLiteral("select Left, Top, Zoom, Version from ModList where Title='%1'").arg(Landscape));
         if (query.next())
-            row = {query.value(0).toInt(), query.value(1).toInt(), query.value(2).toInt(),
+            row = {query.value(0).toInt(), query.value(1).toInt(), query.value(2).toDouble(),
                    query.value(3).toLongLong()};
         db.close();
     }
@@ -57,6 +62,23 @@ StoredRow onDatabase(const TempProgramFolder& folder, const QStringList& stateme
 
 int calibrate(const QStringList& arguments) {
     return runCalibrateCommand(QStringList{"qingjian", "--template", Landscape} + arguments);
+}
+
+// The same, answering what the command wrote on stderr too.
+int calibrate(const QStringList& arguments, QString& told) {
+    QTemporaryFile file;
+    if (!file.open())
+        qFatal("cannot make a file for stderr");
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(file.handle(), STDERR_FILENO);
+    const int status = calibrate(arguments);
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    file.seek(0);
+    told = QString::fromUtf8(file.readAll());
+    return status;
 }
 
 // Where a word of page 1 starts, in millimetres from the paper's corner.
@@ -88,6 +110,8 @@ private slots:
     void sheetCrossesWhereTheTextsGo();
     void measurementsMoveTheCardsTexts_data();
     void measurementsMoveTheCardsTexts();
+    void aSheetIsMeasuredOnce_data();
+    void aSheetIsMeasuredOnce();
     void refusals_data();
     void refusals();
 };
@@ -127,48 +151,114 @@ void TestCalibrateCommand::sheetCrossesWhereTheTextsGo() {
     // The scale along the top edge counts from the paper's edge: "100" stands beside its tick.
     const QPointF hundred = wordMm(pdf, "100");
     QVERIFY2(std::abs(hundred.x() - 100.5) < 0.1, qPrintable(describe(hundred, QPointF(100.5, 3))));
-    QVERIFY(pdfWords(pdf).size() > 30); // the numbers of both scales
+    QStringList words;
+    for (const PdfWord& word : pdfWords(pdf))
+        words << word.text;
+    QVERIFY(words.size() > 30); // the numbers of both scales
+    // And the values the sheet is measured against.
+    const QString values = QStringLiteral("打印参数：左 %1 上 %2 缩放 %3 版本").arg(left).arg(top).arg(zoom);
+    QVERIFY2(words.join(' ').contains(values), qPrintable(words.join(' ')));
 }
 
 void TestCalibrateCommand::measurementsMoveTheCardsTexts_data() {
-    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("left"); // the template's, with which the sheet is printed
     QTest::addColumn<int>("top");
-    QTest::addColumn<int>("zoom");
-    QTest::addColumn<QString>("measured");
-    QTest::addColumn<StoredRow>("stored");
-    // The printer puts everything 1.5 mm right of and 2.0 mm above where it belongs.
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<double>("scale"); // the printer puts what belongs at P at scale × P + shift
+    QTest::addColumn<QPointF>("shift");
+    QTest::addColumn<double>("newZoom");
     // 1.5 / 0.084262 = 17.8 units; 2.0 / 0.084262 = 23.7 units.
-    QTest::newRow("from no offsets") << 0 << 0 << 6 << "21.5,18,221.5,148" << StoredRow{-18, 24, 6, 1};
-    // The same printer, the sheet printed with offsets (40, −30) at zoom 8: the offsets moved the
-    // crosses by (3.169, −2.377) mm, so the printer put them (−1.669, +0.377) mm off; 1.669 /
-    // 0.079217 = 21.1 and −0.377 / 0.079217 = −4.8 units. The texts move by (21 − 40) × 0.079217 =
-    // −1.505 and (−5 + 30) × 0.079217 = +1.980 mm.
-    QTest::newRow("from offsets and a zoom of its own")
-        << 40 << -30 << 8 << "21.5,18,221.5,148" << StoredRow{21, -5, 8, 1};
+    QTest::newRow("a shifted printer") << 0 << 0 << 6.0 << 1.0 << QPointF(1.5, -2.0) << 6.0;
+    // What the printer needs does not depend on the offsets the sheet was printed with.
+    QTest::newRow("the same, from offsets and a zoom of its own")
+        << 40 << -30 << 8.0 << 1.0 << QPointF(1.5, -2.0) << 8.0;
+    // 31.4 × 1.01 = 31.714: zoom 6.3.
+    QTest::newRow("a printer 1 % too large") << 0 << 0 << 6.0 << 1.01 << QPointF() << 6.3;
+    QTest::newRow("1 % too large and shifted") << 0 << 0 << 6.0 << 1.01 << QPointF(-0.8, 1.2) << 6.3;
+    // 31.4 × 0.99 = 31.086
+    QTest::newRow("1 % too small, from offsets of its own") << 25 << 10 << 6.0 << 0.99 << QPointF() << 5.7;
 }
 
+// The sheet is measured as the model printer would put its crosses, and a card printed with
+// what was stored lands, on that printer, within 0.2 mm of where it prints on an exact
+// printer with no offsets.
 void TestCalibrateCommand::measurementsMoveTheCardsTexts() {
     QFETCH(int, left);
     QFETCH(int, top);
-    QFETCH(int, zoom);
-    QFETCH(QString, measured);
-    QFETCH(StoredRow, stored);
+    QFETCH(double, zoom);
+    QFETCH(double, scale);
+    QFETCH(QPointF, shift);
+    QFETCH(double, newZoom);
     TempProgramFolder folder;
-    onDatabase(folder, {QStringLiteral("update ModList set Left=%1, Top=%2, Zoom=%3, Version=0")
-                            .arg(left)
-                            .arg(top)
-                            .arg(zoom)});
-    const QString before = folder.file("before.pdf");
-    const QString after = folder.file("after.pdf");
     const QStringList card{"qingjian", "--template", Landscape, "--set", "XL=王小明", "--pdf"};
-    QCOMPARE(runPrintCommand(card + QStringList{before}), 0);
+    onDatabase(folder, {QStringLiteral("update ModList set Left=0, Top=0, Zoom=%1").arg(zoom)});
+    const QString exact = folder.file("exact.pdf");
+    QCOMPARE(runPrintCommand(card + QStringList{exact}), 0);
+    const StoredRow printed =
+        onDatabase(folder, {QStringLiteral("update ModList set Left=%1, Top=%2").arg(left).arg(top)});
+    const QString sheet = folder.file("sheet.pdf");
+    QCOMPARE(calibrate({"--sheet", "--pdf", sheet}), 0);
+    const auto onPrinter = [&](QPointF onPaper) { return onPaper * scale + shift; };
+    const QPointF a = onPrinter(wordMm(sheet, "A"));
+    const QPointF b = onPrinter(wordMm(sheet, "B"));
 
-    QCOMPARE(calibrate({"--measured", measured}), 0);
+    QCOMPARE(
+        calibrate({"--measured", QStringLiteral("%1,%2,%3,%4").arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y())}),
+        0);
 
-    QCOMPARE(onDatabase(folder), stored);
+    const StoredRow stored = onDatabase(folder);
+    QCOMPARE(stored.zoom, newZoom);
+    QCOMPARE(stored.version, printed.version + 1);
+    const QString after = folder.file("after.pdf");
     QCOMPARE(runPrintCommand(card + QStringList{after}), 0);
-    const QPointF moved = wordMm(after, "王小明") - wordMm(before, "王小明");
-    QVERIFY2(near(moved, QPointF(-1.5, 2.0), 0.1), qPrintable(describe(moved, QPointF(-1.5, 2.0))));
+    const QPointF lands = onPrinter(wordMm(after, "王小明"));
+    const QPointF belongs = wordMm(exact, "王小明");
+    QVERIFY2(near(lands, belongs, 0.2), qPrintable(describe(lands, belongs)));
+}
+
+void TestCalibrateCommand::aSheetIsMeasuredOnce_data() {
+    QTest::addColumn<QStringList>("steps"); // sheet, measure, or change (the template, elsewhere)
+    QTest::addColumn<int>("status");        // of the last step
+    QTest::addColumn<QString>("says");      // on stderr
+    QTest::newRow("no sheet printed") << QStringList{"measure"} << 2 << "还没有打印过校准纸";
+    QTest::newRow("the same measurement twice")
+        << QStringList{"sheet", "measure", "measure"} << 2 << "已经保存过了";
+    QTest::newRow("the template changed since the sheet")
+        << QStringList{"sheet", "change", "measure"} << 2 << "在打印校准纸之后被修改过";
+    QTest::newRow("a new sheet after the change")
+        << QStringList{"sheet", "change", "sheet", "measure"} << 0 << "";
+    QTest::newRow("a new sheet after a measurement")
+        << QStringList{"sheet", "measure", "sheet", "measure"} << 0 << "";
+}
+
+// A measurement is worked out from the values its sheet was printed with and stored once: a
+// second time, or after the template changed, it would move the print again or from values
+// the template no longer has.
+void TestCalibrateCommand::aSheetIsMeasuredOnce() {
+    QFETCH(QStringList, steps);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    TempProgramFolder folder;
+    const QString sheet = folder.file("sheet.pdf");
+    StoredRow before;
+    int last = -1;
+    QString told;
+    for (const QString& step : steps) {
+        before = onDatabase(folder);
+        if (step == "sheet")
+            last = calibrate({"--sheet", "--pdf", sheet}, told);
+        else if (step == "measure")
+            last = calibrate({"--measured", "21.5,18,221.5,148"}, told);
+        else
+            onDatabase(folder, {"update ModList set Left=Left+5, Version=Version+1"});
+    }
+
+    QCOMPARE(last, status);
+    QVERIFY2(told.contains(says), qPrintable(told));
+    if (status != 0)
+        QCOMPARE(onDatabase(folder), before);
+    else
+        QCOMPARE(onDatabase(folder).version, before.version + 1);
 }
 
 void TestCalibrateCommand::refusals_data() {
@@ -193,6 +283,7 @@ void TestCalibrateCommand::refusals() {
     QFETCH(QStringList, arguments);
     QFETCH(bool, windowOpen);
     TempProgramFolder folder;
+    QCOMPARE(calibrate({"--sheet", "--pdf", folder.file("printed.pdf")}), 0);
     const StoredRow before = onDatabase(folder);
     QLockFile window(folder.file(InstanceLockFileName));
     if (windowOpen)

@@ -70,8 +70,8 @@ void TestTemplateTables::templateRow_data() {
     const QString title = QStringLiteral("模板“横式请柬 240×170”的");
     QTest::newRow("as stored") << "Left=0"
                                << "" << 0.0 << 0 << 0 << 6.0;
-    QTest::newRow("offsets and zoom rounded half to even") << "Left='12.5', Top=-13.5, Zoom=6.5"
-                                                           << "" << 12.5 << 12 << -14 << 6.0;
+    QTest::newRow("offsets rounded half to even, the zoom kept") << "Left='12.5', Top=-13.5, Zoom=6.5"
+                                                                 << "" << 12.5 << 12 << -14 << 6.5;
     QTest::newRow("a width that is no number")
         << "Width='abc', Left=7" << title + "请柬宽度(Width，毫米)“abc”无法打印：不是数字" << 7.0 << 0 << 0
         << 6.0;

@@ -6,6 +6,8 @@
 // prints: the settings worked out from what it did must put the texts where they
 // belong on that printer.
 
+Q_DECLARE_METATYPE(PrintSettings)
+
 namespace {
 
 constexpr double ScreenDpi = 96;
@@ -39,41 +41,46 @@ void TestCalibration::theCrossesOfACard() {
 }
 
 void TestCalibration::settingsFromMeasurements_data() {
-    QTest::addColumn<int>("left");
-    QTest::addColumn<int>("top");
-    QTest::addColumn<int>("zoom");
+    QTest::addColumn<PrintSettings>("printed");
     QTest::addColumn<double>("scale");
     QTest::addColumn<QPointF>("shift");
-    QTest::addColumn<int>("newLeft");
-    QTest::addColumn<int>("newTop");
-    QTest::addColumn<int>("newZoom");
+    QTest::addColumn<PrintSettings>("wanted"); // offsets of -1000: whatever puts the crosses in place
 
-    QTest::newRow("an exact printer keeps its settings") << 0 << 0 << 6 << 1.0 << QPointF() << 0 << 0 << 6;
+    QTest::newRow("an exact printer keeps its settings")
+        << PrintSettings{0, 0, 6} << 1.0 << QPointF() << PrintSettings{0, 0, 6};
     // 1.5 / 0.084262 = 17.8 units left; 2.0 / 0.084262 = 23.7 units down.
-    QTest::newRow("shifted (+1.5, -2.0) mm") << 0 << 0 << 6 << 1.0 << QPointF(1.5, -2.0) << -18 << 24 << 6;
+    QTest::newRow("shifted (+1.5, -2.0) mm")
+        << PrintSettings{0, 0, 6} << 1.0 << QPointF(1.5, -2.0) << PrintSettings{-18, 24, 6};
     // The same printer: what it needs does not depend on what the sheet was printed with.
     QTest::newRow("shifted, from offsets of its own")
-        << 40 << -30 << 6 << 1.0 << QPointF(1.5, -2.0) << -18 << 24 << 6;
-    // 31.4 × 1.03 = 32.34: zoom 7, a unit of 0.081662 mm.
-    // ((20 + 0.8) / 1.03 − 4.94) / 0.081662 − 179 = 7.8; (20 − 1.2) / 1.03 / 0.081662 − 237 = −13.5
-    QTest::newRow("3 % too large and shifted") << 0 << 0 << 6 << 1.03 << QPointF(-0.8, 1.2) << 8 << -13 << 7;
-    // 31.4 × 0.97 = 30.46: zoom 5, a unit of 0.087035 mm.
-    // (20 / 0.97 − 4.94) / 0.087035 − 179 = 1.1; 20 / 0.97 / 0.087035 − 237 = −0.1
-    QTest::newRow("3 % too small") << 0 << 0 << 6 << 0.97 << QPointF() << 1 << 0 << 5;
+        << PrintSettings{40, -30, 6} << 1.0 << QPointF(1.5, -2.0) << PrintSettings{-18, 24, 6};
+    // A printer that scales by s needs 25.4 + zoom times s: 31.4 × 1.01 = 31.714, zoom 6.3.
+    QTest::newRow("1 % too large") << PrintSettings{0, 0, 6} << 1.01 << QPointF()
+                                   << PrintSettings{-1000, -1000, 6.3};
+    QTest::newRow("1 % too large and shifted")
+        << PrintSettings{0, 0, 6} << 1.01 << QPointF(-0.8, 1.2) << PrintSettings{-1000, -1000, 6.3};
+    // 33.4 × 1.01 = 33.734
+    QTest::newRow("1 % too large, from offsets and a zoom of its own")
+        << PrintSettings{40, -30, 8} << 1.01 << QPointF(1.5, -2.0) << PrintSettings{-1000, -1000, 8.3};
+    // 31.7 × 1.01 = 32.017: a sheet printed with a decimal zoom
+    QTest::newRow("1 % too large at zoom 6.3")
+        << PrintSettings{0, 0, 6.3} << 1.01 << QPointF() << PrintSettings{-1000, -1000, 6.6};
+    // 31.4 × 0.97 = 30.458; 31.4 × 1.03 = 32.342
+    QTest::newRow("3 % too small") << PrintSettings{0, 0, 6} << 0.97 << QPointF()
+                                   << PrintSettings{-1000, -1000, 5.1};
+    QTest::newRow("3 % too large and shifted")
+        << PrintSettings{0, 0, 6} << 1.03 << QPointF(-0.8, 1.2) << PrintSettings{-1000, -1000, 6.9};
 }
 
+// The settings worked out from a model printer's sheet put both crosses within 0.2 mm of where
+// they belong on that printer: the zoom's one decimal and the whole offsets leave no more.
 void TestCalibration::settingsFromMeasurements() {
-    QFETCH(int, left);
-    QFETCH(int, top);
-    QFETCH(int, zoom);
+    QFETCH(PrintSettings, printed);
     QFETCH(double, scale);
     QFETCH(QPointF, shift);
-    QFETCH(int, newLeft);
-    QFETCH(int, newTop);
-    QFETCH(int, newZoom);
+    QFETCH(PrintSettings, wanted);
 
-    const PrintSettings printed{left, top, zoom};
-    const CalibrationSheet sheet = calibrationSheet(Card, zoom, ScreenDpi, TextShift);
+    const CalibrationSheet sheet = calibrationSheet(Card, printed.Zoom, ScreenDpi, TextShift);
     const QPointF measuredA = calibrationLanding(sheet.A, sheet, printed, ScreenDpi, scale, shift);
     const QPointF measuredB = calibrationLanding(sheet.B, sheet, printed, ScreenDpi, scale, shift);
 
@@ -81,34 +88,23 @@ void TestCalibration::settingsFromMeasurements() {
     const std::optional<Calibration> found =
         calibrate(sheet, printed, measuredA, measuredB, ScreenDpi, &problem);
     QVERIFY2(found, qPrintable(problem));
-    QCOMPARE(found->settings.Left, newLeft);
-    QCOMPARE(found->settings.Top, newTop);
-    QCOMPARE(found->settings.Zoom, newZoom);
+    QCOMPARE(found->settings.Zoom, wanted.Zoom);
+    if (wanted.Left != -1000) {
+        QCOMPARE(found->settings.Left, wanted.Left);
+        QCOMPARE(found->settings.Top, wanted.Top);
+    }
     QVERIFY(qAbs(found->measuredScale - scale) < 1e-3);
 
-    // Cross A now lands where it belongs, within half a unit and what the crosses' own
-    // rounding leaves; the errors said are the model printer's.
-    const QPointF landsA = calibrationLanding(sheet.A, sheet, found->settings, ScreenDpi, scale, shift);
-    QVERIFY2(QLineF(landsA, sheet.A.wanted).length() < 0.1,
-             qPrintable(QStringLiteral("A lands at %1, %2").arg(landsA.x()).arg(landsA.y())));
-    QVERIFY(QLineF(landsA - sheet.A.wanted, found->errorA).length() < 1e-9);
-    // B is off by no more than the scale the whole-number zoom leaves.
-    const QPointF landsB = calibrationLanding(sheet.B, sheet, found->settings, ScreenDpi, scale, shift);
-    const double apart = QLineF(sheet.A.wanted, sheet.B.wanted).length();
-    QVERIFY2(QLineF(landsB, sheet.B.wanted).length() < qAbs(found->scaleLeft) * apart + 0.1,
-             qPrintable(QStringLiteral("B lands at %1, %2").arg(landsB.x()).arg(landsB.y())));
-    QVERIFY(qAbs(found->scaleLeft) < 0.017); // half a zoom step at most
-
-    // When A was measured off by some millimetres and the scale was right, every text of a
-    // card moves back by as much.
-    if (scale == 1.0) {
-        const QPointF off = measuredA - sheet.A.wanted;
-        const CalibrationCross text{QPoint(1200, 900), QPointF()};
-        const QPointF moved = calibrationLanding(text, sheet, found->settings, ScreenDpi, scale, shift) -
-                              calibrationLanding(text, sheet, printed, ScreenDpi, scale, shift);
-        QVERIFY2(QLineF(moved, -off).length() < 0.1,
-                 qPrintable(QStringLiteral("moved by %1, %2").arg(moved.x()).arg(moved.y())));
+    for (const CalibrationCross& cross : {sheet.A, sheet.B}) {
+        const QPointF off =
+            calibrationLanding(cross, sheet, found->settings, ScreenDpi, scale, shift) - cross.wanted;
+        QVERIFY2(qAbs(off.x()) <= 0.2 && qAbs(off.y()) <= 0.2,
+                 qPrintable(QStringLiteral("a cross lands (%1, %2) mm off").arg(off.x()).arg(off.y())));
     }
+    // The errors told are the model printer's.
+    const QPointF offA =
+        calibrationLanding(sheet.A, sheet, found->settings, ScreenDpi, scale, shift) - sheet.A.wanted;
+    QVERIFY(QLineF(offA, found->errorA).length() < 1e-9);
 }
 
 void TestCalibration::measurementsThatCannotBeASheets_data() {
@@ -131,7 +127,7 @@ void TestCalibration::measurementsThatCannotBeASheets() {
 
     const CalibrationSheet sheet = calibrationSheet(Card, 6, ScreenDpi, TextShift);
     QString problem;
-    QVERIFY(!calibrate(sheet, {0, 0, 6}, measuredA, measuredB, ScreenDpi, &problem));
+    QVERIFY(!calibrate(sheet, PrintSettings{0, 0, 6}, measuredA, measuredB, ScreenDpi, &problem));
     QVERIFY2(problem.contains(says), qPrintable(problem));
 }
 

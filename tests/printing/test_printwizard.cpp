@@ -1,6 +1,7 @@
 // The single-print wizard: what it shows, stores, sets up and prints, on a
 // recording printer, with the wizard shown but never run as a modal loop.
 #include "AppState.h"
+#include "CalibrationRecord.h"
 #include "CardPicture.h"
 #include "CardPreview.h"
 #include "Controls.h"
@@ -769,38 +770,53 @@ void TestPrintWizard::proofWithoutItsPicture() {
 
 void TestPrintWizard::calibration_data() {
     QTest::addColumn<int>("typedLeft");          // in the box before the sheet is printed, not stored
+    QTest::addColumn<bool>("changedMeanwhile");  // by another computer, after the wizard read the row
     QTest::addColumn<QList<double>>("measured"); // empty: the question is cancelled
     QTest::addColumn<bool>("confirmed");
     QTest::addColumn<QPoint>("offsets"); // in the boxes afterwards
+    QTest::addColumn<QString>("zoom");
     QTest::addColumn<bool>("stored");
     QTest::addColumn<QString>("says"); // a part of the last message
     const QList<double> off{21.5, 18, 221.5, 148};
     // The printer puts everything 1.5 mm right of and 2.0 mm above where it belongs: 1.5 / 0.084262
     // = 17.8 units, 2.0 / 0.084262 = 23.7 units.
-    QTest::newRow("confirmed") << 0 << off << true << QPoint(-18, 24) << true
+    QTest::newRow("confirmed") << 0 << false << off << true << QPoint(-18, 24) << "6" << true
                                << "校准后的打印参数：左右偏移 -18，上下偏移 24，缩放参数 6";
     // An exact printer, the sheet printed with the 40 typed (40 × 0.084262 = 3.371 mm): the
     // crosses land 3.371 mm right of their places, and no offset is needed.
     QTest::newRow("from the offsets on screen")
-        << 40 << QList<double>{23.371, 20, 223.371, 150} << true << QPoint(0, 0) << true
+        << 40 << false << QList<double>{23.371, 20, 223.371, 150} << true << QPoint(0, 0) << "6" << true
         << "原来的打印参数：左右偏移 40，上下偏移 0，缩放参数 6";
-    QTest::newRow("not confirmed") << 0 << off << false << QPoint(0, 0) << false << "校准后的打印参数";
-    QTest::newRow("cancelled") << 0 << QList<double>{} << true << QPoint(0, 0) << false << "";
-    QTest::newRow("B above and left of A") << 0 << QList<double>{221.5, 148, 21.5, 18} << true << QPoint(0, 0)
-                                           << false << "十字B应在十字A的右下方";
+    // A printer 1 % too large: 31.4 × 1.01 = 31.714, zoom 6.3. What the decimal and the whole offsets
+    // leave is shared by the crosses: A lands (−0.03, 0.01) mm off, B (0.06, 0.06) mm.
+    QTest::newRow("a zoom with a decimal")
+        << 0 << false << QList<double>{20.2, 20.2, 222.2, 151.5} << true << QPoint(-1, 0) << "6.3" << true
+        << "校准后的打印参数：左右偏移 -1，上下偏移 0，缩放参数 6.3";
+    QTest::newRow("not confirmed") << 0 << false << off << false << QPoint(0, 0) << "6" << false
+                                   << "校准后的打印参数";
+    QTest::newRow("cancelled") << 0 << false << QList<double>{} << true << QPoint(0, 0) << "6" << false << "";
+    QTest::newRow("B above and left of A") << 0 << false << QList<double>{221.5, 148, 21.5, 18} << true
+                                           << QPoint(0, 0) << "6" << false << "十字B应在十字A的右下方";
+    QTest::newRow("the template changed meanwhile")
+        << 0 << true << off << true << QPoint(0, 0) << "6" << false << "模板已被其他电脑修改";
 }
 
-// "校准打印位置" prints the sheet on the wizard's printer with the values on screen, asks
-// for the four numbers, and takes over and stores the offsets worked out on confirmation.
+// "校准打印位置" prints the sheet on the wizard's printer with the values on screen, keeps them as
+// the template's last sheet, asks for the four numbers, and takes over and stores the offsets and
+// zoom worked out on confirmation, over the version the wizard read.
 void TestPrintWizard::calibration() {
     QFETCH(int, typedLeft);
+    QFETCH(bool, changedMeanwhile);
     QFETCH(QList<double>, measured);
     QFETCH(bool, confirmed);
     QFETCH(QPoint, offsets);
+    QFETCH(QString, zoom);
     QFETCH(bool, stored);
     QFETCH(QString, says);
-    const QStringList rows = allRows();
     openWizard();
+    if (changedMeanwhile)
+        execSql(QStringLiteral("update ModList set Version=Version+1 where TabID=%1").arg(Tab));
+    const QStringList rows = allRows();
     control<QSpinBox>("edtLeft")->setValue(typedLeft);
     dialogs->numbers = {measured.isEmpty() ? std::nullopt : std::optional(measured)};
     dialogs->answers = {confirmed};
@@ -824,14 +840,23 @@ void TestPrintWizard::calibration() {
     QCOMPARE(offered, (QList<double>{20, 20, 220, 150}));
     if (!says.isEmpty())
         QVERIFY2(dialogs->texts().last().contains(says), qPrintable(dialogs->texts().join("\n")));
-    QCOMPARE(control<QSpinBox>("edtLeft")->value(), offsets.x());
+    QCOMPARE(control<QSpinBox>("edtLeft")->value(), stored ? offsets.x() : typedLeft);
     QCOMPARE(control<QSpinBox>("edtTop")->value(), offsets.y());
-    QCOMPARE(control<QLineEdit>("edtZoom")->text(), QString("6"));
+    QCOMPARE(control<QLineEdit>("edtZoom")->text(), zoom);
+    // The sheet is kept with the values it was printed with, measured or not.
+    const std::optional<CalibrationSheetRecord> sheet = readCalibrationSheet(folder->path(), Tab);
+    QVERIFY(sheet);
+    QCOMPARE(QPoint(sheet->Left, sheet->Top), QPoint(typedLeft, 0));
+    QCOMPARE(sheet->Used, stored);
     if (stored) {
         const StoredRow row = storedRow();
         QCOMPARE(QPoint(row.left, row.top), offsets);
-        QCOMPARE(row.zoom.toInt(), 6);
+        QCOMPARE(row.zoom.toDouble(), zoom.toDouble());
         QCOMPARE(QPoint(ActiveTemplate.Left, ActiveTemplate.Top), offsets);
+        QCOMPARE(ActiveTemplate.Zoom, zoom.toDouble());
+        // A print from the wizard afterwards keeps the zoom's decimal.
+        clickPrint();
+        QCOMPARE(storedRow().zoom.toDouble(), zoom.toDouble());
     } else {
         QCOMPARE(allRows(), rows);
         QCOMPARE(QPoint(ActiveTemplate.Left, ActiveTemplate.Top), QPoint(0, 0));
