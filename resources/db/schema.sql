@@ -1,4 +1,4 @@
--- Template database, schema version 4.
+-- Template database, schema version 5.
 -- The program reads every table with "select *" and addresses columns by name,
 -- so the column names below are the contract; their letter case does not matter.
 -- The texts the program compares (Title, Note, csName) ignore letter case, as Jet's did.
@@ -18,7 +18,8 @@ CREATE TABLE ModList (
     HV          INTEGER DEFAULT 0,    -- 1: print in landscape
     Version     INTEGER NOT NULL DEFAULT 0,  -- raised by every write of the row or its items
     VersionBy   TEXT,                 -- the computer of that write
-    VersionAt   TEXT                  -- and its time, yyyy-MM-dd hh:mm:ss
+    VersionAt   TEXT,                 -- and its time, yyyy-MM-dd hh:mm:ss
+    Sheet       TEXT    DEFAULT ''    -- standard paper the card is fed on, at its top-left; '': the card's own
 );
 
 CREATE TABLE ModItems (
@@ -70,4 +71,4 @@ CREATE TABLE ModPictures (
     Picture BLOB NOT NULL
 ) WITHOUT ROWID;
 
-PRAGMA user_version = 4;
+PRAGMA user_version = 5;

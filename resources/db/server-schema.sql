@@ -1,4 +1,4 @@
--- Template database on the server (PostgreSQL), schema version 4: the tables of the
+-- Template database on the server (PostgreSQL), schema version 5: the tables of the
 -- database file, with the same columns. Names are unquoted and so lower case on the
 -- server; the program's statements name them in any letter case. The texts the program
 -- compares (Title, Note, csName) ignore letter case, as they do in the file.
@@ -22,7 +22,8 @@ CREATE TABLE ModList (
     HV          bigint DEFAULT 0,       -- 1: print in landscape
     Version     bigint NOT NULL DEFAULT 0,  -- raised by every write of the row or its items
     VersionBy   text,                   -- the computer of that write
-    VersionAt   text                    -- and its time, yyyy-MM-dd hh:mm:ss
+    VersionAt   text,                   -- and its time, yyyy-MM-dd hh:mm:ss
+    Sheet       text   DEFAULT ''       -- standard paper the card is fed on, at its top-left; '': the card's own
 );
 
 CREATE TABLE ModItems (
@@ -77,4 +78,4 @@ CREATE TABLE ModPictures (
 CREATE TABLE QjSchema (
     Version integer NOT NULL
 );
-INSERT INTO QjSchema (Version) VALUES (4);
+INSERT INTO QjSchema (Version) VALUES (5);

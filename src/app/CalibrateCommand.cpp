@@ -5,6 +5,7 @@
 #include "CalibrationRecord.h"
 #include "CupsPrinter.h"
 #include "Dialogs.h"
+#include "PaperCheck.h"
 #include "PrintCommand.h"
 #include "Printer.h"
 #include "ProductConfig.h"
@@ -93,7 +94,8 @@ CalibrationSheetRecord measurableSheet(const TemplateRow& row) {
 
 QString calibrateCommandUsage() {
     return QStringLiteral(
-        "qingjian calibrate [--home DIR] --template TITLE --sheet (--pdf FILE | --printer NAME)\n"
+        "qingjian calibrate [--home DIR] --template TITLE --sheet (--pdf FILE | --printer NAME [--paper "
+        "NAME])\n"
         "qingjian calibrate [--home DIR] --template TITLE --measured XA,YA,XB,YB\n"
         "  Finds the template's print offsets and zoom on one sheet of plain paper of the card's size.\n"
         "  --sheet prints the sheet with the template's offsets and zoom: cross A belongs 20 mm right of\n"
@@ -105,6 +107,8 @@ QString calibrateCommandUsage() {
         "  top edges, works out from the sheet's values the offsets and the zoom (one decimal) that put\n"
         "  them where they belong, stores them in the template and prints the old and new values and the\n"
         "  error left. A sheet is measured once, and only while the template is as it was printed.\n"
+        "  --paper NAME prints the sheet on the printer's standard sheet NAME, as qingjian print --paper\n"
+        "  prints the cards (card: on the card's own size though the printer does not list it).\n"
         "  Exit status: 0 when done, 1 when printing or storing failed, 2 when the command was wrong\n"
         "  (a window holds the program folder, unknown template or printer, numbers that cannot be a\n"
         "  sheet's, no sheet printed for the template, its sheet already measured or the template\n"
@@ -122,6 +126,8 @@ int runCalibrateCommand(const QStringList& arguments) {
     const QCommandLineOption measuredOption(QStringLiteral("measured"), QString(),
                                             QStringLiteral("XA,YA,XB,YB"));
     parser.addOptions({home, templateOption, sheet, pdf, printerOption, measuredOption});
+    const QCommandLineOption paperOption(QStringLiteral("paper"), QString(), QStringLiteral("NAME"));
+    parser.addOption(paperOption);
 
     StderrResponder responder;
     const ScopedResponder answering(&responder);
@@ -139,6 +145,9 @@ int runCalibrateCommand(const QStringList& arguments) {
             throw UsageError{QStringLiteral("--sheet needs exactly one of --pdf FILE and --printer NAME")};
         if (parser.isSet(measuredOption) && (parser.isSet(pdf) || parser.isSet(printerOption)))
             throw UsageError{QStringLiteral("--measured prints nothing; leave out --pdf and --printer")};
+        if (parser.isSet(paperOption) && !parser.isSet(printerOption))
+            throw UsageError{QStringLiteral("--paper chooses the paper of --sheet --printer NAME")};
+        const bool sendCardAnyway = parser.value(paperOption).trimmed() == CardPaperWord;
         double measured[4] = {};
         if (parser.isSet(measuredOption))
             readMeasurements(parser.value(measuredOption), measured);
@@ -172,12 +181,18 @@ int runCalibrateCommand(const QStringList& arguments) {
             throw UsageError{QStringLiteral("unknown template: ") + title};
         const TemplatePrintValues values = row.printValues();
         ActiveTemplate = row.opened();
+        // The sheet goes on the paper the cards go on: a shift of the sheet's is a shift of theirs.
+        if (parser.isSet(paperOption))
+            ActiveTemplate.Sheet = sendCardAnyway ? QString() : parser.value(paperOption).trimmed();
         const CardPlacement placement = CardPlacement::Active();
 
         if (parser.isSet(sheet)) {
             std::unique_ptr<PrintDevice> printer =
                 chosenPrinter(parser.isSet(pdf) ? std::optional(parser.value(pdf)) : std::nullopt,
                               parser.value(printerOption), values.cardSizeMm);
+            setCardPaper(*printer, row.HV ? QPageLayout::Landscape : QPageLayout::Portrait, placement);
+            if (const QString problem = paperRefusal(*printer, sendCardAnyway); !problem.isEmpty())
+                throw UsageError{problem};
             try {
                 printer->CheckReady();
                 // Kept before it prints: a measurement of it is then worked out from its values.

@@ -10,6 +10,7 @@
 #include "GuestListFile.h"
 #include "GuestTableFile.h"
 #include "MainWindowTexts.h"
+#include "PaperCheck.h"
 #include "PrintBatch.h"
 #include "PrintValues.h"
 #include "Printer.h"
@@ -422,6 +423,10 @@ QString printCommandUsage() {
         "  come first. --pdf writes every card\n"
         "  as one page of FILE, at the template's card size; --printer prints each card as a job on that\n"
         "  print queue.\n"
+        "  --paper NAME (with --printer) feeds each card on a standard sheet of the printer, such as A4,\n"
+        "  Letter or iso_a4_210x297mm, the card at its top-left corner, neither centred nor scaled;\n"
+        "  without it the template's sheet, else the card's own size. A printer that does not list the\n"
+        "  paper gets no card (exit status 2); --paper card sends the card's own size to it anyway.\n"
         "  --proof prints one card for plain paper instead: the card picture at the card's size with the\n"
         "  texts over it, for at most one guest; held over a real card, it shows where the texts land.\n"
         "  Every card is checked first: each text must lie on the card at a printable size, and every\n"
@@ -447,6 +452,8 @@ int runPrintCommand(const QStringList& arguments) {
     const QCommandLineOption dateOption(QStringLiteral("date"), QString(), QStringLiteral("YYYY-MM-DD"));
     parser.addOptions(
         {home, templateOption, guest, guests, guestColumn, set, pdf, printerOption, proof, dateOption});
+    const QCommandLineOption paperOption(QStringLiteral("paper"), QString(), QStringLiteral("NAME"));
+    parser.addOption(paperOption);
 
     StderrResponder responder;
     const ScopedResponder answering(&responder);
@@ -582,6 +589,12 @@ int runPrintCommand(const QStringList& arguments) {
             system->SetPrinterIndex(position);
             job.printer = std::move(system);
         }
+        const bool sendCardAnyway = parser.value(paperOption).trimmed() == CardPaperWord;
+        if (parser.isSet(paperOption)) {
+            if (parser.isSet(pdf))
+                throw UsageError{QStringLiteral("--paper chooses a printer's paper; a PDF page is the card")};
+            ActiveTemplate.Sheet = sendCardAnyway ? QString() : parser.value(paperOption).trimmed();
+        }
 
         for (const std::function<void()>& apply : std::as_const(job.settings))
             apply();
@@ -596,6 +609,10 @@ int runPrintCommand(const QStringList& arguments) {
 
         const QPageLayout::Orientation orientation =
             ActiveTemplate.HV ? QPageLayout::Landscape : QPageLayout::Portrait;
+        // No card goes on paper the printer does not list, unless --paper card says to send it anyway.
+        setCardPaper(Printer(), orientation, CardPlacement::Active());
+        if (const QString problem = paperRefusal(Printer(), sendCardAnyway); !problem.isEmpty())
+            throw UsageError{problem};
         // Every card is gone through before the first one is printed: a name off the
         // card or printed as boxes would be a card wasted, and a guest left out.
         {

@@ -23,6 +23,9 @@ struct TActiveTemplate {
     QString sDefPrinter;
     bool HV = false;   // print in landscape
     QSizeF CardSizeMm; // the card as it is seen, width × height; the paper of its jobs
+    // A standard paper the cards are fed on, the card at its top-left corner (a media name); empty: the
+    // card's own size.
+    QString Sheet = QString();
 };
 inline TActiveTemplate ActiveTemplate;
 

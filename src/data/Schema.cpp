@@ -242,6 +242,17 @@ const std::function<void(const QSqlDatabase&)> steps[] = {
                                          .arg(quoteIdentifier(table, engineOf(db)), name, type));
         }
     },
+    // 4 -> 5: the standard paper a template's cards are fed on, for printers that cannot take the
+    // card's own size; empty for the card's own size, as before.
+    [](const QSqlDatabase& db) {
+        const QString table = tableName(db, QStringLiteral("ModList"));
+        if (!columnNames(db, table).contains(QStringLiteral("Sheet"), Qt::CaseInsensitive))
+            executeStatement(db,
+                             QStringLiteral("ALTER TABLE %1 ADD COLUMN Sheet %2")
+                                 .arg(quoteIdentifier(table, engineOf(db)),
+                                      engineOf(db) == Engine::Server ? QStringLiteral("text DEFAULT ''")
+                                                                     : QStringLiteral("TEXT DEFAULT ''")));
+    },
 };
 static_assert(std::size(steps) == CurrentSchemaVersion);
 

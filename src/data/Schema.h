@@ -9,7 +9,7 @@ class QSqlDatabase;
 
 // The schema version this program writes (PRAGMA user_version in the file, table
 // QjSchema on the server).
-inline constexpr int CurrentSchemaVersion = 4;
+inline constexpr int CurrentSchemaVersion = 5;
 
 // What can be wrong with a database file, in the user's words.
 namespace DatabaseReason {

@@ -14,6 +14,10 @@ inline const QString ShowPrintWizard = QStringLiteral("启用打印时弹出打�
 // The wizard sets the printer's paper from the template before printing.
 inline const QString AutoPaper = QStringLiteral("打印前自动指定打印机格式");
 
+// The printers the user sends a card's own size to though they do not list it: one key per printer
+// and paper, "QUEUE/170×240 毫米", holding True.
+inline const QString UnlistedPaperSection = QStringLiteral("UnlistedPaper");
+
 // The wording last entered, one key per item (see RememberedItems).
 inline const QString WordingSection = QStringLiteral("QJDATA");
 } // namespace SettingKeys

@@ -88,6 +88,17 @@ QString asText(const Query& query, const QString& column) {
     return query.FieldByName(column).toString();
 }
 
+// The standard paper of a template; a database of an older schema, open for reading only, has none.
+QString sheetOf(const Query& query) {
+    try {
+        return asText(query, QStringLiteral("Sheet"));
+    } catch (const ConnectionLost&) {
+        throw;
+    } catch (const DatabaseError&) {
+        return QString();
+    }
+}
+
 // Reads the query's current row with read. A column the row lacks is an error
 // naming the statement, as one the statement could not run with.
 template <typename Read> auto readRow(const Query& query, Read read) {
@@ -122,6 +133,7 @@ TActiveTemplate TemplateRow::opened() const {
     active.Zoom = Zoom;
     active.sDefPrinter = sDefPrinter;
     active.HV = HV;
+    active.Sheet = Sheet;
     active.CardSizeMm = QSizeF(Width, Height);
     return active;
 }
@@ -135,6 +147,7 @@ TemplateRow TemplateTables::templateRowOf(const Query& query) {
     row.PicName = asText(query, QStringLiteral("PicName"));
     row.sDefPrinter = asText(query, QStringLiteral("sDefPrinter"));
     row.HV = asBool(query, QStringLiteral("HV"));
+    row.Sheet = sheetOf(query);
     readPrintValue(query, QStringLiteral("Width"), WidthName, row, row.Width);
     readPrintValue(query, QStringLiteral("Height"), HeightName, row, row.Height);
     if (row.PrintProblem.isEmpty())
@@ -360,6 +373,8 @@ void TemplateTables::writeTemplate(int TabID, const TemplateRowChange& change,
         row.SetField(QStringLiteral("PicName"), *change.PicName);
     if (change.HV)
         row.SetField(QStringLiteral("HV"), *change.HV ? 1 : 0);
+    if (change.Sheet)
+        row.SetField(QStringLiteral("Sheet"), *change.Sheet);
     row.Post();
 }
 

@@ -50,6 +50,7 @@ struct TemplateRow {
     QString PicName;
     QString sDefPrinter;
     bool HV = false; // landscape
+    QString Sheet;   // the standard paper the cards are fed on; empty: the card's own size
     double Width = 0;
     double Height = 0;
     double Left = 0;
@@ -78,6 +79,7 @@ struct TemplateRowChange {
     std::optional<QString> sDefPrinter;
     std::optional<QString> PicName;
     std::optional<bool> HV; // landscape
+    std::optional<QString> Sheet;
 };
 
 // What a template item's row of ModItems says of its place on the card: what the

@@ -53,6 +53,7 @@ public:
         real.SetOrientation(newOrientation);
     }
     void SetPaperSize(const QSizeF& cardMm) override { real.SetPaperSize(cardMm); }
+    void SetSheet(const QString& media) override { real.SetSheet(media); }
     // One page serves every card: nothing is drawn on it.
     void BeginDoc() override {
         if (!painter.isActive() && !painter.begin(writer.get()))

@@ -6,6 +6,7 @@
 #include "Controls.h"
 #include "Dialogs.h"
 #include "LimitedSpinBox.h"
+#include "PaperCheck.h"
 #include "PrintValues.h"
 #include "Printer.h"
 #include "PrinterSetup.h"
@@ -160,6 +161,12 @@ void TfrmDZPrint::buildLayout() {
     edtPrinter->setEditable(false);
     edtPrinter->setMinimumContentsLength(24);
     edtPrinter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    edtPaper = new QComboBox;
+    edtPaper->setObjectName(QStringLiteral("edtPaper"));
+    edtPaper->setEditable(false);
+    edtPaper->setMinimumContentsLength(24);
+    edtPaper->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    edtPaper->addItem(CardOwnPaperText, QString());
 
     btnPrint = new QPushButton(QStringLiteral("打印(F5)"));
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
@@ -188,6 +195,9 @@ void TfrmDZPrint::buildLayout() {
     edtTop->setAccessibleName(QStringLiteral("上下偏移"));
     edtTop->setToolTip(QStringLiteral("打印时全部文字整体向下移动的量，负数向上；点击两边的箭头每次调整 1"));
     edtPrinter->setToolTip(QStringLiteral("打印这张请柬的打印机"));
+    edtPaper->setToolTip(
+        QStringLiteral("打印机不能使用请柬的尺寸时，可选它的一种标准纸：把请柬放在纸的左上角送进"
+                       "打印机，文字按原样印在请柬上，不居中，不缩放"));
     btnPrint->setToolTip(QStringLiteral("按这些参数打印一张请柬，并把参数保存到样式中（F5）"));
     btnClose->setToolTip(QStringLiteral("关闭单张打印向导（Esc）"));
     // Enter in a field must not print a card.
@@ -246,6 +256,9 @@ void TfrmDZPrint::buildLayout() {
     grid->addWidget(caption(QStringLiteral("lblPrinter"), QStringLiteral("选择打印机："), edtPrinter), 3, 0,
                     Qt::AlignRight);
     grid->addWidget(edtPrinter, 3, 1);
+    grid->addWidget(caption(QStringLiteral("lblPaper"), QStringLiteral("纸张："), edtPaper), 4, 0,
+                    Qt::AlignRight);
+    grid->addWidget(edtPaper, 4, 1);
     grid->setColumnStretch(1, 1);
 
     pControl = new QTabWidget;
@@ -302,6 +315,7 @@ void TfrmDZPrint::buildLayout() {
     connect(edtZoom, &QLineEdit::textChanged, this, &TfrmDZPrint::RefreshPreview);
     connect(chkHPrint, &QRadioButton::toggled, this, &TfrmDZPrint::RefreshPreview);
     connect(edtPrinter, &QComboBox::currentIndexChanged, this, &TfrmDZPrint::RefreshPreview);
+    connect(edtPrinter, &QComboBox::currentIndexChanged, this, &TfrmDZPrint::edtPrinterChange);
     connect(btnClose, &QPushButton::clicked, this, &TfrmDZPrint::btnCloseClick);
     connect(bsSkinStdLabel6, &ClickableLabel::clicked, this, &TfrmDZPrint::bsSkinStdLabel6Click);
     connect(bsSkinStdLabel8, &ClickableLabel::clicked, this, &TfrmDZPrint::bsSkinStdLabel8Click);
@@ -411,6 +425,36 @@ void TfrmDZPrint::btnCloseClick() {
     reject();
 }
 
+void TfrmDZPrint::edtPrinterChange() {
+    if (!loading)
+        fillPaperList(sheetOnScreen());
+}
+
+void TfrmDZPrint::fillPaperList(const QString& chosen) {
+    PaperFit fit;
+    try {
+        withChosenPrinter([&](const PrintDevice& printer) { fit = printer.CheckPaper(); });
+    } catch (const std::exception& error) {
+        qWarning("the paper sizes of printer %s are not known: %s", qPrintable(edtPrinter->currentText()),
+                 error.what());
+    }
+    edtPaper->clear();
+    edtPaper->addItem(CardOwnPaperText, QString());
+    for (qsizetype i = 0; i < fit.offered.size() && i < fit.offeredMedia.size(); ++i)
+        edtPaper->addItem(fit.offered.at(i), fit.offeredMedia.at(i));
+    int at = chosen.isEmpty() ? 0 : edtPaper->findData(chosen);
+    if (at < 0) {
+        // Stored for another printer: kept, and printing tells whether this one takes it.
+        edtPaper->addItem(chosen, chosen);
+        at = edtPaper->count() - 1;
+    }
+    edtPaper->setCurrentIndex(at);
+}
+
+QString TfrmDZPrint::sheetOnScreen() const {
+    return edtPaper->currentData().toString();
+}
+
 void TfrmDZPrint::Image1Click() {
     showHelp(true);
 }
@@ -504,6 +548,8 @@ void TfrmDZPrint::LoadPrintParameters() {
     SelectComboItem(edtPrinter, row.sDefPrinter);
 
     checkChoice(chkHPrint, chkVPrint, row.HV);
+    storedSheet = row.Sheet;
+    fillPaperList(row.Sheet);
     loadedVersion = row.Version;
     rowLoaded = true;
 }
@@ -516,7 +562,8 @@ CardPlacement TfrmDZPrint::placementOnScreen() const {
     const double zoom = zoomValue();
     checkCardSize(edtModName->text(), edtWidth->value(), edtHeight->value());
     checkPrintPosition(edtModName->text(), edtLeft->value(), edtTop->value(), zoom);
-    return {edtLeft->value(), edtTop->value(), zoom, QSizeF(edtWidth->value(), edtHeight->value())};
+    return {edtLeft->value(), edtTop->value(), zoom, QSizeF(edtWidth->value(), edtHeight->value()),
+            sheetOnScreen()};
 }
 
 QPageLayout::Orientation TfrmDZPrint::orientationOnScreen() const {
@@ -587,10 +634,14 @@ bool TfrmDZPrint::PrintProof() {
         DM->ShowMessageBox(problem, 0);
         return false;
     }
+    bool printed = false;
     withChosenPrinter([&](PrintDevice& printer) {
+        if (!confirmCardPaper(printer, orientationOnScreen(), placement))
+            return;
         PrintPlan(*surface).PrintSheet(printer, orientationOnScreen(), placement, proofPicture.image);
+        printed = true;
     });
-    return true;
+    return printed;
 }
 
 void TfrmDZPrint::SavePrintParameters() {
@@ -614,9 +665,12 @@ void TfrmDZPrint::SavePrintParameters() {
             change.Zoom = int(std::nearbyint(zoomValue()));
         change.sDefPrinter = edtPrinter->currentText();
         change.HV = chkHPrint->isChecked();
+        if (sheetOnScreen() != storedSheet)
+            change.Sheet = sheetOnScreen();
         TemplateTables().writeTemplate(TemplateID, change, transaction);
         transaction.commit();
         loadedVersion = savedVersion;
+        storedSheet = sheetOnScreen();
     } catch (const TemplateChanged& changed) {
         DM->ShowMessageBox(wizardTemplateChangedText(changed), 0);
     } catch (const std::exception& error) {
@@ -650,6 +704,11 @@ bool TfrmDZPrint::PrintFromWizard() {
     ActiveTemplate.Left = edtLeft->value();
     ActiveTemplate.Top = edtTop->value();
     ActiveTemplate.CardSizeMm = QSizeF(edtWidth->value(), edtHeight->value());
+    ActiveTemplate.Sheet = sheetOnScreen();
+    // A printer that does not list the card's paper prints it only when the user says so.
+    if (!confirmCardPaper(Printer(), ActiveTemplate.HV ? QPageLayout::Landscape : QPageLayout::Portrait,
+                          CardPlacement::Active()))
+        return false;
 
     if (settingToBool(ReadSetting(QString(), SettingKeys::MainSection, SettingKeys::AutoPaper, true), true)) {
         // Tenths of a millimetre; in landscape the card's height is the paper's width.
@@ -689,6 +748,12 @@ bool TfrmDZPrint::CalibratePrintPosition() {
         DM->ShowMessageBox(CalibrateNoPrinterText, 0);
         return false;
     }
+    bool paperTaken = false;
+    withChosenPrinter([&](PrintDevice& printer) {
+        paperTaken = confirmCardPaper(printer, orientationOnScreen(), placement);
+    });
+    if (!paperTaken)
+        return false;
     // Kept as the template's last sheet, so that `qingjian calibrate --measured` works from the values
     // on screen too when the question below is cancelled.
     CalibrationSheetRecord sheet = calibrationSheetRecord(placement, loadedVersion);

@@ -37,6 +37,8 @@ public:
     static inline const QString SaveFailedText = QStringLiteral("对不起，模版打印参数保存失败!!\r");
     // F5 with no printer to print on; the installed printers follow.
     static inline const QString NoPrinterText = QStringLiteral("对不起，请先在“打印机”中选择打印机!\r");
+    // The paper list's first entry: the card's own size.
+    static inline const QString CardOwnPaperText = QStringLiteral("请柬实际尺寸");
     static inline const QString CalibrateTitle = QStringLiteral("校准打印位置");
     static inline const QString CalibrateNoPrinterText =
         QStringLiteral("对不起，请先在“选择打印机”中选择打印校准纸的打印机!");
@@ -87,6 +89,8 @@ public:
     void btnProofClick();
     void btnCalibrateClick();
     void btnCloseClick();
+    // Another printer: its own paper sizes in the paper list.
+    void edtPrinterChange();
     void Image1Click();
     void Image2Click();
     void imgHXClick();
@@ -117,6 +121,11 @@ private:
     // The same; nullopt when the values cannot be printed with, the user told why.
     std::optional<CardPlacement> placementToPrint() const;
     QPageLayout::Orientation orientationOnScreen() const;
+    // The paper list: the card's own size, then the sizes of the printer chosen here; `chosen` (a media
+    // name) is chosen, and listed when the printer does not list it.
+    void fillPaperList(const QString& chosen);
+    // The sheet chosen in the list: a media name, empty for the card's own size.
+    QString sheetOnScreen() const;
     // Runs work with the printer chosen here as the current one (when it is
     // installed), and puts the current one back afterwards.
     template <typename Work> void withChosenPrinter(Work work);
@@ -130,6 +139,8 @@ private:
     QString picName;
     // The zoom as the row gave it to edtZoom.
     QString storedZoom;
+    // The sheet as the row gave it.
+    QString storedSheet;
     CardPicture cardPicture;
     // While LoadPrintParameters fills the controls, the preview waits.
     bool loading = false;
@@ -150,6 +161,7 @@ private:
     QRadioButton* chkHPrint;
     QRadioButton* chkVPrint;
     QComboBox* edtPrinter;
+    QComboBox* edtPaper;
     QPushButton* btnPrint;
     QPushButton* btnProof;
     QPushButton* btnCalibrate;

@@ -93,12 +93,10 @@ QPoint textCorner(int x, int y, int W, int OY) {
     return {x + TextIndentWidths * W, y - OY};
 }
 
-// Starts the job of one card: turned, on paper of the card's size, titled with the
-// time and label.
-void beginCardJob(PrintDevice& printer, QPageLayout::Orientation orientation, const QSizeF& cardMm,
+// Starts the job of one card: turned, on its paper, titled with the time and label.
+void beginCardJob(PrintDevice& printer, QPageLayout::Orientation orientation, const CardPlacement& placement,
                   const QString& label) {
-    printer.SetOrientation(orientation);
-    printer.SetPaperSize(cardMm);
+    setCardPaper(printer, orientation, placement);
     printer.SetTitle(TEmbedPrintEdit::JobTitlePrefix + Clock::nowText(QStringLiteral("yyyyMMddHHmmss")) +
                      (label.isEmpty() ? QString() : QLatin1Char(' ') + label));
     printer.BeginDoc();
@@ -119,8 +117,16 @@ double printUnitMm(double zoom, double screenDpi) {
     return inchesScaled / (screenDpi * (double(MmPerInch) + zoom));
 }
 
+void setCardPaper(PrintDevice& printer, QPageLayout::Orientation orientation,
+                  const CardPlacement& placement) {
+    printer.SetOrientation(orientation);
+    printer.SetPaperSize(placement.CardSizeMm);
+    printer.SetSheet(placement.Sheet);
+}
+
 CardPlacement CardPlacement::Active() {
-    return {ActiveTemplate.Left, ActiveTemplate.Top, ActiveTemplate.Zoom, ActiveTemplate.CardSizeMm};
+    return {ActiveTemplate.Left, ActiveTemplate.Top, ActiveTemplate.Zoom, ActiveTemplate.CardSizeMm,
+            ActiveTemplate.Sheet};
 }
 
 PrintPlan::PrintPlan(const std::vector<TemplateItemRow>& rows) {
@@ -205,7 +211,7 @@ void PrintPlan::PrintSheet(PrintDevice& printer, QPageLayout::Orientation Orient
         Place(RX, RY, placement);
 
     try {
-        beginCardJob(printer, Orientation, placement.CardSizeMm, jobLabel);
+        beginCardJob(printer, Orientation, placement, jobLabel);
         if (!picture.isNull()) {
             // The whole card, from the paper's corner: the job's own margins, now
             // that its orientation and paper are set.
@@ -292,7 +298,7 @@ void PrintCalibrationSheet(PrintDevice& printer, QPageLayout::Orientation Orient
     const DotRatio ratio = dotRatio(printer);
     const QSizeF& card = placement.CardSizeMm;
     try {
-        beginCardJob(printer, Orientation, card, QStringLiteral("校准"));
+        beginCardJob(printer, Orientation, placement, QStringLiteral("校准"));
         const int W = cardFontWidth(printer);
         const int OX = printer.PhysicalOffsetX();
         const int OY = printer.PhysicalOffsetY();

@@ -21,12 +21,14 @@ class QWidget;
 using CardTexts = QHash<QString, QString>;
 
 // Where a card's texts go and on what: the whole-print offsets (print units), the
-// zoom, and the card's size in millimetres as it is seen (width × height).
+// zoom, the card's size in millimetres as it is seen (width × height), and the
+// standard sheet the card is fed on, at its top-left corner (empty: the card's own size).
 struct CardPlacement {
     int Left = 0;
     int Top = 0;
     double Zoom = 0.0;
     QSizeF CardSizeMm;
+    QString Sheet = QString();
 
     // ActiveTemplate's: what a card prints with.
     static CardPlacement Active();
@@ -170,6 +172,11 @@ struct SheetCross {
     QString caption;
     bool captionAboveLeft = false;
 };
+
+// Tells the printer what the card's jobs go on, as each of them does: the orientation,
+// the card's size and the sheet. A caller that asks whether the printer takes that paper
+// (PrintDevice::CheckPaper) sets it so first.
+void setCardPaper(PrintDevice& printer, QPageLayout::Orientation orientation, const CardPlacement& placement);
 
 // Prints a calibration sheet for plain paper of the card's size, as one job of one
 // page titled as a card's (with "校准" after it): each cross where a text of its print

@@ -170,6 +170,9 @@ private slots:
     void proof();
     void proofWithoutItsPicture();
     void proofOnARealQueue();
+    void paperThePrinterCannotTake();
+    void sameInkWhateverTheQueue_data();
+    void sameInkWhateverTheQueue();
 };
 
 void TestPrintCommand::batchOfThreeGuests() {
@@ -1146,6 +1149,113 @@ void TestPrintCommand::proofOnARealQueue() {
                             .arg(page->ink.height())
                             .arg(page->width)
                             .arg(page->height)));
+}
+
+// A printer that does not list the card's paper gets no card: the command says which printer, which
+// card and what the printer offers, in one line, and sends nothing; --paper card sends the card all the
+// same, and when the printer then refuses it the command fails.
+void TestPrintCommand::paperThePrinterCannotTake() {
+    std::optional<CupsTestQueue> queue = CupsTestQueue::a4OnlyFromEnvironment();
+    if (!queue)
+        QSKIP(CupsTestQueue::PaperSkipReason);
+    TempProgramFolder folder;
+    const QStringList cards{"--template", "横式请柬 240×170", "--guest",    "张三", "--guest",
+                            "李四",       "--printer",        queue->name()};
+    const QString jobsBefore = tool(QStringLiteral("lpstat"), {"-W", "all", "-o", queue->name()});
+    const Result refused = run(cards, folder.path());
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY(refused.out.isEmpty());
+    QCOMPARE(refused.err.trimmed().count(QLatin1Char('\n')), 0);
+    for (const QString& word :
+         {queue->name(), QStringLiteral("240×170 毫米"), QStringLiteral("A4"), QStringLiteral("Letter")})
+        QVERIFY2(refused.err.contains(word), qPrintable(refused.err));
+    QCOMPARE(tool(QStringLiteral("lpstat"), {"-W", "all", "-o", queue->name()}), jobsBefore);
+
+    const QStringList before = queue->arrived();
+    const Result sent = run(cards + QStringList{"--paper", "card"}, folder.path());
+    QCOMPARE(sent.exitCode, 1);
+    QVERIFY2(!sent.out.contains(QStringLiteral("printed")), qPrintable(sent.out));
+    QVERIFY2(sent.err.contains(QStringLiteral("张三")), qPrintable(sent.err));
+    QCOMPARE(queue->arrived(), before);
+}
+
+void TestPrintCommand::sameInkWhateverTheQueue_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("a4Only"); // the printer of A4 and Letter only, else the queue with defaults
+    QTest::addColumn<QStringList>("paper");
+    QTest::addColumn<QSizeF>("page"); // as it arrives there, in millimetres
+    // Where the ink is compared, in millimetres from the paper's corner: the card's part of the paper
+    // (a sheet shows what the card's edges cut off). The calibration sheet's is within its scales, which
+    // run along the card's edges: the landscape card goes in turned, its top along the paper's left edge.
+    QTest::addColumn<QRectF>("within");
+    const QRectF card(0, 0, 170, 240);
+    // A card fed on a sheet lies at its top-left corner: its texts land where they land on the card's
+    // own paper, measured from the corner. So does the calibration sheet, so that calibrating on the
+    // sheet takes out whatever shift the sheet has.
+    QTest::newRow("card on A4") << "print" << true << QStringList{"--paper", "A4"} << QSizeF(210, 297)
+                                << card;
+    QTest::newRow("card on iso_a4_210x297mm")
+        << "print" << true << QStringList{"--paper", "iso_a4_210x297mm"} << QSizeF(210, 297) << card;
+    QTest::newRow("calibration sheet on Letter") << "calibrate" << true << QStringList{"--paper", "Letter"}
+                                                 << QSizeF(215.9, 279.4) << QRectF(12, 1, 157, 227);
+    // A queue whose own defaults turn every page, fit it to the paper and put two on a sheet prints the
+    // card as it is.
+    QTest::newRow("card through turning, fitting defaults")
+        << "print" << false << QStringList() << QSizeF(170, 240) << card;
+}
+
+// The same card on the card printer and elsewhere: the ink stands in the same place from the paper's
+// top-left corner, whatever paper or queue defaults it goes through.
+void TestPrintCommand::sameInkWhateverTheQueue() {
+    QFETCH(QString, command);
+    QFETCH(bool, a4Only);
+    QFETCH(QStringList, paper);
+    QFETCH(QSizeF, page);
+    QFETCH(QRectF, within);
+    std::optional<CupsTestQueue> plain = CupsTestQueue::fromEnvironment();
+    std::optional<CupsTestQueue> other =
+        a4Only ? CupsTestQueue::a4OnlyFromEnvironment() : CupsTestQueue::withDefaultsFromEnvironment();
+    if (!plain || !other)
+        QSKIP(CupsTestQueue::PaperSkipReason);
+    TempProgramFolder folder;
+    const QStringList what = QStringList{command, "--home", folder.path(), "--template", "横式请柬 240×170"} +
+                             (command == "print" ? QStringList{"--guest", "张三"} : QStringList{"--sheet"});
+    // Both test printers raster at 600 dots per inch.
+    const auto dots = [](double mm) { return qRound(mm * 600 / 25.4); };
+    const QRect compared(QPoint(dots(within.left()), dots(within.top())),
+                         QPoint(dots(within.right()) - 1, dots(within.bottom()) - 1));
+    const auto printOn = [&](const CupsTestQueue& queue,
+                             const QStringList& more) -> std::optional<RasterPage> {
+        const QStringList before = queue.arrived();
+        const Result result = runQingjian(what + QStringList{"--printer", queue.name()} + more);
+        if (result.exitCode != 0) {
+            qWarning("%s", qPrintable(result.err));
+            return std::nullopt;
+        }
+        const QStringList files = queue.waitForNew(before, 1);
+        return files.size() == 1 ? readRasterFile(files.first(), compared) : std::nullopt;
+    };
+    const std::optional<RasterPage> card = printOn(*plain, {});
+    const std::optional<RasterPage> elsewhere = printOn(*other, paper);
+    QVERIFY(card && elsewhere && !card->ink.isNull() && !elsewhere->ink.isNull());
+    const auto box = [](const RasterPage& printed) {
+        return QStringLiteral("%1 x %2 mm page, ink %3..%4 across, %5..%6 down")
+            .arg(printed.mm(printed.width))
+            .arg(printed.mm(printed.height))
+            .arg(printed.mm(printed.ink.left()))
+            .arg(printed.mm(printed.ink.right() + 1))
+            .arg(printed.mm(printed.ink.top()))
+            .arg(printed.mm(printed.ink.bottom() + 1));
+    };
+    const QString seen = box(*card) + " / " + box(*elsewhere);
+    QVERIFY2(qAbs(elsewhere->mm(elsewhere->width) - page.width()) < 0.5 &&
+                 qAbs(elsewhere->mm(elsewhere->height) - page.height()) < 0.5,
+             qPrintable(seen));
+    for (const auto& [here, there] : {std::pair{card->ink.left(), elsewhere->ink.left()},
+                                      std::pair{card->ink.top(), elsewhere->ink.top()},
+                                      std::pair{card->ink.right(), elsewhere->ink.right()},
+                                      std::pair{card->ink.bottom(), elsewhere->ink.bottom()}})
+        QVERIFY2(qAbs(card->mm(here) - elsewhere->mm(there)) < 0.3, qPrintable(seen));
 }
 
 int main(int argc, char** argv) {

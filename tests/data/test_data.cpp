@@ -474,10 +474,11 @@ void TestData::migratesVersion1Database() {
         QCOMPARE(old.value("select count(*) from CSB where csName='abc'").toInt(), 0);
         before = contentOf(old.connectionName());
     }
-    // Each template gains its version, 0 with nobody named, after its own columns.
+    // Each template gains its version, 0 with nobody named, and an empty sheet (the card's own
+    // paper), after its own columns.
     QStringList migrated = before;
     for (qsizetype i = migrated.indexOf("ModList") + 1; i < migrated.indexOf("ModItems"); ++i)
-        migrated[i] += "|0|NULL|NULL";
+        migrated[i] += "|0|NULL|NULL|";
     TestDataModule module;
     QVERIFY(module.connect(folder));
     QCOMPARE(contentOf(TDM::ConnectionName), migrated);

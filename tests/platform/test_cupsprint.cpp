@@ -62,6 +62,8 @@ private slots:
     void noPrinterChosenAmongSeveralQueues();
     void rejectsUnknownPrinterIndex_data();
     void rejectsUnknownPrinterIndex();
+    void paperThePrinterTakes_data();
+    void paperThePrinterTakes();
 };
 
 void TestCupsPrint::printsPageThatArrivesAtPrinter() {
@@ -400,6 +402,79 @@ void TestCupsPrint::rejectsUnknownPrinterIndex() {
     const int index = pastEnd ? int(printer.Printers().size()) + value : value;
     QVERIFY_THROWS_EXCEPTION(PrintError, printer.SetPrinterIndex(index));
     QCOMPARE(printer.PrinterIndex(), before);
+}
+
+void TestCupsPrint::paperThePrinterTakes_data() {
+    QTest::addColumn<bool>("a4Only"); // the printer of A4 and Letter only, else the card printer
+    QTest::addColumn<QSizeF>("card");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QStringList>("problem"); // what the problem names; empty: the paper fits
+    QTest::addColumn<bool>("sendable");       // a page can be made when the user says to send it anyway
+    // The card printer lists the card, either way round, and takes custom sizes.
+    QTest::newRow("card printer, its card")
+        << false << QSizeF(170, 240) << false << "" << QStringList() << true;
+    QTest::newRow("card printer, its card turned")
+        << false << QSizeF(240, 170) << true << "" << QStringList() << true;
+    QTest::newRow("card printer, a custom size")
+        << false << QSizeF(100, 150) << false << "" << QStringList() << true;
+    const QStringList a4Only{"qj_test_a4only", "A4", "Letter"};
+    QTest::newRow("A4 printer, the card") << true << QSizeF(170, 240) << false << ""
+                                          << a4Only + QStringList{"170×240 毫米", "不能使用"} << true;
+    QTest::newRow("A4 printer, the card on A4")
+        << true << QSizeF(170, 240) << false << "A4" << QStringList() << true;
+    QTest::newRow("A4 printer, the card on iso_a4_210x297mm")
+        << true << QSizeF(170, 240) << false << "iso_a4_210x297mm" << QStringList() << true;
+    QTest::newRow("A4 printer, a landscape card on letter")
+        << true << QSizeF(240, 170) << true << "letter" << QStringList() << true;
+    QTest::newRow("A4 printer, a card too wide for A4")
+        << true << QSizeF(240, 170) << false << "A4"
+        << QStringList{"qj_test_a4only", "240×170 毫米", "放不进"} << true;
+    QTest::newRow("A4 printer, A5") << true << QSizeF(140, 200) << false << "iso_a5_148x210mm"
+                                    << a4Only + QStringList{"A5"} << true;
+    QTest::newRow("A4 printer, a paper nobody knows")
+        << true << QSizeF(140, 200) << false << "napkin" << a4Only + QStringList{"napkin"} << false;
+}
+
+// Whether a printer takes the paper of the next cards, asked before the first: a size it lists (either
+// way round), a custom size within its range, or a standard sheet it lists that holds the card. Paper it
+// does not take is never printed on unless the user says to send it anyway.
+void TestCupsPrint::paperThePrinterTakes() {
+    QFETCH(bool, a4Only);
+    QFETCH(QSizeF, card);
+    QFETCH(bool, landscape);
+    QFETCH(QString, sheet);
+    QFETCH(QStringList, problem);
+    QFETCH(bool, sendable);
+    std::optional<CupsTestQueue> queue =
+        a4Only ? CupsTestQueue::a4OnlyFromEnvironment() : CupsTestQueue::fromEnvironment();
+    if (!queue)
+        QSKIP(a4Only ? CupsTestQueue::PaperSkipReason : CupsTestQueue::SkipReason);
+    CupsPrinter printer;
+    selectQueue(printer, queue->name());
+    printer.SetOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.SetPaperSize(card);
+    printer.SetSheet(sheet);
+    const PaperFit fit = printer.CheckPaper();
+    QCOMPARE(fit.fits, problem.isEmpty());
+    for (const QString& word : problem)
+        QVERIFY2(fit.problem.contains(word), qPrintable(fit.problem + " lacks " + word));
+    if (a4Only)
+        QCOMPARE(fit.offered, QStringList({"A4", "Letter"}));
+    if (fit.fits)
+        return;
+    // Refused before anything is sent, with the same words; sent when the user says so.
+    QVERIFY_THROWS_EXCEPTION(PrintError, printer.BeginDoc());
+    QVERIFY(!printer.Printing());
+    printer.SetSendUnlistedPaper(true);
+    if (sendable) {
+        printer.BeginDoc();
+        QVERIFY(printer.Printing());
+        printer.Abort();
+    } else {
+        QVERIFY_THROWS_EXCEPTION(PrintError, printer.BeginDoc());
+    }
+    QVERIFY(printer.SentJobs().isEmpty());
 }
 
 QTEST_MAIN(TestCupsPrint)

@@ -123,6 +123,9 @@ private slots:
     void calibrationOnlyOnTheChosenPrinter();
     void offsetStep_data();
     void offsetStep();
+    void paperThePrinterDoesNotList_data();
+    void paperThePrinterDoesNotList();
+    void standardSheet();
 
 private:
     // A wizard for template tabId, shown as the main window shows it.
@@ -902,6 +905,65 @@ void TestPrintWizard::offsetStep() {
     typeZoom(zoom);
 
     QCOMPARE(label->text(), step);
+}
+
+void TestPrintWizard::paperThePrinterDoesNotList_data() {
+    QTest::addColumn<bool>("send");
+    QTest::newRow("stopped, as by default") << false;
+    QTest::newRow("sent anyway") << true;
+}
+
+// Before the card, a printer that does not list its paper makes the wizard ask whether to send it
+// anyway, with stopping as the default; a card is sent only on a yes, which is not asked again for that
+// printer and paper. A stop is asked again.
+void TestPrintWizard::paperThePrinterDoesNotList() {
+    QFETCH(bool, send);
+    recorder->paperFit = {
+        false,
+        QStringLiteral("打印机“recorder”不能使用 240×170 毫米的请柬纸（它只支持 A4、Letter）。"),
+        {"A4", "Letter"},
+        {"iso_a4_210x297mm", "na_letter_8.5x11in"},
+        QStringLiteral("240×170 毫米")};
+    dialogs->answers = {send};
+    openWizard();
+    clickPrint();
+    QCOMPARE(dialogs->shown.size(), 1);
+    QCOMPARE(dialogs->shown[0].kind, MessageKind::CautiousConfirmation);
+    QVERIFY2(dialogs->shown[0].text.startsWith(recorder->paperFit.problem),
+             qPrintable(dialogs->shown[0].text));
+    QCOMPARE(recorder->jobs.size(), send ? 1 : 0);
+    QCOMPARE(wizard->isVisible(), !send);
+
+    openWizard();
+    clickPrint();
+    QCOMPARE(dialogs->shown.size(), send ? 1 : 2);
+    QCOMPARE(recorder->jobs.size(), send ? 2 : 0);
+}
+
+// The paper list offers the card's own size and the printer's sizes; a sheet chosen is stored with the
+// template and printed on. A sheet stored for another printer stays listed.
+void TestPrintWizard::standardSheet() {
+    recorder->paperFit.offered = {"A4", "Letter"};
+    recorder->paperFit.offeredMedia = {"iso_a4_210x297mm", "na_letter_8.5x11in"};
+    openWizard();
+    auto* paper = control<QComboBox>("edtPaper");
+    QCOMPARE(paper->count(), 3);
+    QCOMPARE(paper->itemText(0), TfrmDZPrint::CardOwnPaperText);
+    QCOMPARE(paper->currentIndex(), 0);
+    paper->setCurrentIndex(1);
+    clickPrint();
+    QCOMPARE(recorder->jobs.size(), 1);
+    QCOMPARE(ActiveTemplate.Sheet, QStringLiteral("iso_a4_210x297mm"));
+    Query row;
+    row.Open(QStringLiteral("select Sheet from ModList where TabID=%1").arg(Tab));
+    QCOMPARE(row.Field(0).toString(), QStringLiteral("iso_a4_210x297mm"));
+    openWizard();
+    QCOMPARE(control<QComboBox>("edtPaper")->currentText(), QStringLiteral("A4"));
+
+    execSql(QStringLiteral("update ModList set Sheet='jis_b5_182x257mm' where TabID=%1").arg(Tab));
+    openWizard();
+    QCOMPARE(control<QComboBox>("edtPaper")->count(), 4);
+    QCOMPARE(control<QComboBox>("edtPaper")->currentText(), QStringLiteral("jis_b5_182x257mm"));
 }
 
 QTEST_MAIN(TestPrintWizard)

@@ -41,12 +41,25 @@ quint32 bigEndian32(const QByteArray& data, qsizetype at) {
 
 } // namespace
 
-std::optional<CupsTestQueue> CupsTestQueue::fromEnvironment() {
-    const QString queue = qEnvironmentVariable("QJ_CUPS_QUEUE");
-    const QString spool = qEnvironmentVariable("QJ_CUPS_SPOOL");
+std::optional<CupsTestQueue> CupsTestQueue::fromVariables(const char* queueVariable,
+                                                          const char* spoolVariable) {
+    const QString queue = qEnvironmentVariable(queueVariable);
+    const QString spool = qEnvironmentVariable(spoolVariable);
     if (queue.isEmpty() || spool.isEmpty() || !QDir(spool).exists())
         return std::nullopt;
     return CupsTestQueue(queue, spool);
+}
+
+std::optional<CupsTestQueue> CupsTestQueue::fromEnvironment() {
+    return fromVariables("QJ_CUPS_QUEUE", "QJ_CUPS_SPOOL");
+}
+
+std::optional<CupsTestQueue> CupsTestQueue::withDefaultsFromEnvironment() {
+    return fromVariables("QJ_CUPS_QUEUE_DEFAULTS", "QJ_CUPS_SPOOL");
+}
+
+std::optional<CupsTestQueue> CupsTestQueue::a4OnlyFromEnvironment() {
+    return fromVariables("QJ_CUPS_QUEUE_A4ONLY", "QJ_CUPS_SPOOL_A4ONLY");
 }
 
 CupsTestQueue::CupsTestQueue(const QString& queueName, const QString& spoolFolder)
@@ -98,7 +111,7 @@ QStringList CupsTestQueue::waitForNew(const QStringList& before, int count) cons
     return fresh;
 }
 
-std::optional<RasterPage> readRasterFile(const QString& path) {
+std::optional<RasterPage> readRasterFile(const QString& path, const QRect& within) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -124,6 +137,17 @@ std::optional<RasterPage> readRasterFile(const QString& path) {
                 return true;
         return false;
     };
+    const QRect area = within.isValid() ? within.intersected(QRect(0, 0, result.width, result.height))
+                                        : QRect(0, 0, result.width, result.height);
+    // Marks pixels first to last of a line as ink, as far as they are within the area.
+    const auto mark = [&area](int& lineLeft, int& lineRight, int first, int last) {
+        first = qMax(first, area.left());
+        last = qMin(last, area.right());
+        if (first <= last) {
+            lineLeft = qMin(lineLeft, first);
+            lineRight = qMax(lineRight, last);
+        }
+    };
     int left = result.width, top = result.height, right = -1, bottom = -1;
     qsizetype pos = FileHeader + PageHeader;
     for (int y = 0; y < result.height;) {
@@ -141,10 +165,8 @@ std::optional<RasterPage> readRasterFile(const QString& path) {
                 const int count = code + 1;
                 if (pos + bytesPerPixel > data.size() || x + count > result.width)
                     return std::nullopt;
-                if (dark(pos)) {
-                    lineLeft = qMin(lineLeft, x);
-                    lineRight = qMax(lineRight, x + count - 1);
-                }
+                if (dark(pos))
+                    mark(lineLeft, lineRight, x, x + count - 1);
                 pos += bytesPerPixel;
                 x += count;
             } else { // literal pixels
@@ -152,18 +174,18 @@ std::optional<RasterPage> readRasterFile(const QString& path) {
                 if (pos + qsizetype(count) * bytesPerPixel > data.size() || x + count > result.width)
                     return std::nullopt;
                 for (int i = 0; i < count; ++i, pos += bytesPerPixel)
-                    if (dark(pos)) {
-                        lineLeft = qMin(lineLeft, x + i);
-                        lineRight = qMax(lineRight, x + i);
-                    }
+                    if (dark(pos))
+                        mark(lineLeft, lineRight, x + i, x + i);
                 x += count;
             }
         }
-        if (lineRight >= 0) {
+        const int firstLine = qMax(y, area.top());
+        const int lastLine = qMin(y + lines - 1, area.bottom());
+        if (lineRight >= 0 && firstLine <= lastLine) {
             left = qMin(left, lineLeft);
             right = qMax(right, lineRight);
-            top = qMin(top, y);
-            bottom = qMin(result.height, y + lines) - 1;
+            top = qMin(top, firstLine);
+            bottom = lastLine;
         }
         y += lines;
     }

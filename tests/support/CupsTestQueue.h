@@ -1,7 +1,7 @@
 #pragma once
 
-// The real print queue of scripts/cups-test-queue, for the tests that print through
-// CUPS: the queue's name (QJ_CUPS_QUEUE) and the folder where the virtual printer
+// The real print queues of scripts/cups-test-queue, for the tests that print through
+// CUPS: a queue's name (QJ_CUPS_QUEUE) and the folder where the virtual printer
 // behind it keeps every job it receives as an Apple raster file (QJ_CUPS_SPOOL).
 
 #include <QRect>
@@ -15,6 +15,14 @@ public:
     static std::optional<CupsTestQueue> fromEnvironment();
     static inline const char* const SkipReason =
         "no test print queue: run scripts/cups-test-queue start and export what it prints";
+    // The queues of the paper tests: the card printer through a queue whose own defaults turn and fit
+    // every page (QJ_CUPS_QUEUE_DEFAULTS; its jobs arrive where the card queue's do), and a printer of
+    // A4 and Letter only, without custom sizes (QJ_CUPS_QUEUE_A4ONLY, QJ_CUPS_SPOOL_A4ONLY).
+    static std::optional<CupsTestQueue> withDefaultsFromEnvironment();
+    static std::optional<CupsTestQueue> a4OnlyFromEnvironment();
+    static inline const char* const PaperSkipReason =
+        "no test print queues for paper: run scripts/cups-test-queue start and export what it prints "
+        "(QJ_CUPS_QUEUE_DEFAULTS, QJ_CUPS_QUEUE_A4ONLY, QJ_CUPS_SPOOL_A4ONLY)";
 
     // Puts the queue back to enabled and accepting, and its user default paper
     // away, when it goes: a test that stops or rejects it never leaves it so.
@@ -48,6 +56,7 @@ public:
 
 private:
     CupsTestQueue(const QString& queue, const QString& spool);
+    static std::optional<CupsTestQueue> fromVariables(const char* queueVariable, const char* spoolVariable);
     QString queue;
     QString spool;
     bool active = true;
@@ -63,5 +72,6 @@ struct RasterPage {
     double mm(int pixels) const { return pixels * 25.4 / dpi; }
 };
 
-// The first page of an Apple raster (URF) file; nullopt when it is not one.
-std::optional<RasterPage> readRasterFile(const QString& path);
+// The first page of an Apple raster (URF) file; nullopt when it is not one. Given `within` (pixels),
+// only the dark pixels inside it are ink.
+std::optional<RasterPage> readRasterFile(const QString& path, const QRect& within = QRect());

@@ -74,7 +74,7 @@ ScriptedDialogs::~ScriptedDialogs() {
 
 bool ScriptedDialogs::message(MessageKind kind, const QString& title, const QString& text) {
     shown.append({kind, title, text});
-    if (kind != MessageKind::Confirmation)
+    if (kind != MessageKind::Confirmation && kind != MessageKind::CautiousConfirmation)
         return true;
     return answers.isEmpty() ? false : answers.takeFirst();
 }

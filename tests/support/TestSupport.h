@@ -216,7 +216,8 @@ public:
     QList<int> startedJobs;  // the jobs that JobFailed names as started by the printer
     QString notReady;        // CheckReady throws PrintError with this reason, when set
     QStringList printers{QStringLiteral("recorder")};
-    int index = 0; // -1: no printer chosen
+    int index = 0;     // -1: no printer chosen
+    PaperFit paperFit; // what CheckPaper() answers
 
     QList<Job> jobs;
 
@@ -234,6 +235,7 @@ public:
     QString Title() const override { return title; }
     void SetTitle(const QString& value) override { title = value; }
     void SetPaperSize(const QSizeF& value) override { paper = value; }
+    PaperFit CheckPaper() const override { return paperFit; }
     void BeginDoc() override;
     void EndDoc() override;
     void Abort() override;

@@ -13,13 +13,16 @@
     F(cupsCreateJob)                                                                                         \
     F(cupsDoRequest)                                                                                         \
     F(cupsFindDestDefault)                                                                                   \
+    F(cupsFindDestSupported)                                                                                 \
     F(cupsFinishDocument)                                                                                    \
     F(cupsFreeDestInfo)                                                                                      \
     F(cupsFreeDests)                                                                                         \
     F(cupsFreeOptions)                                                                                       \
     F(cupsGetDest)                                                                                           \
+    F(cupsGetDestMediaByIndex)                                                                               \
     F(cupsGetDestMediaByName)                                                                                \
     F(cupsGetDestMediaBySize)                                                                                \
+    F(cupsGetDestMediaCount)                                                                                 \
     F(cupsGetDestMediaDefault)                                                                               \
     F(cupsGetDests2)                                                                                         \
     F(cupsGetNamedDest)                                                                                      \
@@ -38,16 +41,22 @@
     F(ippFindAttribute)                                                                                      \
     F(ippFirstAttribute)                                                                                     \
     F(ippGetBoolean)                                                                                         \
+    F(ippGetCollection)                                                                                      \
+    F(ippGetCount)                                                                                           \
     F(ippGetGroupTag)                                                                                        \
     F(ippGetInteger)                                                                                         \
     F(ippGetName)                                                                                            \
+    F(ippGetRange)                                                                                           \
     F(ippGetResolution)                                                                                      \
     F(ippGetStatusCode)                                                                                      \
     F(ippGetString)                                                                                          \
     F(ippGetValueTag)                                                                                        \
     F(ippNewRequest)                                                                                         \
     F(ippNextAttribute)                                                                                      \
-    F(ippPort)
+    F(ippPort)                                                                                               \
+    F(pwgMediaForLegacy)                                                                                     \
+    F(pwgMediaForPPD)                                                                                        \
+    F(pwgMediaForPWG)
 
 // One pointer per function, named as the function.
 struct CupsLibrary {

@@ -12,7 +12,7 @@ bool StderrResponder::message(MessageKind kind, const QString& title, const QStr
     QString line = title + QStringLiteral(": ") + text;
     line.replace(QLatin1Char('\r'), QLatin1Char(' '));
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    return kind != MessageKind::Confirmation;
+    return kind != MessageKind::Confirmation && kind != MessageKind::CautiousConfirmation;
 }
 
 std::optional<QString> StderrResponder::inputText(const QString&, const QString&, const QString&) {
@@ -47,6 +47,7 @@ QString Dialogs::titleFor(MessageKind kind) {
     case MessageKind::Error:
         return QStringLiteral("异常");
     case MessageKind::Confirmation:
+    case MessageKind::CautiousConfirmation:
         return QStringLiteral("询问");
     case MessageKind::Information:
         break;

@@ -6,7 +6,15 @@
 #include <functional>
 #include <optional>
 
-enum class MessageKind { Information = 0, Warning = 1, Error = 2, Confirmation = 3 };
+// CautiousConfirmation is a question like Confirmation whose default button is No: its Yes risks
+// something (a card wasted, say), so that Enter never says it.
+enum class MessageKind {
+    Information = 0,
+    Warning = 1,
+    Error = 2,
+    Confirmation = 3,
+    CautiousConfirmation = 4
+};
 
 // What the user sees of a sheet when choosing the column of names to import.
 struct ColumnPreview {

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace {
@@ -20,11 +21,40 @@ const CupsLibrary& cups() {
 
 } // namespace
 
+namespace {
+
+// A size a queue lists: CUPS's name for it (what a job asks for), its size and margins.
+struct ListedSize {
+    cups_size_t size;
+    QString shown; // as the user knows it: "A4", "Letter", "100×150 毫米"
+};
+
+// Custom sizes a queue takes, in hundredths of a millimetre.
+struct CustomRange {
+    int minWidth = 0;
+    int maxWidth = 0;
+    int minLength = 0;
+    int maxLength = 0;
+
+    bool holds(int width, int length) const {
+        return width >= minWidth && width <= maxWidth && length >= minLength && length <= maxLength;
+    }
+};
+
+// The paper a queue says it takes.
+struct QueueMedia {
+    QList<ListedSize> sizes;
+    QList<CustomRange> ranges;
+};
+
+} // namespace
+
 // The current queue as CUPS describes it: the destination and its supported
 // values. Freed with the last copy.
 struct CupsQueueInfo {
     cups_dest_t* dest = nullptr;
     cups_dinfo_t* dinfo = nullptr;
+    std::optional<QueueMedia> media; // read when paper is first asked for
     ~CupsQueueInfo() {
         if (dinfo)
             cups().cupsFreeDestInfo(dinfo);
@@ -233,6 +263,198 @@ int dots(int hundredthsMm, int dpi) {
     return int(std::lround(hundredthsMm * double(dpi) / 2540.0));
 }
 
+// Two lengths in hundredths of a millimetre that are the same paper: drivers round their sizes.
+constexpr int SamePaperHundredths = 50;
+
+bool samePaper(int width, int length, int otherWidth, int otherLength) {
+    return std::abs(width - otherWidth) <= SamePaperHundredths &&
+           std::abs(length - otherLength) <= SamePaperHundredths;
+}
+
+// Millimetres to a tenth, as a user reads them: "170", "215.9".
+QString mmText(int hundredths) {
+    return QString::number(std::round(hundredths / 10.0) / 10.0);
+}
+
+QString sizeText(int width, int length) {
+    return QStringLiteral("%1×%2 毫米").arg(mmText(width), mmText(length));
+}
+
+// CUPS marks the entries of its list that have no margins with this, after the paper's own name.
+constexpr QByteArrayView BorderlessMark("_borderless");
+
+QByteArray withoutBorderlessMark(QByteArray media) {
+    if (media.endsWith(BorderlessMark))
+        media.chop(BorderlessMark.size());
+    return media;
+}
+
+// The name a user knows a paper by: its usual short name (A4, Letter, EnvDL), else its size.
+QString shownPaper(const char* media, int width, int length) {
+    const QByteArray name = withoutBorderlessMark(media);
+    const pwg_media_t* pwg = cups().pwgMediaForPWG(name.constData());
+    if (pwg && pwg->ppd && *pwg->ppd && !std::isdigit(static_cast<unsigned char>(*pwg->ppd)))
+        return QString::fromUtf8(pwg->ppd);
+    return sizeText(width, length);
+}
+
+// A range of one dimension of media-size-supported: a range, or a single size.
+bool dimensionRange(ipp_t* size, const char* name, int* low, int* high) {
+    ipp_attribute_t* dimension = cups().ippFindAttribute(size, name, IPP_TAG_ZERO);
+    if (!dimension)
+        return false;
+    if (cups().ippGetValueTag(dimension) == IPP_TAG_RANGE) {
+        *low = cups().ippGetRange(dimension, 0, high);
+        return true;
+    }
+    *low = *high = cups().ippGetInteger(dimension, 0);
+    return cups().ippGetValueTag(dimension) == IPP_TAG_INTEGER;
+}
+
+QueueMedia readQueueMedia(cups_dest_t* dest, cups_dinfo_t* dinfo) {
+    QueueMedia media;
+    const int count = cups().cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest, dinfo, CUPS_MEDIA_FLAGS_DEFAULT);
+    QSet<QByteArray> names;
+    for (int i = 0; i < count; ++i) {
+        cups_size_t size{};
+        if (!cups().cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest, dinfo, i, CUPS_MEDIA_FLAGS_DEFAULT,
+                                            &size))
+            continue;
+        const QByteArray name(size.media);
+        if (names.contains(name))
+            continue;
+        names.insert(name);
+        media.sizes.append({size, shownPaper(size.media, size.width, size.length)});
+    }
+    // Custom sizes: the ranges among the sizes supported, and the least and greatest custom size named.
+    if (ipp_attribute_t* sizes = cups().cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, dinfo, "media-size")) {
+        for (int i = 0; i < cups().ippGetCount(sizes); ++i) {
+            ipp_t* size = cups().ippGetCollection(sizes, i);
+            CustomRange range;
+            if (size && dimensionRange(size, "x-dimension", &range.minWidth, &range.maxWidth) &&
+                dimensionRange(size, "y-dimension", &range.minLength, &range.maxLength) &&
+                (range.minWidth < range.maxWidth || range.minLength < range.maxLength))
+                media.ranges.append(range);
+        }
+    }
+    if (media.ranges.isEmpty()) {
+        if (ipp_attribute_t* named = cups().cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, dinfo, "media")) {
+            std::optional<QSize> least;
+            std::optional<QSize> greatest;
+            for (int i = 0; i < cups().ippGetCount(named); ++i) {
+                const char* name = cups().ippGetString(named, i, nullptr);
+                const bool min = name && !strncmp(name, "custom_min_", 11);
+                if (!min && !(name && !strncmp(name, "custom_max_", 11)))
+                    continue;
+                // CUPS answers a made-up size in one buffer: read at once.
+                if (const pwg_media_t* pwg = cups().pwgMediaForPWG(name))
+                    (min ? least : greatest) = QSize(pwg->width, pwg->length);
+            }
+            if (least && greatest)
+                media.ranges.append({least->width(), greatest->width(), least->height(), greatest->height()});
+        }
+    }
+    return media;
+}
+
+// What a queue offers, as a user reads it: its sizes (the first few, and how many), then its custom
+// sizes.
+QString offerText(const QueueMedia& media) {
+    constexpr qsizetype MostNamed = 10;
+    QStringList shown;
+    for (const ListedSize& size : media.sizes)
+        if (!shown.contains(size.shown))
+            shown << size.shown;
+    // The office papers first: a card may go on them.
+    static const QStringList office{QStringLiteral("A4"), QStringLiteral("Letter"), QStringLiteral("A5"),
+                                    QStringLiteral("Legal"), QStringLiteral("A3")};
+    std::stable_partition(shown.begin(), shown.end(),
+                          [](const QString& name) { return office.contains(name); });
+    QString text = shown.mid(0, MostNamed).join(QStringLiteral("、"));
+    if (shown.size() > MostNamed)
+        text += QStringLiteral(" 等 %1 种纸张").arg(shown.size());
+    for (const CustomRange& range : media.ranges)
+        text += (text.isEmpty() ? QString() : QStringLiteral("，以及 ")) +
+                QStringLiteral("%1～%2×%3～%4 毫米的自定义尺寸")
+                    .arg(mmText(range.minWidth), mmText(range.maxWidth), mmText(range.minLength),
+                         mmText(range.maxLength));
+    return text;
+}
+
+// The size a queue lists for paper of width × length, either way round (upright first).
+const ListedSize* listedSize(const QueueMedia& media, int width, int length) {
+    for (const bool turned : {false, true})
+        for (const ListedSize& listed : media.sizes)
+            if (samePaper(listed.size.width, listed.size.length, turned ? length : width,
+                          turned ? width : length))
+                return &listed;
+    return nullptr;
+}
+
+// The standard paper of a name: a PWG name (iso_a4_210x297mm), the short name of a PPD (A4, Letter) or
+// a legacy name (a4, letter).
+const pwg_media_t* standardPaper(const QString& name) {
+    const QByteArray utf8 = name.trimmed().toUtf8();
+    if (utf8.isEmpty())
+        return nullptr;
+    QByteArray capitalised = utf8;
+    capitalised[0] = char(std::toupper(static_cast<unsigned char>(capitalised[0])));
+    for (const auto lookUp : {cups().pwgMediaForPWG, cups().pwgMediaForPPD, cups().pwgMediaForLegacy})
+        for (const QByteArray& spelt : {utf8, capitalised, utf8.toLower()})
+            if (const pwg_media_t* found = lookUp(spelt.constData()))
+                return found;
+    return nullptr;
+}
+
+// The size a queue lists under a sheet's name: CUPS's name for it, the paper's own name, or the name a
+// user knows it by, in any letter case; else the size of the standard paper of that name.
+const ListedSize* listedSheet(const QueueMedia& media, const QString& name) {
+    const QString wanted = name.trimmed();
+    for (const ListedSize& listed : media.sizes) {
+        if (QString::fromUtf8(listed.size.media).compare(wanted, Qt::CaseInsensitive) == 0 ||
+            QString::fromUtf8(withoutBorderlessMark(listed.size.media))
+                    .compare(wanted, Qt::CaseInsensitive) == 0 ||
+            listed.shown.compare(wanted, Qt::CaseInsensitive) == 0)
+            return &listed;
+    }
+    if (const pwg_media_t* standard = standardPaper(wanted))
+        for (const ListedSize& listed : media.sizes)
+            if (samePaper(listed.size.width, listed.size.length, standard->width, standard->length))
+                return &listed;
+    return nullptr;
+}
+
+// The paper of a queue, read once.
+const QueueMedia* mediaOf(CupsQueueInfo* info) {
+    if (!info)
+        return nullptr;
+    if (!info->media)
+        info->media = readQueueMedia(info->dest, info->dinfo);
+    return &*info->media;
+}
+
+// The paper a queue feeds when nothing else is asked for. CUPS's notion of a queue's default is not to be
+// trusted when its printer reports none, so A4 (the paper of this country) comes first.
+bool usualPaper(const CupsQueueInfo* info, cups_size_t* size) {
+    return info && (cups().cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, info->dest, info->dinfo,
+                                                  "iso_a4_210x297mm", CUPS_MEDIA_FLAGS_DEFAULT, size) ||
+                    cups().cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, info->dest, info->dinfo,
+                                                   CUPS_MEDIA_FLAGS_DEFAULT, size));
+}
+
+// The sizes a queue lists, into what a paper check answers.
+void offer(PaperFit& fit, const QueueMedia* media) {
+    if (!media)
+        return;
+    for (const ListedSize& listed : media->sizes) {
+        const QString name = QString::fromUtf8(withoutBorderlessMark(listed.size.media));
+        if (!fit.offeredMedia.contains(name)) {
+            fit.offeredMedia << name;
+            fit.offered << listed.shown;
+        }
+    }
+}
+
 } // namespace
 
 CupsPrinter::CupsPrinter() : names(cupsQueueNames()) {
@@ -296,25 +518,20 @@ void CupsPrinter::loadQueue() const {
 const CupsPrinter::Paper& CupsPrinter::paperFor(const QSizeF& cardMm) const {
     loadQueue();
     const bool turned = orientation == QPageLayout::Landscape;
-    const QString key =
-        QStringLiteral("%1x%2%3").arg(cardMm.width()).arg(cardMm.height()).arg(turned ? 'L' : 'P');
+    const QString key = QStringLiteral("%1x%2%3 %4")
+                            .arg(cardMm.width())
+                            .arg(cardMm.height())
+                            .arg(turned ? QLatin1Char('L') : QLatin1Char('P'))
+                            .arg(sheet);
     auto known = papers.constFind(key);
     if (known != papers.cend())
         return *known;
 
     Paper paper;
-    cups_size_t size{};
-    // The queue's paper when the card's is not known or not listed. CUPS's notion of
-    // a queue's default is not to be trusted when its printer reports none, so A4
-    // (the paper of this country) comes first.
-    const bool haveDefault =
-        info && (cups().cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, info->dest, info->dinfo, "iso_a4_210x297mm",
-                                               CUPS_MEDIA_FLAGS_DEFAULT, &size) ||
-                 cups().cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, info->dest, info->dinfo,
-                                                CUPS_MEDIA_FLAGS_DEFAULT, &size));
     if (cardMm.isEmpty()) {
-        // No card size: that paper, asked for by name so that the page and the paper agree.
-        if (haveDefault)
+        // No card size: the queue's usual paper, asked for by name so that the page and the paper agree.
+        cups_size_t size{};
+        if (usualPaper(info.get(), &size))
             paper = {QByteArray(size.media),
                      size.width,
                      size.length,
@@ -324,30 +541,114 @@ const CupsPrinter::Paper& CupsPrinter::paperFor(const QSizeF& cardMm) const {
                      size.bottom};
         else
             paper = {QByteArray(), 21000, 29700, 0, 0, 0, 0};
+        paper.cardWidth = paper.width;
+        paper.cardLength = paper.length;
     } else {
         // A landscape card goes on paper of its height × width, turned.
         const int width = int(std::lround((turned ? cardMm.height() : cardMm.width()) * 100));
         const int length = int(std::lround((turned ? cardMm.width() : cardMm.height()) * 100));
-        cups_size_t match{};
-        if (info && cups().cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, info->dest, info->dinfo, width, length,
-                                                  CUPS_MEDIA_FLAGS_DEFAULT, &match)) {
-            paper = {
-                QByteArray(match.media), width, length, match.left, match.top, match.right, match.bottom};
-        } else {
-            // A size the queue does not list: asked for as a custom size, with the
-            // margins of its usual paper. The queue refuses it if it cannot.
-            paper.media = QStringLiteral("Custom.%1x%2mm").arg(width / 100.0).arg(length / 100.0).toUtf8();
-            paper.width = width;
-            paper.length = length;
-            if (haveDefault) {
-                paper.left = size.left;
-                paper.top = size.top;
-                paper.right = size.right;
-                paper.bottom = size.bottom;
-            }
-        }
+        paper = sheet.isEmpty() ? cardPaper(width, length) : sheetPaper(width, length);
     }
     return *papers.insert(key, paper);
+}
+
+CupsPrinter::Paper CupsPrinter::cardPaper(int width, int length) const {
+    Paper paper;
+    paper.width = paper.cardWidth = width;
+    paper.length = paper.cardLength = length;
+    const QueueMedia* media = mediaOf(info.get());
+    offer(paper.fit, media);
+    paper.fit.paper =
+        sizeText(int(std::lround(cardSizeMm.width() * 100)), int(std::lround(cardSizeMm.height() * 100)));
+    if (const ListedSize* listed = media ? listedSize(*media, width, length) : nullptr) {
+        paper.media = QByteArray(listed->size.media);
+        paper.left = listed->size.left;
+        paper.top = listed->size.top;
+        paper.right = listed->size.right;
+        paper.bottom = listed->size.bottom;
+        return paper;
+    }
+    // A size the queue does not list: asked for as a custom size, with the margins of its usual paper.
+    paper.media = QStringLiteral("Custom.%1x%2mm").arg(width / 100.0).arg(length / 100.0).toUtf8();
+    cups_size_t usual{};
+    if (usualPaper(info.get(), &usual)) {
+        paper.left = usual.left;
+        paper.top = usual.top;
+        paper.right = usual.right;
+        paper.bottom = usual.bottom;
+    }
+    // A queue that tells nothing of its paper is not held to it.
+    if (!media || (media->sizes.isEmpty() && media->ranges.isEmpty()) ||
+        std::any_of(media->ranges.cbegin(), media->ranges.cend(),
+                    [&](const CustomRange& range) { return range.holds(width, length); }))
+        return paper;
+    paper.fit.fits = false;
+    paper.fit.problem = QStringLiteral("打印机“%1”不能使用 %2的请柬纸（它只支持 %3）。")
+                            .arg(queue(), paper.fit.paper, offerText(*media));
+    return paper;
+}
+
+CupsPrinter::Paper CupsPrinter::sheetPaper(int cardWidth, int cardLength) const {
+    Paper paper;
+    paper.onSheet = true;
+    paper.width = paper.cardWidth = cardWidth;
+    paper.length = paper.cardLength = cardLength;
+    const QueueMedia* media = mediaOf(info.get());
+    offer(paper.fit, media);
+    const QString offered = media ? offerText(*media) : QString();
+    cups_size_t size{};
+    if (const ListedSize* listed = media ? listedSheet(*media, sheet) : nullptr) {
+        size = listed->size;
+        paper.fit.paper = listed->shown;
+    } else if (const pwg_media_t* standard = standardPaper(sheet)) {
+        // A standard paper the queue does not list: asked for by its name, with the margins of the
+        // queue's usual paper.
+        usualPaper(info.get(), &size);
+        qstrncpy(size.media, standard->pwg, sizeof(size.media));
+        size.width = standard->width;
+        size.length = standard->length;
+        paper.fit.paper = shownPaper(standard->pwg, standard->width, standard->length);
+        if (media) {
+            paper.fit.fits = false;
+            paper.fit.problem = QStringLiteral("打印机“%1”没有 %2 纸（它只支持 %3）。")
+                                    .arg(queue(), paper.fit.paper, offered);
+        }
+    } else {
+        // No page can be made of a paper nobody knows.
+        paper.known = false;
+        paper.fit.fits = false;
+        paper.fit.paper = sheet;
+        paper.fit.problem =
+            media
+                ? QStringLiteral("打印机“%1”没有名为“%2”的纸张（它只支持 %3）。").arg(queue(), sheet, offered)
+                : QStringLiteral("不认识名为“%1”的纸张。").arg(sheet);
+        return paper;
+    }
+    paper.media = QByteArray(size.media);
+    paper.width = size.width;
+    paper.length = size.length;
+    // The card's part of the sheet shares its top and left edges; its other edges are on the sheet.
+    paper.left = size.left;
+    paper.top = size.top;
+    paper.right = std::max(0, size.right - (size.width - cardWidth));
+    paper.bottom = std::max(0, size.bottom - (size.length - cardLength));
+    if (paper.fit.fits &&
+        (cardWidth > size.width + SamePaperHundredths || cardLength > size.length + SamePaperHundredths)) {
+        paper.fit.fits = false;
+        paper.fit.problem = QStringLiteral("%1的请柬放不进打印机“%2”的 %3 纸（%4）。")
+                                .arg(sizeText(int(std::lround(cardSizeMm.width() * 100)),
+                                              int(std::lround(cardSizeMm.height() * 100))),
+                                     queue(), paper.fit.paper, sizeText(size.width, size.length));
+    }
+    return paper;
+}
+
+PaperFit CupsPrinter::CheckPaper() const {
+    return paperFor(cardSizeMm).fit;
+}
+
+void CupsPrinter::SetSheet(const QString& media) {
+    sheet = media.trimmed();
 }
 
 int CupsPrinter::ResolutionX() const {
@@ -379,6 +680,9 @@ void CupsPrinter::BeginDoc() {
     if (index < 0)
         throw PrintError(text(NoPrinterChosenText(*this)));
     jobPaper = paperFor(cardSizeMm);
+    // Nothing is printed on paper the printer cannot take unless the user said to send it anyway.
+    if (!jobPaper.known || (!jobPaper.fit.fits && !sendUnlisted))
+        throw PrintError(text(jobPaper.fit.problem));
     const int dpi = dpiX;
 
     document.clear();
@@ -395,8 +699,9 @@ void CupsPrinter::BeginDoc() {
     }
     if (orientation == QPageLayout::Landscape) {
         // The card is drawn turned a quarter to the left: its top along the paper's
-        // left edge, its left side along the paper's bottom edge.
-        painter.translate(0, dots(jobPaper.length, dpi));
+        // left edge, its left side along the bottom edge of its part of the paper (on a
+        // sheet, the part at the top-left corner).
+        painter.translate(0, dots(jobPaper.cardLength, dpi));
         painter.rotate(-90);
         painter.translate(dots(jobPaper.bottom, dpi), dots(jobPaper.left, dpi));
     } else {
@@ -459,8 +764,18 @@ void CupsPrinter::submit(const QByteArray& page, const Paper& paper) {
     const int position = int(sent.size());
     cups_option_t* options = nullptr;
     int count = 0;
+    // Everything that decides where a text lands, so that no default of the queue can move it: the
+    // page as it is (already turned for a landscape card), unscaled, once, on one side, one to a sheet.
+    static const std::pair<const char*, const char*> asDrawn[] = {
+        {"orientation-requested", "3"}, {"print-scaling", "none"}, {"fit-to-page", "false"}, {"copies", "1"},
+        {"sides", "one-sided"},         {"number-up", "1"}};
+    for (const auto& [option, value] : asDrawn)
+        count = cups().cupsAddOption(option, value, count, &options);
     if (!paper.media.isEmpty())
         count = cups().cupsAddOption("media", paper.media.constData(), count, &options);
+    // The page is the sheet, the card drawn at its top-left corner: it stays there.
+    if (paper.onSheet)
+        count = cups().cupsAddOption("position", "top-left", count, &options);
     const int id =
         cups().cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), jobTitle.constData(), count, options);
     cups().cupsFreeOptions(count, options);

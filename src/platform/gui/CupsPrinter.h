@@ -31,6 +31,9 @@ public:
     int PhysicalOffsetY() const override;
     int PhysicalOffsetX() const override;
     void SetPaperSize(const QSizeF& cardMm) override { cardSizeMm = cardMm; }
+    PaperFit CheckPaper() const override;
+    void SetSendUnlistedPaper(bool send) override { sendUnlisted = send; }
+    void SetSheet(const QString& media) override;
     void BeginDoc() override;
     void EndDoc() override;
     void Abort() override;
@@ -53,7 +56,9 @@ public:
     void SetMaxUnfinishedJobs(int jobs) { maxUnfinished = jobs; }
 
 private:
-    // The paper a job asks for: its CUPS name, size and margins in hundredths of a millimetre.
+    // The paper a job asks for: its CUPS name and size, in hundredths of a millimetre, and where the card
+    // lies on it: the card's paper is the whole page, a sheet holds it at its top-left corner. The margins
+    // are those of the card's part of the page.
     struct Paper {
         QByteArray media; // empty: not asked for (the queue describes no paper)
         int width = 0;
@@ -62,6 +67,11 @@ private:
         int top = 0;
         int right = 0;
         int bottom = 0;
+        int cardWidth = 0; // the card's part of the page, from its top-left corner
+        int cardLength = 0;
+        bool onSheet = false;
+        bool known = true; // false: a sheet of a name nobody knows, so no page can be made
+        PaperFit fit{};
     };
     struct SentJob {
         int id = 0;
@@ -75,6 +85,9 @@ private:
     // What CUPS tells of the current queue, asked once per queue.
     void loadQueue() const;
     const Paper& paperFor(const QSizeF& cardMm) const;
+    // The paper of a card that goes on its own size, and of one that goes on the sheet.
+    Paper cardPaper(int width, int length) const;
+    Paper sheetPaper(int width, int length) const;
     void submit(const QByteArray& document, const Paper& paper);
     // Cancels the unsettled jobs from position `from` on that have not started, and throws JobFailed
     // for it, naming those that had.
@@ -89,12 +102,14 @@ private:
     QStringList names;
     int index = -1;
     QSizeF cardSizeMm;
+    QString sheet;
+    bool sendUnlisted = false;
 
     // Of the current queue, filled by loadQueue().
     mutable bool loaded = false;
     mutable int dpiX = 600;
     mutable int dpiY = 600;
-    mutable QHash<QString, Paper> papers; // by card size and orientation
+    mutable QHash<QString, Paper> papers; // by card size, orientation and sheet
     mutable std::shared_ptr<struct CupsQueueInfo> info;
 
     // The job being drawn.

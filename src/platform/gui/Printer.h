@@ -60,6 +60,20 @@ struct PrintFont {
 
 size_t qHash(const PrintFont& font, size_t seed = 0) noexcept;
 
+// Whether a printer can take the paper of the next jobs.
+struct PaperFit {
+    bool fits = true;
+    // Why not, naming the printer, the paper and what the printer offers, in the user's words; empty when
+    // it fits.
+    QString problem;
+    // The printer's own sizes as the user knows them ("A4", "Letter", "100×150 毫米"), and the same sizes as
+    // SetSheet() takes them; empty when the printer does not say.
+    QStringList offered;
+    QStringList offeredMedia;
+    // The paper asked for, as the user knows it: the card's size ("170×240 毫米") or the sheet's name.
+    QString paper;
+};
+
 // The printer as the card printing sees it, in the manner of a Windows printer
 // device context: a list of printers with a current one, its resolution and
 // unprintable top margin, the orientation and title of the next job, and a
@@ -87,6 +101,16 @@ public:
     // printer that feeds paper asks for paper of that size, turned for landscape.
     // An empty size leaves the printer's own paper.
     virtual void SetPaperSize(const QSizeF& cardMm) = 0;
+    // Whether the printer can take the paper of the next jobs: the card's size in the orientation set,
+    // or the sheet. Drivers do not always tell the truth here, so the user may send it anyway.
+    virtual PaperFit CheckPaper() const { return {}; }
+    // Sends the card's own size (or the sheet named) though the printer does not list it. Without this
+    // BeginDoc() refuses paper that CheckPaper() finds the printer cannot take.
+    virtual void SetSendUnlistedPaper(bool /*send*/) {}
+    // A standard sheet the user feeds the card on, by its media name ("iso_a4_210x297mm", "A4"): the page
+    // is the sheet and the card lies at its top-left corner, neither centred nor scaled. Empty: the
+    // card's own size.
+    virtual void SetSheet(const QString& /*media*/) {}
 
     // One job is one page. Each throws PrintError when the printer fails.
     virtual void BeginDoc() = 0;

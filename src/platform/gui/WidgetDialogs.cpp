@@ -20,6 +20,7 @@ QMessageBox::Icon iconFor(MessageKind kind) {
     case MessageKind::Error:
         return QMessageBox::Critical;
     case MessageKind::Confirmation:
+    case MessageKind::CautiousConfirmation:
         return QMessageBox::Question;
     case MessageKind::Information:
         break;
@@ -34,10 +35,10 @@ bool WidgetDialogs::message(MessageKind kind, const QString& title, const QStrin
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(iconFor(kind), title, shown, QMessageBox::NoButton, parentWindow);
-    if (kind == MessageKind::Confirmation) {
+    if (kind == MessageKind::Confirmation || kind == MessageKind::CautiousConfirmation) {
         QPushButton* yes = box.addButton(Dialogs::YesText, QMessageBox::YesRole);
-        box.addButton(Dialogs::NoText, QMessageBox::NoRole);
-        box.setDefaultButton(yes);
+        QPushButton* no = box.addButton(Dialogs::NoText, QMessageBox::NoRole);
+        box.setDefaultButton(kind == MessageKind::CautiousConfirmation ? no : yes);
         box.exec();
         return box.clickedButton() == yes;
     }
