@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "Dialogs.h"
 #include "JsonStoreFile.h"
+#include "Printer.h"
 
 #include <QAbstractItemModel>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <algorithm>
 
 Q_DECLARE_METATYPE(SentCard)
 
@@ -21,13 +23,46 @@ QString recordPath() {
     return SystemInfomation.AppPath + GuestRecordFileName;
 }
 
-// "✓ 12-16 14:03" for the last card, "?" instead of the tick when it may not be on paper.
+// "✓ 12-16 14:03" for the last card when it printed, "→" while the printer has it, "?" when it may not be
+// on paper, "✗" when it did not print.
 QString markText(const QList<SentCard>& cards) {
     if (cards.isEmpty())
         return {};
     const SentCard& last = cards.last();
-    return (last.uncertain ? QStringLiteral("? ") : QStringLiteral("✓ ")) +
-           last.time.toString(QStringLiteral("MM-dd HH:mm"));
+    QString mark;
+    switch (last.state) {
+    case CardState::Printed:
+        mark = QStringLiteral("✓ ");
+        break;
+    case CardState::Sent:
+        mark = QStringLiteral("→ ");
+        break;
+    case CardState::MayHavePrinted:
+        mark = QStringLiteral("? ");
+        break;
+    case CardState::Failed:
+        mark = QStringLiteral("✗ ");
+        break;
+    }
+    return mark + last.time.toString(QStringLiteral("MM-dd HH:mm"));
+}
+
+QString stateText(const SentCard& card) {
+    switch (card.state) {
+    case CardState::Printed:
+        return QStringLiteral("（已打印）");
+    case CardState::Sent:
+        return QStringLiteral("（在打印机队列中，还没有打印完）");
+    case CardState::MayHavePrinted:
+        return QStringLiteral("（打印机已开始处理，可能已经打印）");
+    case CardState::Failed:
+        return QStringLiteral("（没有打印：%1）").arg(card.reason);
+    }
+    return {};
+}
+
+bool anyCounts(const QList<SentCard>& cards) {
+    return std::any_of(cards.cbegin(), cards.cend(), [](const SentCard& card) { return card.counts(); });
 }
 
 QString tooltipText(const QString& name, const QList<SentCard>& cards) {
@@ -39,9 +74,7 @@ QString tooltipText(const QString& name, const QList<SentCard>& cards) {
                        QStringLiteral(" 送出，打印机：") + card.printer;
         if (card.job > 0)
             line += QStringLiteral("，任务 %1").arg(card.job);
-        if (card.uncertain)
-            line += QStringLiteral("（批量打印停止时打印机正在处理，可能已经打印）");
-        lines << line;
+        lines << line + stateText(card);
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -61,10 +94,10 @@ public:
         QFont font = option.font;
         font.setPixelSize(qMax(9, option.fontMetrics.height() * 3 / 4));
         painter->setFont(font);
-        const bool uncertain = mark.startsWith(QLatin1Char('?'));
+        const bool printed = mark.startsWith(QStringLiteral("✓"));
         painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
-                        : uncertain                           ? QColor(0xC0, 0x60, 0x00)
-                                                              : QColor(0x20, 0x80, 0x20));
+                        : printed                             ? QColor(0x20, 0x80, 0x20)
+                                                              : QColor(0xC0, 0x60, 0x00));
         painter->drawText(option.rect.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, mark);
         painter->restore();
     }
@@ -98,9 +131,96 @@ void InviteeRecord::setCards(QListWidgetItem* entry, const QList<SentCard>& card
 int InviteeRecord::checkedAndPrinted() const {
     int printed = 0;
     for (int row = 0; row < list->count(); ++row)
-        if (list->item(row)->checkState() == Qt::Checked && !cards(list->item(row)).isEmpty())
+        if (list->item(row)->checkState() == Qt::Checked && anyCounts(cards(list->item(row))))
             ++printed;
     return printed;
+}
+
+bool InviteeRecord::hasCard(const QListWidgetItem* entry) {
+    return anyCounts(cards(entry));
+}
+
+void InviteeRecord::addCard(QListWidgetItem* entry, const SentCard& card) {
+    QList<SentCard> all = cards(entry);
+    all << card;
+    setCards(entry, all);
+}
+
+void InviteeRecord::setLastCard(QListWidgetItem* entry, CardState state, const QString& reason) {
+    QList<SentCard> all = cards(entry);
+    if (all.isEmpty())
+        return;
+    all.last().state = state;
+    all.last().reason = reason;
+    setCards(entry, all);
+}
+
+JobsLookedUp InviteeRecord::lookUpSentCards() {
+    JobsLookedUp found;
+    if (unread)
+        return found;
+    // The cards the printing system still held when last asked, by printer.
+    QHash<QString, QList<int>> jobsByPrinter;
+    for (int row = 0; row < list->count(); ++row)
+        for (const SentCard& card : cards(list->item(row)))
+            if (card.state == CardState::Sent && card.job > 0)
+                jobsByPrinter[card.printer] << card.job;
+    if (jobsByPrinter.isEmpty())
+        return found;
+    QHash<QString, QHash<int, JobStatus>> states;
+    try {
+        for (auto printer = jobsByPrinter.cbegin(); printer != jobsByPrinter.cend(); ++printer) {
+            const std::optional<QHash<int, JobStatus>> answer = Printer().LookUpJobs(printer.key(), *printer);
+            if (answer)
+                states.insert(printer.key(), *answer);
+        }
+    } catch (const std::exception& error) {
+        qWarning("the printed cards' jobs cannot be looked up: %s", error.what());
+        return found;
+    }
+    loading = true;
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* entry = list->item(row);
+        QList<SentCard> all = cards(entry);
+        bool changedHere = false;
+        for (SentCard& card : all) {
+            if (card.state != CardState::Sent || card.job <= 0 || !states.contains(card.printer))
+                continue;
+            const JobStatus status = states.value(card.printer).value(card.job);
+            switch (status.state) {
+            case JobStatus::State::Queued:
+                found.waiting[card.printer] << entry->text();
+                continue;
+            case JobStatus::State::Completed:
+                card.state = CardState::Printed;
+                break;
+            case JobStatus::State::Unknown:
+                card.state = CardState::MayHavePrinted;
+                found.unknown << entry->text();
+                break;
+            case JobStatus::State::Failed:
+                card.state = status.started ? CardState::MayHavePrinted : CardState::Failed;
+                card.reason = status.reason;
+                (status.started ? found.unknown : found.failed) << entry->text();
+                if (!status.started)
+                    found.reasons << status.reason;
+                break;
+            }
+            changedHere = true;
+        }
+        if (!changedHere)
+            continue;
+        setCards(entry, all);
+        // A guest whose card did not print is printed for again.
+        if (!anyCounts(all))
+            entry->setCheckState(Qt::Checked);
+        found.changed = true;
+    }
+    loading = false;
+    showCounts();
+    if (found.changed)
+        save();
+    return found;
 }
 
 void InviteeRecord::load() {
@@ -123,7 +243,8 @@ void InviteeRecord::load() {
         if (!matched.at(row))
             continue;
         QListWidgetItem* entry = list->item(row);
-        entry->setCheckState(matched.at(row)->checked ? Qt::Checked : Qt::Unchecked);
+        // Every run starts with every entry checked but those whose card was sent or may have printed.
+        entry->setCheckState(anyCounts(matched.at(row)->cards) ? Qt::Unchecked : Qt::Checked);
         setCards(entry, matched.at(row)->cards);
     }
     loading = false;
@@ -132,9 +253,20 @@ void InviteeRecord::load() {
 }
 
 void InviteeRecord::save() {
+    if (const QString problem = trySave(); !problem.isEmpty()) {
+        if (warned) {
+            qWarning("%s", qPrintable(problem));
+            return;
+        }
+        warned = true;
+        Dialogs::message(MessageKind::Information, UnwritableText + problem);
+    }
+}
+
+QString InviteeRecord::trySave() {
     pending->stop();
     if (unread)
-        return;
+        return {};
     QList<GuestRecord> entries;
     for (int row = 0; row < list->count(); ++row) {
         const QListWidgetItem* entry = list->item(row);
@@ -143,13 +275,9 @@ void InviteeRecord::save() {
     try {
         writeGuestRecordFile(recordPath(), entries);
     } catch (const JsonStoreError& error) {
-        if (warned) {
-            qWarning("%s", error.what());
-            return;
-        }
-        warned = true;
-        Dialogs::message(MessageKind::Information, UnwritableText + QString::fromUtf8(error.what()));
+        return QString::fromUtf8(error.what());
     }
+    return {};
 }
 
 void InviteeRecord::flush() {
@@ -166,10 +294,18 @@ void InviteeRecord::changed() {
 void InviteeRecord::showCounts() {
     int checked = 0;
     int printed = 0;
+    int waiting = 0;
     for (int row = 0; row < list->count(); ++row) {
         const QListWidgetItem* entry = list->item(row);
         checked += entry->checkState() == Qt::Checked;
-        printed += !cards(entry).isEmpty();
+        const QList<SentCard> all = cards(entry);
+        const bool sent = std::any_of(all.cbegin(), all.cend(),
+                                      [](const SentCard& card) { return card.state == CardState::Sent; });
+        printed += anyCounts(all) && !sent;
+        waiting += sent;
     }
-    counts->setText(CountsText.arg(list->count()).arg(checked).arg(printed));
+    QString text = CountsText.arg(list->count()).arg(checked).arg(printed);
+    if (waiting > 0)
+        text += WaitingCountText.arg(waiting);
+    counts->setText(text);
 }

@@ -5,10 +5,24 @@
 #include <QObject>
 #include <QString>
 
+#include <QHash>
+#include <QStringList>
+
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QTimer;
+
+// What the printing system told of the cards it still held when last asked: the guests whose cards are
+// still waiting (by printer), did not print (with the reasons), or are no longer known and may have
+// printed.
+struct JobsLookedUp {
+    QHash<QString, QStringList> waiting;
+    QStringList failed;
+    QStringList reasons;
+    QStringList unknown;
+    bool changed = false;
+};
 
 // The record of the invitee list, kept beside the list file in "受邀亲友打印记录.json": each entry's
 // check mark and the cards sent for it. The list shows each entry's cards as a mark beside its name
@@ -25,6 +39,13 @@ public:
     void load();
     // Writes the record now. A failure is said once a run; later ones are logged.
     void save();
+    // Writes the record now; the reason when it could not be written, said to nobody.
+    QString trySave();
+    // Asks the printing system about the cards it held when last asked (an earlier run's included):
+    // those it finished are printed, those it cancelled or aborted did not print and their guests are
+    // checked again, those it no longer knows may have printed. The record is written when anything
+    // changed.
+    JobsLookedUp lookUpSentCards();
     // Writes what is waiting to be written.
     void flush();
     // The list file could not be read: its record is not read or written this run either.
@@ -33,10 +54,16 @@ public:
     // The cards of an entry, oldest first.
     static QList<SentCard> cards(const QListWidgetItem* entry);
     static void setCards(QListWidgetItem* entry, const QList<SentCard>& cards);
+    static void addCard(QListWidgetItem* entry, const SentCard& card);
+    // Sets what became of the entry's last card.
+    static void setLastCard(QListWidgetItem* entry, CardState state, const QString& reason = {});
+    // Whether a card of the entry was sent or may be on paper.
+    static bool hasCard(const QListWidgetItem* entry);
     // The checked entries that already have a card.
     int checkedAndPrinted() const;
 
     static inline const QString CountsText = QStringLiteral("共 %1 人，已选 %2 人，已打印 %3 人");
+    static inline const QString WaitingCountText = QStringLiteral("，打印中 %1 人");
     static inline const QString UnreadableText =
         QStringLiteral("对不起，打印记录无法读取，本次不显示打印记录，文件保持原样!\r");
     static inline const QString UnwritableText = QStringLiteral("对不起，打印记录无法保存!\r");

@@ -2,23 +2,27 @@
 #include "AppState.h"
 #include "CardChecks.h"
 #include "Clock.h"
+#include "Dialogs.h"
 #include "GuestListPanel.h"
 #include "InviteeRecord.h"
+#include "PaperCheck.h"
 #include "PrintBatch.h"
 #include "Printer.h"
 #include "PrinterSetup.h"
 #include "TDM.h"
 #include "TfrmDZPrint.h"
 #include "TfrmMain.h"
+#include "WindowBatch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QPersistentModelIndex>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -29,14 +33,6 @@ QPageLayout::Orientation templateOrientation() {
 QString currentPrinterName() {
     const PrintDevice& printer = Printer();
     return printer.Printers().value(printer.PrinterIndex());
-}
-
-// "已送出 N 张，打印机已接收 M 张", or only the first half for a printer that cannot tell.
-QString progressText(int sent, int completed) {
-    QString text = QStringLiteral("已送出 %1 张").arg(sent);
-    if (completed >= 0)
-        text += QStringLiteral("，打印机已接收 %1 张").arg(completed);
-    return text;
 }
 
 // The item code of the guest item; empty without one.
@@ -93,37 +89,68 @@ void TfrmMain::bsSkinButton3Click() {
         showPrintWizard();
         return;
     }
-    // A card never goes to a printer nobody chose.
+    // A card never goes to a printer nobody chose, nor on paper it says it cannot take unasked.
     if (const QString problem = NoPrinterChosenText(Printer()); !problem.isEmpty()) {
         DM->ShowMessageBox(ChoosePrinterText + problem, 0);
         return;
     }
+    if (!confirmCardPaper(Printer(), templateOrientation(), CardPlacement::Active()))
+        return;
     PrintPlan plan(*MainSurface);
     if (guestItem)
         plan.SetJobLabel(guestItem->currentText().trimmed());
     plan.PrintSheet(templateOrientation());
+    recordSingleCard();
+}
+
+void TfrmMain::recordSingleCard() {
+    // The card is the guest's whose name the guest item shows: the selected entry when it has that name,
+    // else the first that has it. A later batch then knows the guest had a card.
+    const auto* guestItem = qobject_cast<QComboBox*>(item(QStringLiteral("YQR")));
+    if (!guestItem)
+        return;
+    const QString name = guestItem->currentText();
+    QListWidget* list = guestPanel->list();
+    QListWidgetItem* entry = list->currentItem();
+    if (!entry || entry->text() != name) {
+        entry = nullptr;
+        for (int row = 0; !entry && row < list->count(); ++row)
+            if (list->item(row)->text() == name)
+                entry = list->item(row);
+    }
+    if (!entry)
+        return;
+    const PrintDevice& printer = Printer();
+    const int job = printer.LastJobId();
+    entry->setCheckState(Qt::Unchecked);
+    InviteeRecord::addCard(entry, SentCard{Clock::now(), currentPrinterName(), job,
+                                           job > 0 ? CardState::Sent : CardState::Printed, QString()});
+    guestPanel->record().save();
+    // The card is followed at the printer as a batch's cards are.
+    if (job > 0 && !timFollowJobs->isActive())
+        timFollowJobs->start();
 }
 
 void TfrmMain::btnCancelBatchClick() {
-    if (!batchRunning)
+    if (!batch || !batch->run || batch->run->isDone())
         return;
-    batchCancelRequested = true;
     btnCancelBatch->setEnabled(false);
     lblHint->setText(QStringLiteral("正在取消批量打印，打印机还没有开始的请柬将被撤回..."));
+    batch->run->cancel();
 }
 
 void TfrmMain::bsSkinButton4Click() {
-    if (!MainSurface || batchRunning)
+    if (!MainSurface || batch)
         return;
 
     QStringList guests;
-    QList<QListWidgetItem*> entries;
+    QList<QPersistentModelIndex> entries;
     const QListWidget* guestList = guestPanel->list();
     for (int row = 0; row < guestList->count(); ++row) {
         QListWidgetItem* entry = guestList->item(row);
         if (entry->checkState() == Qt::Checked) {
             guests << entry->text();
-            entries << entry;
+            entries << QPersistentModelIndex(guestList->model()->index(row, 0));
         }
     }
 
@@ -154,41 +181,25 @@ void TfrmMain::bsSkinButton4Click() {
     if ((!guests.isEmpty() && !confirmDateNotPast()) || !DM->ShowMessageBox(question, 3))
         return;
 
-    // Until the batch ends, in every case, the window cannot be used but for the cancel button; the
-    // panel shows how far it has come.
-    QList<QWidget*> disabled;
-    struct Restore {
-        TfrmMain* window;
-        QList<QWidget*>& disabled;
-        ~Restore() {
-            window->pHint->hide();
-            for (QWidget* part : std::as_const(disabled))
-                part->setEnabled(true);
-            window->ProcessHint->hide();
-            window->btnCancelBatch->hide();
-            window->batchRunning = false;
-            window->batchCancelRequested = false;
-            window->guestPanel->record().save();
-        }
-    } restore{this, disabled};
-    batchRunning = true;
-    batchCancelRequested = false;
-    for (QWidget* part : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (part != pHint && part->isEnabled()) {
-            part->setEnabled(false);
-            disabled.append(part);
-        }
-    }
-    lblHint->setText(QStringLiteral("提示：准备执行批量打印..."));
-    QCoreApplication::processEvents();
-
     SelectPrinterByName(ActiveTemplate.sDefPrinter);
-    const QString printerName = currentPrinterName();
     auto* guestItem = qobject_cast<QComboBox*>(item(QStringLiteral("YQR")));
     if (!guests.isEmpty() && !confirmMissingCharacters(*MainSurface, guestItem, guests))
         return;
+    if (!guests.isEmpty() && !confirmCardPaper(Printer(), templateOrientation(), CardPlacement::Active()))
+        return;
 
-    ProcessHint->setRange(0, int(guests.size()));
+    // Until every card is with the printer the window cannot be used but for the cancel button; the
+    // panel shows how far the batch has come until the printer has finished.
+    timFollowJobs->stop();
+    batch = std::make_unique<WindowBatch>();
+    batch->guests = guests;
+    batch->entries = entries;
+    batch->recorded = QList<bool>(guests.size(), false);
+    batch->printer = currentPrinterName();
+    for (QWidget* part : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (part != pHint)
+            part->setEnabled(false);
+    ProcessHint->setRange(0, qMax(1, int(guests.size())));
     ProcessHint->setValue(0);
     btnCancelBatch->setEnabled(true);
     btnCancelBatch->show();
@@ -196,97 +207,284 @@ void TfrmMain::bsSkinButton4Click() {
     pHint->raise();
     ProcessHint->show();
     lblHint->setText(QStringLiteral("提示：开始执行批量打印... ..."));
-    QCoreApplication::processEvents();
 
-    // The cards this batch recorded, by position in the batch: taken back when the job did not print.
-    QList<bool> recorded(guests.size(), false);
-    BatchHooks hooks;
-    hooks.afterCard = [&](int sent, const QString& name) {
-        const int card = sent - 1;
-        const PrintDevice& printer = Printer();
-        QList<SentCard> cards = InviteeRecord::cards(entries.at(card));
-        cards << SentCard{Clock::now(), printerName, printer.LastJobId(), false};
-        InviteeRecord::setCards(entries.at(card), cards);
-        recorded[card] = true;
-        guestPanel->record().save();
-        lblHint->setText(
-            QStringLiteral("打印亲友:") + name + QStringLiteral(" 的请柬----\n") +
-            progressText(printer.SentCount() < 0 ? sent : printer.SentCount(), printer.CompletedCount()));
-        ProcessHint->setValue(sent);
-        QCoreApplication::processEvents();
-    };
+    BatchRun* run = nullptr;
+    try {
+        batch->plan = std::make_unique<PrintPlan>(*MainSurface);
+        BatchRun::Options options;
+        batch->run = std::make_unique<BatchRun>(Printer(), *batch->plan, batch->plan->controlTexts(),
+                                                guestCode(guestItem), guests, templateOrientation(),
+                                                CardPlacement::Active(), options);
+        run = batch->run.get();
+    } catch (const std::exception& error) {
+        BatchResult failed;
+        failed.outcomes = QList<CardOutcome>(guests.size(), CardOutcome::NotPrinted);
+        failed.card = 0;
+        failed.reason = QString::fromUtf8(error.what());
+        batchFinished(failed);
+        return;
+    }
     // The guest item shows whose card is being printed.
-    hooks.beforeCard = [guestItem](const QString& name) {
+    connect(run, &BatchRun::beforeCard, this, [guestItem](int, const QString& name) {
         if (guestItem)
             guestItem->setEditText(name);
-    };
-    hooks.cancelRequested = [this] { return batchCancelRequested; };
-    hooks.waiting = [this](const PrinterWait& wait) {
-        if (!batchCancelRequested)
-            lblHint->setText((wait.waitedMs >= 5000 ? QStringLiteral("打印机“%1”无响应，正在等待…\n")
-                                                    : QStringLiteral("正在等待打印机“%1”接收…\n"))
-                                 .arg(wait.queue) +
-                             progressText(wait.sent, wait.completed));
-        QCoreApplication::processEvents();
-        return !batchCancelRequested;
-    };
+    });
+    connect(run, &BatchRun::cardSent, this, &TfrmMain::batchCardSent);
+    connect(run, &BatchRun::cardPrinted, this, &TfrmMain::batchCardPrinted);
+    connect(run, &BatchRun::progress, this, &TfrmMain::showBatchProgress);
+    connect(run, &BatchRun::sendingDone, this, &TfrmMain::batchSendingDone);
+    connect(run, &BatchRun::finished, this, &TfrmMain::batchFinished);
+    run->start();
+}
+
+namespace {
+
+// The guest entry of a card of the batch; nullptr when it was removed from the list meanwhile.
+QListWidgetItem* entryOf(const QListWidget* list, const WindowBatch& batch, int card) {
+    const QPersistentModelIndex& index = batch.entries.value(card);
+    return index.isValid() ? list->item(index.row()) : nullptr;
+}
+
+// "客0001、客0002、客0003 等 100 位": a few names and how many, for a message that must stay on the screen.
+QString fewNames(const QStringList& names) {
+    constexpr int Shown = 3;
+    if (names.size() <= Shown)
+        return names.join(QStringLiteral("、"));
+    return names.mid(0, Shown).join(QStringLiteral("、")) + QStringLiteral(" 等 %1 位").arg(names.size());
+}
+
+// The whole list, for the message's details; empty when the message names them all.
+QString allNames(const QString& caption, const QStringList& names) {
+    return names.size() <= 3 ? QString() : caption + QStringLiteral("：\n") + names.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+void TfrmMain::batchCardSent(int card, int job) {
+    // A slot of the batch: an error here must not reach the event loop.
     try {
-        PrintPlan plan(*MainSurface);
-        printCards(plan, plan.controlTexts(), guestCode(guestItem), guests, templateOrientation(), hooks);
-    } catch (const BatchStopped& stopped) {
-        // The guests whose cards went out, or may have, are unchecked: the next batch goes on from
-        // the first guest whose card did not print, and no card is sent twice. A card the printer had
-        // started is named, to be looked for at the printer.
-        QString maybe;
-        for (int i = 0; i < stopped.outcomes.size(); ++i) {
-            QList<SentCard> cards = InviteeRecord::cards(entries.at(i));
-            switch (stopped.outcomes.at(i)) {
-            case CardOutcome::Sent:
-                entries.at(i)->setCheckState(Qt::Unchecked);
-                break;
-            case CardOutcome::MayHavePrinted:
-                entries.at(i)->setCheckState(Qt::Unchecked);
-                if (recorded.at(i))
-                    cards.last().uncertain = true;
-                else
-                    cards << SentCard{Clock::now(), printerName, 0, true};
-                InviteeRecord::setCards(entries.at(i), cards);
-                maybe += MayHavePrintedText.arg(guests.at(i));
-                break;
-            case CardOutcome::NotPrinted:
-                if (recorded.at(i)) {
-                    cards.removeLast();
-                    InviteeRecord::setCards(entries.at(i), cards);
-                }
-                break;
-            }
+        if (!batch)
+            return;
+        if (QListWidgetItem* entry = entryOf(guestPanel->list(), *batch, card)) {
+            // The guest is unchecked the moment the card is recorded: a batch after a crash does not send
+            // it again.
+            entry->setCheckState(Qt::Unchecked);
+            InviteeRecord::addCard(entry,
+                                   SentCard{Clock::now(), batch->printer, job, CardState::Sent, QString()});
+            batch->recorded[card] = true;
         }
-        const QList<int> notPrinted = stopped.cardsThat(CardOutcome::NotPrinted);
-        const qsizetype sent = stopped.cardsThat(CardOutcome::Sent).size();
-        const QString reason = QString::fromUtf8(stopped.what());
-        QString message;
-        if (stopped.cancelled)
-            message = BatchCancelledText;
-        else if (stopped.outcomes.value(stopped.card) == CardOutcome::NotPrinted)
-            message = BatchStoppedText.arg(guests.at(stopped.card), reason);
-        else
-            message = BatchHaltedText.arg(reason);
-        message += maybe;
-        if (!notPrinted.isEmpty() && sent > 0)
-            message += BatchSentBeforeText.arg(sent).arg(guests.at(notPrinted.first()));
-        else if (!notPrinted.isEmpty() && !maybe.isEmpty())
-            message += BatchNextFromText.arg(guests.at(notPrinted.first()));
-        else if (notPrinted.isEmpty() && sent > 0)
-            message += BatchSentAllText.arg(sent);
-        guestPanel->record().save();
-        throw std::runtime_error(message.toStdString());
+        if (const QString problem = guestPanel->record().trySave(); !problem.isEmpty())
+            batch->run->stop(BatchRecordFailedText.arg(problem));
+        lblHint->setText(QStringLiteral("打印亲友:") + batch->guests.at(card) +
+                         QStringLiteral(" 的请柬----"));
+        ProcessHint->setValue(card + 1);
+    } catch (const std::exception& error) {
+        qWarning("a card of the batch could not be recorded: %s", error.what());
+        if (batch && batch->run)
+            batch->run->stop(BatchRecordFailedText.arg(QString::fromUtf8(error.what())));
     }
-    lblHint->setText(QStringLiteral("提示：请柬批量打印任务执行完成."));
-    DM->ShowMessageBox(BatchSentText, 0);
+}
+
+void TfrmMain::batchCardPrinted(int card) {
+    try {
+        if (!batch)
+            return;
+        if (QListWidgetItem* entry = entryOf(guestPanel->list(), *batch, card);
+            entry && batch->recorded.at(card))
+            InviteeRecord::setLastCard(entry, CardState::Printed);
+        // A failure to write it only delays the news: the next look-up finds the card printed.
+        if (const QString problem = guestPanel->record().trySave(); !problem.isEmpty())
+            qWarning("the record of a printed card could not be written: %s", qPrintable(problem));
+    } catch (const std::exception& error) {
+        qWarning("a printed card could not be recorded: %s", error.what());
+    }
+}
+
+void TfrmMain::showBatchProgress() {
+    if (!batch || !batch->run || batch->run->isDone() || !btnCancelBatch->isEnabled())
+        return;
+    const BatchRun& run = *batch->run;
+    const int sent = run.sentCount();
+    const int printed = run.printedCount();
+    QString text;
+    if (run.isStalled())
+        text = QStringLiteral("打印机“%1”无响应，正在等待…\n").arg(batch->printer);
+    else if (!run.isSending())
+        text = QStringLiteral("请柬已全部送出，打印机正在打印…\n");
+    else
+        text = QStringLiteral("打印亲友:") + batch->guests.value(qMax(0, sent - 1)) +
+               QStringLiteral(" 的请柬----\n");
+    text += QStringLiteral("已打印 %1 张，打印机队列中 %2 张，共 %3 张")
+                .arg(printed)
+                .arg(sent - printed)
+                .arg(run.cardCount());
+    lblHint->setText(text);
+}
+
+void TfrmMain::batchSendingDone() {
+    if (!batch)
+        return;
+    batch->sendingDone = true;
+    // The printer works through the cards while the window is used again; printing waits.
+    for (QWidget* part : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        part->setEnabled(true);
+    for (QWidget* button : {static_cast<QWidget*>(bsSkinButton3), static_cast<QWidget*>(bsSkinButton4)})
+        button->setEnabled(false);
+    showBatchProgress();
+}
+
+void TfrmMain::batchFinished(const BatchResult& result) {
+    // The batch's last slot: what it says is shown here, and nothing is thrown.
+    std::unique_ptr<WindowBatch> ended = std::move(batch);
+    const QStringList& guests = ended->guests;
+    QListWidget* list = guestPanel->list();
+    const QString reason = result.reason;
+    QStringList mayHave;
+    QStringList notPrinted;
+    int sent = 0;
+    for (int i = 0; i < result.outcomes.size(); ++i) {
+        QListWidgetItem* entry = entryOf(list, *ended, i);
+        const bool recorded = ended->recorded.value(i);
+        switch (result.outcomes.at(i)) {
+        case CardOutcome::Printed:
+            ++sent;
+            if (entry && recorded)
+                InviteeRecord::setLastCard(entry, CardState::Printed);
+            break;
+        case CardOutcome::Sent:
+            ++sent; // the printing system still holds it; the record follows it
+            break;
+        case CardOutcome::MayHavePrinted:
+            mayHave << guests.at(i);
+            if (!entry)
+                break;
+            entry->setCheckState(Qt::Unchecked);
+            if (recorded)
+                InviteeRecord::setLastCard(entry, CardState::MayHavePrinted);
+            else
+                InviteeRecord::addCard(
+                    entry, SentCard{Clock::now(), ended->printer, 0, CardState::MayHavePrinted, QString()});
+            break;
+        case CardOutcome::NotPrinted:
+            if (i < ended->run->sentCount() || recorded)
+                notPrinted << guests.at(i);
+            if (!entry)
+                break;
+            if (recorded) {
+                // The card that failed stays in the record with the reason; one taken back leaves none.
+                if (i == result.card && !result.cancelled) {
+                    InviteeRecord::setLastCard(entry, CardState::Failed, reason);
+                } else {
+                    QList<SentCard> cards = InviteeRecord::cards(entry);
+                    cards.removeLast();
+                    InviteeRecord::setCards(entry, cards);
+                }
+            }
+            // A guest whose card did not print is printed for again.
+            if (!InviteeRecord::hasCard(entry))
+                entry->setCheckState(Qt::Checked);
+            break;
+        }
+    }
+    const QString unsaved = guestPanel->record().trySave();
+
+    pHint->hide();
+    ProcessHint->hide();
+    btnCancelBatch->hide();
+    for (QWidget* part : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        part->setEnabled(true);
+    bsSkinButton3->setEnabled(true);
+    bsSkinButton4->setEnabled(true);
+    if (!timFollowJobs->isActive())
+        timFollowJobs->start();
+
+    try {
+        QString message;
+        QString details;
+        if (!result.stopped()) {
+            lblHint->setText(QStringLiteral("提示：请柬批量打印任务执行完成."));
+            message = result.cardsThat(CardOutcome::Sent).isEmpty() && Printer().SentCount() >= 0 && sent > 0
+                          ? BatchPrintedText.arg(sent)
+                          : BatchSentText;
+        } else {
+            const QList<int> left = result.cardsThat(CardOutcome::NotPrinted);
+            if (result.cancelled)
+                message = BatchCancelledText;
+            else if (result.outcomes.value(result.card) == CardOutcome::NotPrinted)
+                message = BatchStoppedText.arg(guests.value(result.card), reason);
+            else
+                message = BatchHaltedText.arg(reason);
+            if (!mayHave.isEmpty()) {
+                message += MayHavePrintedText.arg(fewNames(mayHave));
+                details += allNames(QStringLiteral("可能已经打印"), mayHave);
+            }
+            // The first guest not printed whom the next batch starts with.
+            int from = -1;
+            for (const int card : left)
+                if (from < 0 || card < from)
+                    from = card;
+            if (from >= 0 && sent > 0)
+                message += BatchSentBeforeText.arg(sent).arg(guests.at(from));
+            else if (from >= 0 && !mayHave.isEmpty())
+                message += BatchNextFromText.arg(guests.at(from));
+            else if (from < 0 && sent > 0)
+                message += BatchSentAllText.arg(sent);
+            QStringList sentNames;
+            for (int i = 0; i < result.outcomes.size(); ++i)
+                if (result.outcomes.at(i) == CardOutcome::Printed ||
+                    result.outcomes.at(i) == CardOutcome::Sent)
+                    sentNames << guests.at(i);
+            if (!sentNames.isEmpty() && sentNames.size() > 3)
+                details += (details.isEmpty() ? QString() : QStringLiteral("\n\n")) +
+                           allNames(QStringLiteral("已送出的请柬"), sentNames);
+            if (ended->sendingDone && notPrinted.size() > 1)
+                details += (details.isEmpty() ? QString() : QStringLiteral("\n\n")) +
+                           allNames(QStringLiteral("没有打印，已重新勾选"), notPrinted);
+        }
+        if (!unsaved.isEmpty())
+            message += QLatin1Char('\r') + InviteeRecord::UnwritableText + unsaved;
+        Dialogs::message(MessageKind::Information, message, details);
+    } catch (const std::exception& error) {
+        qWarning("the batch's end could not be shown: %s", error.what());
+    }
+}
+
+void TfrmMain::followSentCards(bool atStart) {
+    try {
+        if (batch)
+            return;
+        const JobsLookedUp found = guestPanel->record().lookUpSentCards();
+        QStringList parts;
+        QString details;
+        if (atStart)
+            for (auto printer = found.waiting.cbegin(); printer != found.waiting.cend(); ++printer)
+                parts << CardsStillQueuedText.arg(printer->size()).arg(printer.key());
+        if (!found.failed.isEmpty()) {
+            QStringList reasons = found.reasons;
+            reasons.removeDuplicates();
+            parts << CardsNotPrintedText.arg(fewNames(found.failed), reasons.join(QLatin1Char('\r')));
+            details += allNames(QStringLiteral("没有打印，已重新勾选"), found.failed);
+        }
+        if (!found.unknown.isEmpty()) {
+            parts << CardsUnknownText.arg(fewNames(found.unknown));
+            details += (details.isEmpty() ? QString() : QStringLiteral("\n\n")) +
+                       allNames(QStringLiteral("可能已经打印"), found.unknown);
+        }
+        if (found.waiting.isEmpty())
+            timFollowJobs->stop();
+        else if (!timFollowJobs->isActive())
+            timFollowJobs->start();
+        if (!parts.isEmpty())
+            Dialogs::message(MessageKind::Information, parts.join(QLatin1Char('\r')), details);
+    } catch (const std::exception& error) {
+        qWarning("the cards at the printer could not be looked up: %s", error.what());
+    }
 }
 
 void TfrmMain::showPrintWizard() {
     TfrmDZPrint wizard(MainSurface.get(), this);
     wizard.TemplateID = ActiveTemplate.TabID;
-    wizard.exec();
+    // The wizard closes by printing (F5) or not at all.
+    if (wizard.exec() == QDialog::Accepted)
+        recordSingleCard();
 }

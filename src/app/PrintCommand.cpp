@@ -27,6 +27,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -387,6 +388,70 @@ QString describeProblem(const CardTextProblem& problem) {
     return whose + QStringLiteral(": ") + problem.detail;
 }
 
+// Prints the batch on the current printer, driven by the event loop until the printing system has
+// settled every card (or, without `follow`, holds every card), telling on stderr how many the printer
+// finished. The exit status: 0 when every card printed (or was taken), 1 when printing failed.
+int printBatch(PrintPlan& plan, const CardTexts& texts, const QString& guestItem, const QStringList& names,
+               QPageLayout::Orientation orientation, PdfFilePrinter* pdf, bool follow) {
+    BatchRun::Options options;
+    options.follow = follow;
+    // Without a window to cancel it, a printer that finishes nothing for five minutes ends the batch.
+    options.giveUpMs = 5 * 60 * 1000;
+    BatchRun run(Printer(), plan, texts, guestItem, names, orientation, CardPlacement::Active(), options);
+    QEventLoop loop;
+    BatchResult result;
+    int told = 0;
+    QObject::connect(&run, &BatchRun::progress, &run, [&] {
+        if (Printer().SentCount() >= 0 && follow && run.printedCount() != told) {
+            told = run.printedCount();
+            say(stderr, QStringLiteral("已完成 %1/%2").arg(told).arg(run.cardCount()));
+        }
+    });
+    QObject::connect(&run, &BatchRun::finished, &loop, [&](const BatchResult& ended) {
+        result = ended;
+        loop.quit();
+    });
+    run.start();
+    if (!run.isDone())
+        loop.exec();
+
+    const qsizetype printed = result.cardsThat(CardOutcome::Printed).size();
+    const qsizetype held = result.cardsThat(CardOutcome::Sent).size();
+    if (!result.stopped()) {
+        try {
+            if (pdf)
+                pdf->Finish();
+        } catch (const std::exception& error) {
+            // A PDF file is written whole or not at all.
+            say(stderr,
+                QStringLiteral("printing failed after 0 card(s): %1").arg(QString::fromUtf8(error.what())));
+            return 1;
+        }
+        if (held > 0)
+            say(stdout, QStringLiteral("sent %1 card(s)").arg(held + printed));
+        else
+            say(stdout, QStringLiteral("printed %1 card(s)").arg(printed));
+        return 0;
+    }
+    const QString name = names.value(result.card);
+    say(stderr, QStringLiteral("printing failed%1 after %2 card(s): %3")
+                    .arg(name.isEmpty() ? QString() : QStringLiteral(" at guest ") + name)
+                    .arg(pdf ? 0 : printed + held)
+                    .arg(result.reason));
+    if (pdf)
+        return 1;
+    // A card the printer had started may be on paper: it is named, never sent again. A card still
+    // held by the printing system will print.
+    for (const int started : result.cardsThat(CardOutcome::MayHavePrinted))
+        say(stderr, QStringLiteral("the card%1 may have printed; look at the printer")
+                        .arg(names.at(started).isEmpty() ? QString()
+                                                         : QStringLiteral(" of guest ") + names.at(started)));
+    if (held > 0)
+        say(stderr,
+            QStringLiteral("%1 card(s) before it are still waiting at the printer and will print").arg(held));
+    return 1;
+}
+
 struct PrintJob {
     QStringList guests;
     QList<std::function<void()>> settings;
@@ -449,9 +514,10 @@ int runPrintCommand(const QStringList& arguments) {
     const QCommandLineOption pdf(QStringLiteral("pdf"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption printerOption(QStringLiteral("printer"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption proof(QStringLiteral("proof"));
+    const QCommandLineOption noWait(QStringLiteral("no-wait"));
     const QCommandLineOption dateOption(QStringLiteral("date"), QString(), QStringLiteral("YYYY-MM-DD"));
-    parser.addOptions(
-        {home, templateOption, guest, guests, guestColumn, set, pdf, printerOption, proof, dateOption});
+    parser.addOptions({home, templateOption, guest, guests, guestColumn, set, pdf, printerOption, proof,
+                       noWait, dateOption});
     const QCommandLineOption paperOption(QStringLiteral("paper"), QString(), QStringLiteral("NAME"));
     parser.addOption(paperOption);
 
@@ -633,37 +699,7 @@ int runPrintCommand(const QStringList& arguments) {
         }
         // Without guests, one card for nobody in particular.
         const QStringList names = job.guests.isEmpty() ? QStringList{QString()} : job.guests;
-        int cards = 0;
-        try {
-            BatchHooks hooks;
-            hooks.afterCard = [&cards](int printed, const QString&) { cards = printed; };
-            printCards(plan, card.texts, guestItem, names, orientation, hooks);
-            if (job.pdf)
-                job.pdf->Finish();
-        } catch (const BatchStopped& stopped) {
-            // A PDF file is written whole or not at all.
-            const QString name = names.at(stopped.card);
-            const qsizetype sent = stopped.cardsThat(CardOutcome::Sent).size();
-            say(stderr, QStringLiteral("printing failed%1 after %2 card(s): %3")
-                            .arg(name.isEmpty() ? QString() : QStringLiteral(" at guest ") + name)
-                            .arg(job.pdf ? 0 : sent)
-                            .arg(QString::fromUtf8(stopped.what())));
-            // A card the printer had started may be on paper: it is named, never sent again.
-            if (!job.pdf)
-                for (const int started : stopped.cardsThat(CardOutcome::MayHavePrinted))
-                    say(stderr, QStringLiteral("the card%1 may have printed; look at the printer")
-                                    .arg(names.at(started).isEmpty()
-                                             ? QString()
-                                             : QStringLiteral(" of guest ") + names.at(started)));
-            return 1;
-        } catch (const std::exception& error) {
-            say(stderr, QStringLiteral("printing failed after %1 card(s): %2")
-                            .arg(job.pdf ? 0 : cards)
-                            .arg(QString::fromUtf8(error.what())));
-            return 1;
-        }
-        say(stdout, QStringLiteral("printed %1 card(s)").arg(cards));
-        return 0;
+        return printBatch(plan, card.texts, guestItem, names, orientation, job.pdf, !parser.isSet(noWait));
     } catch (const UsageError& error) {
         say(stderr, QStringLiteral("qingjian print: ") + error.message);
         return 2;

@@ -17,6 +17,7 @@
 #include "TItem.h"
 #include "TemplateTables.h"
 #include "TfrmCalendar.h"
+#include "WindowBatch.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -77,6 +78,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     timSaveWording->setInterval(GuestListPanel::SaveDelayMs);
     timSaveWording->setSingleShot(true);
     connect(timSaveWording, &QTimer::timeout, this, &TfrmMain::storeWordingNow);
+    // While the printing system holds cards of an earlier batch, they are looked up now and then.
+    timFollowJobs = new QTimer(this);
+    timFollowJobs->setObjectName(QStringLiteral("timFollowJobs"));
+    timFollowJobs->setInterval(5000);
+    connect(timFollowJobs, &QTimer::timeout, this, [this] { followSentCards(false); });
 
     connect(edtModList, &QComboBox::currentIndexChanged, this, &TfrmMain::edtModListChange);
     connect(chkShowDYFrm, &QCheckBox::toggled, this, &TfrmMain::chkShowDYFrmClick);
@@ -97,6 +103,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
 }
 
 TfrmMain::~TfrmMain() = default;
+
+bool TfrmMain::batchInProgress() const {
+    return batch != nullptr;
+}
 
 void TfrmMain::buildLayout() {
     auto* root = new QVBoxLayout(this);
@@ -242,8 +252,9 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    // A batch under way ends first; its cards are being handed to the printer.
-    if (batchRunning) {
+    // A batch that is handing its cards to the printer ends first. One whose cards are all with the
+    // printer may be left: the record keeps its jobs, and the next start looks them up.
+    if (batch && batch->run && batch->run->isSending()) {
         event->ignore();
         return;
     }
@@ -297,6 +308,7 @@ void TfrmMain::timDataInitTimer() {
                       true),
         &TfrmMain::chkShowDYFrmClick);
     guestPanel->load();
+    followSentCards(true);
 }
 
 void TfrmMain::setCheckedAndRun(QCheckBox* box, bool checked, void (TfrmMain::*handler)()) {

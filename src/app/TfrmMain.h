@@ -76,6 +76,11 @@ public:
     // "取消批量打印" on the progress panel: no further card is sent, and the cards the printer has
     // not started are taken back.
     void btnCancelBatchClick();
+    // Whether a batch is sending its cards or following them at the printer.
+    bool batchInProgress() const;
+    // Asks the printing system about the cards it held when last asked (also an earlier run's) and tells
+    // the user what became of them; goes on asking while any is still held.
+    void followSentCards(bool atStart);
 
     // Entry i of edtModList is template templateIds()[i].
     const QVector<int>& templateIds() const { return TemplateIds; }
@@ -112,6 +117,22 @@ public:
     static inline const QString BatchSentAllText = QStringLiteral("\r已送出 %1 张请柬，这些亲友已取消勾选。");
     static inline const QString BatchSentText =
         QStringLiteral("注意，批量打印打印任务已经送出，请将请柬放入打印机打印吧...");
+    // Said when the printer has finished every card of the batch; %1 how many.
+    static inline const QString BatchPrintedText = QStringLiteral("批量打印完成，打印机已打印 %1 张请柬。");
+    // The record of a card could not be written: the batch stops; %1 why.
+    static inline const QString BatchRecordFailedText =
+        QStringLiteral("打印记录无法保存，为免重复打印，批量打印已停止：%1");
+    // The guests whose cards went out; a long list is shown apart.
+    static inline const QString BatchSentGuestsText = QStringLiteral("\r已送出的请柬：%1");
+    // After the last card went out, a job the printer then did not print; %1 the guests, %2 the reasons.
+    static inline const QString CardsNotPrintedText =
+        QStringLiteral("以下亲友的请柬没有打印，已重新勾选：%1\r%2");
+    // The cards of an earlier run: %1 how many are still in the queue of printer %2.
+    static inline const QString CardsStillQueuedText =
+        QStringLiteral("上次批量打印的 %1 张请柬仍在打印机“%2”的队列中。");
+    // %1 the guests whose cards the printing system no longer knows.
+    static inline const QString CardsUnknownText =
+        QStringLiteral("打印机已不知道以下亲友的请柬的下落，可能已经打印，请查看打印机：%1");
     // %1 the guest whose card did not print, %2 the printer's reason.
     static inline const QString BatchStoppedText =
         QStringLiteral("对不起，亲友“%1”的请柬没有打印，批量打印已停止!\r%2");
@@ -160,6 +181,14 @@ private:
     std::optional<QDate> cardDate() const;
     // The single-print wizard for the template in use.
     void showPrintWizard();
+    // After a single print: the card goes into the record of the guest the card names, as a batch's.
+    void recordSingleCard();
+    // The batch: each card is recorded as it goes out, and its guest unchecked; the outcome is said once.
+    void batchCardSent(int card, int job);
+    void batchCardPrinted(int card);
+    void showBatchProgress();
+    void batchSendingDone();
+    void batchFinished(const struct BatchResult& result);
     // The remembered wording is written a moment after the last change of an item's text.
     void wordingChanged();
     void storeWordingNow();
@@ -198,8 +227,9 @@ private:
 
     bool shown = false;
     bool showsCard = true;
-    bool batchRunning = false;
-    bool batchCancelRequested = false;
+    // The batch under way, with the guest entries of its cards; none when idle.
+    std::unique_ptr<struct WindowBatch> batch;
+    QTimer* timFollowJobs;
     // A failure to write the wording while the window is open is said once.
     bool wordingWarned = false;
     // Set when "Setting.ini" cannot be read: the run then leaves it as it is.

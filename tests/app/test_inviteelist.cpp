@@ -79,7 +79,8 @@ void TestInviteeList::loadsEveryLineCheckedAndSavesGbk_data() {
 }
 
 // Every line is an entry (an empty one too), every entry starts checked, and
-// closing writes the list back in GBK with CR LF, whatever it was read in.
+// closing writes the list back in GBK with CR LF, whatever it was read in. A check
+// mark set by hand is not kept into the next run.
 void TestInviteeList::loadsEveryLineCheckedAndSavesGbk() {
     QFETCH(QByteArray, content);
     fixture->folder.writeFile(GuestListFileName, content);
@@ -94,7 +95,7 @@ void TestInviteeList::loadsEveryLineCheckedAndSavesGbk() {
     QCOMPARE(fixture->folder.readFile(GuestListFileName), GbkList);
     TfrmMain again;
     MainWindowFixture::start(again);
-    QCOMPARE(checks(again), QList<bool>({false, true, true})); // kept in the record beside the list
+    QCOMPARE(checks(again), QList<bool>({true, true, true}));
 }
 
 // A name comes in trimmed and checked; a name already in the list is asked about first.
@@ -141,7 +142,8 @@ void TestInviteeList::editingInPlace() {
         MainWindowFixture::start(window);
         QListWidget* names0 = list(window);
         names0->item(2)->setCheckState(Qt::Unchecked);
-        const SentCard card{QDateTime(QDate(2026, 9, 1), QTime(10, 0)), "recorder", 7, false};
+        const SentCard card{
+            QDateTime(QDate(2026, 9, 1), QTime(10, 0)), "recorder", 7, CardState::Printed, {}};
         InviteeRecord::setCards(names0->item(2), {card});
         fixture->dialogs.answers = {answer};
         const QPoint centre = names0->visualItemRect(names0->item(2)).center();

@@ -2,10 +2,17 @@
 // checked guest, on a recording printer.
 #include "AppState.h"
 #include "Clock.h"
+#include "InviteeRecord.h"
 #include "MainWindowFixture.h"
 #include "TfrmMain.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -32,10 +39,18 @@ private slots:
     void aDateThatHasPassedIsAskedAbout();
     void namesWithCharactersNoFontHas_data();
     void namesWithCharactersNoFontHas();
+    void theBatchFollowsItsJobsUntilThePrinterSettlesThem_data();
+    void theBatchFollowsItsJobsUntilThePrinterSettlesThem();
+    void aBatchWhoseRecordCannotBeWrittenStops();
+    void aRestartLooksUpTheCardsThePrinterHeld();
+    void longListsOfGuestsAreShownApart();
+    void aSinglePrintIsRecorded();
 
 private:
     // The printer's record of the guest item's text on each card.
     QStringList guestsOnCards() const;
+    // Presses "批量打印" and waits until the batch has ended.
+    void runBatch();
 
     std::unique_ptr<MainWindowFixture> fixture;
     RecordingPrinter* printer = nullptr;
@@ -59,6 +74,11 @@ void TestPrintButtons::cleanup() {
     window.reset();
     installed.reset();
     fixture.reset();
+}
+
+void TestPrintButtons::runBatch() {
+    window->bsSkinButton4Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->batchInProgress(), 20000);
 }
 
 QStringList TestPrintButtons::guestsOnCards() const {
@@ -127,7 +147,7 @@ void TestPrintButtons::noGuestChecked() {
     QCOMPARE(checks(*window), QList<bool>({false, false, false, false}));
     fixture->dialogs.answers = {true};
     printer->notReady = QStringLiteral("not asked when there is nothing to print");
-    window->bsSkinButton4Click();
+    runBatch();
     QVERIFY(printer->jobs.isEmpty());
     QCOMPARE(fixture->dialogs.texts(), QStringList({TfrmMain::BatchConfirmText, TfrmMain::BatchSentText}));
     QCOMPARE(part<QLabel>(*window, "lblHint")->text(), QStringLiteral("提示：请柬批量打印任务执行完成."));
@@ -138,7 +158,7 @@ void TestPrintButtons::batchPrintsCheckedGuestsInOrder() {
     list(*window)->item(2)->setCheckState(Qt::Unchecked); // 王五
     fixture->dialogs.answers = {true};
     ActiveTemplate.HV = true;
-    window->bsSkinButton4Click();
+    runBatch();
 
     QCOMPARE(guestsOnCards(), QStringList({"张三", "李四", "赵六"}));
     for (const RecordingPrinter::Job& job : std::as_const(printer->jobs)) {
@@ -163,8 +183,8 @@ void TestPrintButtons::batchPrintsCheckedGuestsInOrder() {
         QVERIFY2(printer->jobs.at(i).title.endsWith(QLatin1Char(' ') +
                                                     QStringList({"张三", "李四", "赵六"}).at(i)),
                  qPrintable(printer->jobs.at(i).title));
-    // A complete batch leaves the checks as they were.
-    QCOMPARE(checks(*window), QList<bool>({true, true, false, true}));
+    // Each guest is unchecked as the card goes out: a batch after a crash does not print it again.
+    QCOMPARE(checks(*window), QList<bool>({false, false, false, false}));
 }
 
 void TestPrintButtons::batchStopsAtTheCardThatFailed_data() {
@@ -203,11 +223,10 @@ void TestPrintButtons::batchStopsAtTheCardThatFailed() {
         printer->startedJobs = {printer->lostJob};
     fixture->dialogs.answers = {true};
 
-    try {
-        window->bsSkinButton4Click();
-        QFAIL("the batch did not report the failed card");
-    } catch (const std::runtime_error& error) {
-        const QString message = QString::fromUtf8(error.what());
+    runBatch();
+    QCOMPARE(fixture->dialogs.texts().size(), 2);
+    {
+        const QString message = fixture->dialogs.texts().last();
         if (fault.startsWith("started")) {
             QVERIFY2(message.startsWith(TfrmMain::BatchHaltedText.arg("the job was lost")),
                      qPrintable(message));
@@ -228,7 +247,6 @@ void TestPrintButtons::batchStopsAtTheCardThatFailed() {
     QVERIFY(part<QFrame>(*window, "pHint")->isHidden());
     QVERIFY(part<QProgressBar>(*window, "ProcessHint")->isHidden());
     QVERIFY(part<QPushButton>(*window, "bsSkinButton4")->isEnabled());
-    QCOMPARE(fixture->dialogs.texts().size(), 1);
     QVERIFY(fixture->dialogs.texts().first().startsWith(TfrmMain::BatchConfirmText));
 }
 
@@ -286,11 +304,9 @@ void TestPrintButtons::cancelFromThePanel() {
                 if (sent == 1 && cancel->isVisible() && cancel->isEnabled())
                     cancel->click();
             });
-    try {
-        window->bsSkinButton4Click();
-        QFAIL("a cancelled batch was reported as complete");
-    } catch (const std::runtime_error& error) {
-        const QString message = QString::fromUtf8(error.what());
+    runBatch();
+    {
+        const QString message = fixture->dialogs.texts().last();
         QVERIFY2(message.startsWith(TfrmMain::BatchCancelledText), qPrintable(message));
         QVERIFY2(message.endsWith(TfrmMain::BatchSentBeforeText.arg(1).arg("李四")), qPrintable(message));
     }
@@ -305,7 +321,8 @@ void TestPrintButtons::theRecordSurvivesARestart() {
     Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(14, 3, 12)));
     printer->failAtJob = 2;
     fixture->dialogs.answers = {true};
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, window->bsSkinButton4Click());
+    runBatch();
+    QVERIFY(fixture->dialogs.texts().last().startsWith(TfrmMain::BatchStoppedText.arg("王五", QString())));
     QCOMPARE(checks(*window), QList<bool>({false, false, true, true}));
     window->close();
     window = std::make_unique<TfrmMain>();
@@ -325,11 +342,11 @@ void TestPrintButtons::theRecordSurvivesARestart() {
     printer->jobs.clear();
     fixture->dialogs.shown.clear();
     fixture->dialogs.answers = {true};
-    window->bsSkinButton4Click();
+    runBatch();
     QCOMPARE(guestsOnCards(), QStringList({"王五", "赵六"}));
     QVERIFY(!fixture->dialogs.texts().first().contains(QStringLiteral("已打印过")));
     QCOMPARE(part<QLabel>(*window, "lblGuestCount")->text(),
-             QStringLiteral("共 4 人，已选 2 人，已打印 4 人"));
+             QStringLiteral("共 4 人，已选 0 人，已打印 4 人"));
 }
 
 void TestPrintButtons::namesWithCharactersNoFontHas_data() {
@@ -361,7 +378,7 @@ void TestPrintButtons::namesWithCharactersNoFontHas() {
         entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
         entry->setCheckState(Qt::Checked);
         fixture->dialogs.answers = {true, answer};
-        window->bsSkinButton4Click();
+        runBatch();
         QStringList asked{TfrmMain::BatchConfirmText +
                               QStringLiteral("\r共 5 位亲友，打印机：recorder（模板没有指定打印机）"),
                           question};
@@ -402,7 +419,7 @@ void TestPrintButtons::aDateThatHasPassedIsAskedAbout() {
 
     fixture->dialogs.shown.clear();
     fixture->dialogs.answers = {true, true};
-    window->bsSkinButton4Click();
+    runBatch();
     QCOMPARE(fixture->dialogs.texts().value(0), question);
     QCOMPARE(printer->jobs.size(), 4);
 
@@ -413,6 +430,168 @@ void TestPrintButtons::aDateThatHasPassedIsAskedAbout() {
     window->bsSkinButton3Click();
     QVERIFY(fixture->dialogs.texts().isEmpty());
     QCOMPARE(printer->jobs.size(), 5);
+}
+
+void TestPrintButtons::theBatchFollowsItsJobsUntilThePrinterSettlesThem_data() {
+    QTest::addColumn<int>("lost");            // the job the printer loses after the last card; -1: none
+    QTest::addColumn<QList<bool>>("after");   // the checks once the printer has settled every job
+    QTest::addColumn<QStringList>("printed"); // the guests whose cards the record holds as printed
+    QTest::newRow("every card printed")
+        << -1 << QList<bool>({false, false, false, false}) << QStringList({"张三", "李四", "王五", "赵六"});
+    QTest::newRow("the third card lost")
+        << 2 << QList<bool>({false, false, true, true}) << QStringList({"张三", "李四"});
+}
+
+// Once every card is with the printer the window is usable again, while the panel follows the jobs until
+// the printer has finished each; a card the printer then loses is said once, and its guest and those
+// after it are checked again.
+void TestPrintButtons::theBatchFollowsItsJobsUntilThePrinterSettlesThem() {
+    QFETCH(int, lost);
+    QFETCH(QList<bool>, after);
+    QFETCH(QStringList, printed);
+    printer->followsJobs = true;
+    fixture->dialogs.answers = {true};
+    window->bsSkinButton4Click();
+    QTRY_COMPARE(printer->jobs.size(), 4);
+    QTRY_VERIFY(list(*window)->isEnabled());
+    QVERIFY(window->batchInProgress());
+    QVERIFY(part<QFrame>(*window, "pHint")->isVisible());
+    QVERIFY(!part<QPushButton>(*window, "bsSkinButton4")->isEnabled());
+    QTRY_VERIFY(
+        part<QLabel>(*window, "lblHint")->text().contains(QStringLiteral("已打印 0 张，打印机队列中 4 张")));
+    // Every guest is unchecked as the card goes out, and the record says the printer has it.
+    QCOMPARE(checks(*window), QList<bool>({false, false, false, false}));
+    QVERIFY(list(*window)->item(0)->toolTip().contains(QStringLiteral("任务 100")));
+    QVERIFY(list(*window)->item(0)->toolTip().contains(QStringLiteral("还没有打印完")));
+
+    printer->completed = lost < 0 ? 4 : lost;
+    printer->lostJob = lost;
+    QTRY_VERIFY(!window->batchInProgress());
+    QCOMPARE(checks(*window), after);
+    for (int row = 0; row < 4; ++row) {
+        const QList<SentCard> cards = InviteeRecord::cards(list(*window)->item(row));
+        const bool isPrinted = !cards.isEmpty() && cards.last().state == CardState::Printed;
+        QCOMPARE(isPrinted, printed.contains(list(*window)->item(row)->text()));
+    }
+    QCOMPARE(fixture->dialogs.texts().size(), 2);
+    const QString message = fixture->dialogs.texts().last();
+    if (lost < 0)
+        QCOMPARE(message, TfrmMain::BatchPrintedText.arg(4));
+    else
+        QVERIFY2(message.startsWith(TfrmMain::BatchStoppedText.arg("王五", "the job was lost")),
+                 qPrintable(message));
+    QVERIFY(part<QFrame>(*window, "pHint")->isHidden());
+    QVERIFY(part<QPushButton>(*window, "bsSkinButton4")->isEnabled());
+}
+
+// A card whose record cannot be written is the last one sent: the batch stops as on a failure, takes back
+// what the printer has not started, and says why.
+void TestPrintButtons::aBatchWhoseRecordCannotBeWrittenStops() {
+    printer->followsJobs = true;
+    printer->startedJobs = {0};
+    // The record's place is taken by a folder: the file cannot be replaced.
+    QFile::remove(fixture->folder.file(GuestRecordFileName));
+    QVERIFY(QDir().mkpath(fixture->folder.file(GuestRecordFileName)));
+    fixture->dialogs.answers = {true};
+    runBatch();
+    QCOMPARE(printer->jobs.size(), 1);
+    const QString message = fixture->dialogs.texts().last();
+    QVERIFY2(
+        message.startsWith(TfrmMain::BatchHaltedText.arg(TfrmMain::BatchRecordFailedText.arg(QString()))),
+        qPrintable(message));
+    // The card the printer had started may be on paper: named, and not printed for again.
+    QVERIFY2(message.contains(TfrmMain::MayHavePrintedText.arg("张三")), qPrintable(message));
+    QCOMPARE(checks(*window), QList<bool>({false, true, true, true}));
+}
+
+// Cards an earlier run left with the printer are looked up at the start: those printed are marked so,
+// those the printer refused are printed for again, those still waiting and those no longer known are
+// said, and no guest with a card that may be on paper starts checked.
+void TestPrintButtons::aRestartLooksUpTheCardsThePrinterHeld() {
+    window.reset();
+    const auto card = [](int job) {
+        return QJsonObject{
+            {"time", "2026-12-16T14:03:12"}, {"printer", "recorder"}, {"job", job}, {"state", "sent"}};
+    };
+    QJsonArray guests;
+    for (int i = 0; i < 4; ++i)
+        guests.append(QJsonObject{{"name", QStringList({"张三", "李四", "王五", "赵六"}).at(i)},
+                                  {"checked", true},
+                                  {"cards", QJsonArray{card(101 + i)}}});
+    fixture->folder.writeFile(GuestRecordFileName, QJsonDocument(QJsonObject{{"guests", guests}}).toJson());
+    QHash<int, JobStatus> states;
+    states.insert(101, {JobStatus::State::Completed, true, false, {}});
+    states.insert(102, {JobStatus::State::Queued, false, false, {}});
+    states.insert(103, {JobStatus::State::Failed, false, false, QStringLiteral("打印任务 103 被取消")});
+    states.insert(104, {JobStatus::State::Unknown, false, false, {}});
+    printer->jobStates = states;
+    window = std::make_unique<TfrmMain>();
+    MainWindowFixture::start(*window);
+
+    QCOMPARE(checks(*window), QList<bool>({false, false, true, false}));
+    const QStringList texts = fixture->dialogs.texts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().contains(TfrmMain::CardsStillQueuedText.arg(1).arg("recorder")),
+             qPrintable(texts.first()));
+    QVERIFY2(texts.first().contains(TfrmMain::CardsNotPrintedText.arg("王五", "打印任务 103 被取消")),
+             qPrintable(texts.first()));
+    QVERIFY2(texts.first().contains(TfrmMain::CardsUnknownText.arg("赵六")), qPrintable(texts.first()));
+    QCOMPARE(part<QLabel>(*window, "lblGuestCount")->text(),
+             QStringLiteral("共 4 人，已选 1 人，已打印 2 人，打印中 1 人"));
+
+    // The window goes on asking while the printer holds a card.
+    states.insert(102, {JobStatus::State::Completed, true, false, {}});
+    printer->jobStates = states;
+    QTRY_COMPARE_WITH_TIMEOUT(part<QLabel>(*window, "lblGuestCount")->text(),
+                              QStringLiteral("共 4 人，已选 1 人，已打印 3 人"), 15000);
+    QCOMPARE(fixture->dialogs.texts().size(), 1);
+}
+
+// A message about many guests names a few and the count, the whole list apart, so that it stays on the
+// screen.
+void TestPrintButtons::longListsOfGuestsAreShownApart() {
+    QStringList names;
+    QByteArray file;
+    for (int i = 1; i <= 40; ++i) {
+        names << QStringLiteral("客%1").arg(i, 4, 10, QLatin1Char('0'));
+        file += names.last().toUtf8() + "\r\n";
+    }
+    window.reset();
+    fixture->folder.writeFile(GuestListFileName, file);
+    window = std::make_unique<TfrmMain>();
+    MainWindowFixture::start(*window);
+    printer->followsJobs = true;
+    printer->startedJobs = QList<int>();
+    for (int i = 0; i < 40; ++i)
+        printer->startedJobs << i;
+    fixture->dialogs.answers = {true};
+    window->bsSkinButton4Click();
+    QTRY_COMPARE(printer->jobs.size(), 40);
+    part<QPushButton>(*window, "btnCancelBatch")->click();
+    QTRY_VERIFY(!window->batchInProgress());
+    const QString shown = fixture->dialogs.texts().last();
+    const QString message = shown.section(QLatin1Char('\r'), 0, 1);
+    QVERIFY2(message.contains(QStringLiteral("客0001、客0002、客0003 等 40 位")), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("客0040")), qPrintable(message));
+    // The details name every one.
+    for (const QString& name : std::as_const(names))
+        QVERIFY2(shown.contains(name), qPrintable(name));
+}
+
+// A card printed by "单张打印" goes into the record of the guest it names, as a batch's card does: the
+// next batch counts that guest as printed.
+void TestPrintButtons::aSinglePrintIsRecorded() {
+    part<QCheckBox>(*window, "chkShowDYFrm")->setChecked(false);
+    list(*window)->setCurrentRow(1);
+    window->SYRListListBoxClick();
+    window->bsSkinButton3Click();
+    QCOMPARE(guestsOnCards(), QStringList({"李四"}));
+    QCOMPARE(checks(*window), QList<bool>({true, false, true, true}));
+    QCOMPARE(InviteeRecord::cards(list(*window)->item(1)).size(), 1);
+    fixture->dialogs.answers = {false};
+    window->bsSkinButton4Click();
+    QVERIFY2(fixture->dialogs.texts().last().contains(QStringLiteral("共 3 位亲友")),
+             qPrintable(fixture->dialogs.texts().last()));
 }
 
 QTEST_MAIN(TestPrintButtons)

@@ -304,11 +304,46 @@ void RecordingPrinter::BeginDoc() {
 void RecordingPrinter::CheckReady() {
     if (!notReady.isEmpty())
         throw PrintError(notReady.toStdString());
+    firstJob = int(jobs.size());
+    reported = 0;
+    completed = 0;
 }
 
 void RecordingPrinter::ConfirmJobs() {
-    if (lostJob >= 0 && lostJob < jobs.size())
-        throw JobFailed(lostJob, "the job was lost", startedJobs);
+    if (lostJob >= 0 && lostJob < jobs.size() && !cancelledRest) {
+        cancelledRest = true;
+        throw JobFailed(lostJob - firstJob, "the job was lost", startedJobs);
+    }
+}
+
+QList<int> RecordingPrinter::TakeCompleted() {
+    QList<int> done;
+    if (!followsJobs)
+        return done;
+    for (; reported < CompletedCount(); ++reported)
+        done << reported;
+    return done;
+}
+
+void RecordingPrinter::CancelBatch() {
+    if (followsJobs && CompletedCount() < SentCount()) {
+        cancelledRest = true;
+        QList<int> started;
+        for (const int job : startedJobs)
+            if (job >= CompletedCount())
+                started << job;
+        throw JobFailed(CompletedCount(), "批量打印已取消", started, true);
+    }
+}
+
+std::optional<QHash<int, JobStatus>> RecordingPrinter::LookUpJobs(const QString&,
+                                                                  const QList<int>& ids) const {
+    if (!jobStates)
+        return std::nullopt;
+    QHash<int, JobStatus> found;
+    for (const int id : ids)
+        found.insert(id, jobStates->value(id, JobStatus{JobStatus::State::Queued, false, false, {}}));
+    return found;
 }
 
 void RecordingPrinter::EndDoc() {

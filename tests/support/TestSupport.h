@@ -215,6 +215,13 @@ public:
     int lostJob = -1;        // ConfirmJobs throws JobFailed for this job once it was sent (0-based)
     QList<int> startedJobs;  // the jobs that JobFailed names as started by the printer
     QString notReady;        // CheckReady throws PrintError with this reason, when set
+    // Follows its jobs as a print queue does: each job sent since CheckReady() gets the id 100 + its
+    // position among all jobs, and completes only when a test says so (`completed` of them, in order).
+    bool followsJobs = false;
+    int completed = 0;
+    int room = 1000; // unfinished jobs it takes
+    // What LookUpJobs answers, by id; nullopt: the printing system does not answer.
+    std::optional<QHash<int, JobStatus>> jobStates = QHash<int, JobStatus>();
     QStringList printers{QStringLiteral("recorder")};
     int index = 0;     // -1: no printer chosen
     PaperFit paperFit; // what CheckPaper() answers
@@ -242,6 +249,14 @@ public:
     bool Printing() const override { return printing; }
     void CheckReady() override;
     void ConfirmJobs() override;
+    int SentCount() const override { return followsJobs ? int(jobs.size()) - firstJob : -1; }
+    int CompletedCount() const override { return followsJobs ? qMin(completed, SentCount()) : -1; }
+    int LastJobId() const override { return followsJobs && !jobs.isEmpty() ? 100 + int(jobs.size()) - 1 : 0; }
+    bool HasRoom() const override { return !followsJobs || SentCount() - CompletedCount() < room; }
+    QList<int> TakeCompleted() override;
+    void CancelBatch() override;
+    std::optional<QHash<int, JobStatus>> LookUpJobs(const QString& printer,
+                                                    const QList<int>& ids) const override;
     void SetFont(const PrintFont& value) override { font = value; }
     int AverageCharWidth() override;
     void TextOut(int x, int y, const QString& text) override;
@@ -254,6 +269,9 @@ private:
     QSizeF paper;
     PrintFont font;
     bool printing = false;
+    int firstJob = 0; // the first job since CheckReady()
+    int reported = 0; // completed jobs handed out by TakeCompleted()
+    bool cancelledRest = false;
 };
 
 // Installs a printer as the current one for a scope, and puts the old one back.

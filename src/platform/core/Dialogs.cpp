@@ -68,6 +68,17 @@ bool Dialogs::message(MessageKind kind, const QString& text) {
     return responder()->message(kind, titleFor(kind), text);
 }
 
+bool Dialogs::message(MessageKind kind, const QString& text, const QString& details) {
+    if (details.isEmpty())
+        return message(kind, text);
+    return responder()->detailedMessage(kind, titleFor(kind), text, details);
+}
+
+bool DialogResponder::detailedMessage(MessageKind kind, const QString& title, const QString& text,
+                                      const QString& details) {
+    return message(kind, title, text + QLatin1Char('\r') + details);
+}
+
 std::optional<QString> Dialogs::inputText(const QString& title, const QString& prompt,
                                           const QString& initial) {
     return responder()->inputText(title, prompt, initial);

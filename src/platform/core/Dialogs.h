@@ -57,6 +57,10 @@ public:
     virtual ~DialogResponder() = default;
     // true for OK / Yes.
     virtual bool message(MessageKind kind, const QString& title, const QString& text) = 0;
+    // A message whose long part (a list of many guests, say) is shown apart, scrolling, so that the
+    // message stays within the screen. By default the details follow the text.
+    virtual bool detailedMessage(MessageKind kind, const QString& title, const QString& text,
+                                 const QString& details);
     // nullopt when cancelled.
     virtual std::optional<QString> inputText(const QString& title, const QString& prompt,
                                              const QString& initial) = 0;
@@ -102,6 +106,7 @@ inline const QString CancelText = QStringLiteral("取消");
 QString titleFor(MessageKind kind);
 
 bool message(MessageKind kind, const QString& text);
+bool message(MessageKind kind, const QString& text, const QString& details);
 std::optional<QString> inputText(const QString& title, const QString& prompt, const QString& initial);
 QString openFileName(const QString& title, const QString& filter);
 std::optional<ColumnChoice> chooseColumn(const ColumnQuestion& question);

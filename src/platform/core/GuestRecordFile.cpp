@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace {
 
@@ -15,6 +16,17 @@ const QString TimeKey = QStringLiteral("time");
 const QString PrinterKey = QStringLiteral("printer");
 const QString JobKey = QStringLiteral("job");
 const QString UncertainKey = QStringLiteral("uncertain");
+const QString StateKey = QStringLiteral("state");
+const QString ReasonKey = QStringLiteral("reason");
+
+struct StateName {
+    CardState state;
+    const char* name;
+};
+const StateName StateNames[] = {{CardState::Sent, "sent"},
+                                {CardState::Printed, "printed"},
+                                {CardState::MayHavePrinted, "uncertain"},
+                                {CardState::Failed, "failed"}};
 
 SentCard readCard(const QString& path, const QJsonValue& value) {
     const QJsonObject card = value.toObject();
@@ -22,8 +34,19 @@ SentCard readCard(const QString& path, const QJsonValue& value) {
     if (!value.isObject() || !time.isValid() || !card.value(PrinterKey).isString() ||
         !card.value(JobKey).isDouble())
         throwDamagedStore(path, QStringLiteral("a card without its time, printer or job"));
-    return {time, card.value(PrinterKey).toString(), card.value(JobKey).toInt(),
-            card.value(UncertainKey).toBool()};
+    // A record written before cards had states knows only whether a card may not be on paper.
+    CardState state = card.value(UncertainKey).toBool() ? CardState::MayHavePrinted : CardState::Printed;
+    if (card.contains(StateKey)) {
+        const QString name = card.value(StateKey).toString();
+        const auto known =
+            std::find_if(std::begin(StateNames), std::end(StateNames),
+                         [&](const StateName& entry) { return name == QLatin1String(entry.name); });
+        if (known == std::end(StateNames))
+            throwDamagedStore(path, QStringLiteral("a card of an unknown state: ") + name);
+        state = known->state;
+    }
+    return {time, card.value(PrinterKey).toString(), card.value(JobKey).toInt(), state,
+            card.value(ReasonKey).toString()};
 }
 
 } // namespace
@@ -55,8 +78,13 @@ void writeGuestRecordFile(const QString& path, const QList<GuestRecord>& entries
         for (const SentCard& card : entry.cards) {
             QJsonObject object{
                 {TimeKey, card.time.toString(Qt::ISODate)}, {PrinterKey, card.printer}, {JobKey, card.job}};
-            if (card.uncertain)
+            for (const StateName& state : StateNames)
+                if (state.state == card.state)
+                    object.insert(StateKey, QLatin1String(state.name));
+            if (card.state == CardState::MayHavePrinted)
                 object.insert(UncertainKey, true);
+            if (!card.reason.isEmpty())
+                object.insert(ReasonKey, card.reason);
             cards.append(object);
         }
         list.append(QJsonObject{{NameKey, entry.name}, {CheckedKey, entry.checked}, {CardsKey, cards}});

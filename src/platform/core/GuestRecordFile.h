@@ -13,18 +13,29 @@
 
 inline const QString GuestRecordFileName = QStringLiteral("受邀亲友打印记录.json");
 
+// What became of a card, as the printing system last told.
+enum class CardState {
+    Sent,           // the printing system holds it; not settled yet
+    Printed,        // the printer finished it
+    MayHavePrinted, // the printer had started it when the batch stopped, or it is no longer known
+    Failed,         // cancelled, aborted or refused before it started: not on paper
+};
+
 struct SentCard {
     QDateTime time;
     QString printer;
-    int job = 0;            // the printing system's job id; 0 when it has none (a PDF file)
-    bool uncertain = false; // the batch stopped while the printer had it: it may not be on paper
+    int job = 0; // the printing system's job id; 0 when it has none (a PDF file)
+    CardState state = CardState::Printed;
+    QString reason; // of a failed card, why
 
+    // Whether the card may be on paper, or will be: its guest is not printed for again unasked.
+    bool counts() const { return state != CardState::Failed; }
     bool operator==(const SentCard&) const = default;
 };
 
 struct GuestRecord {
     QString name;
-    bool checked = true;
+    bool checked = true; // as the list last showed it; a new run checks every entry without a card
     QList<SentCard> cards;
 
     bool operator==(const GuestRecord&) const = default;

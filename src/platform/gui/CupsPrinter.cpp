@@ -4,10 +4,7 @@
 #include "CupsQueues.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSet>
-#include <QThread>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -104,6 +101,7 @@ QByteArray printerUri(const QString& queue) {
 
 struct JobState {
     bool found = false;
+    bool answered = true; // false: CUPS did not answer, so nothing is known of the job
     ipp_jstate_t state = IPP_JSTATE_PENDING;
     // The printing system began to process it (CUPS's time-at-processing is set): from then on the card
     // may be on paper, whatever becomes of the job.
@@ -147,8 +145,12 @@ JobState jobState(int id) {
     cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr,
                          JobAttributes);
     const Response response(request);
-    if (!response.ok())
-        return {};
+    if (!response.ok()) {
+        JobState unknown;
+        unknown.answered =
+            response.get() && cups().ippGetStatusCode(response.get()) == IPP_STATUS_ERROR_NOT_FOUND;
+        return unknown;
+    }
     // The job's attributes follow the operation attributes.
     ipp_attribute_t* attribute = cups().ippFirstAttribute(response.get());
     while (attribute && cups().ippGetGroupTag(attribute) != IPP_TAG_JOB)
@@ -731,34 +733,7 @@ int CupsPrinter::unfinishedCount() const {
     return int(std::count_if(sent.cbegin(), sent.cend(), [](const SentJob& job) { return !job.settled; }));
 }
 
-void CupsPrinter::waitForRoom() {
-    QElapsedTimer stalled;
-    stalled.start();
-    int unfinished = unfinishedCount();
-    while (unfinished >= maxUnfinished) {
-        // The window stays painted while the printer catches up, and says what it waits for; CUPS is
-        // asked again twice a second.
-        for (int slice = 0; slice < 5; ++slice) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-            QThread::msleep(100);
-        }
-        if (waitObserver && !waitObserver({queue(), SentCount(), CompletedCount(), stalled.elapsed()}))
-            CancelBatch();
-        ConfirmJobs();
-        const int now = unfinishedCount();
-        if (now < unfinished)
-            stalled.restart();
-        else if (stalled.elapsed() > StalledAfterMs)
-            for (const SentJob& job : std::as_const(sent))
-                if (!job.settled)
-                    fail(job.position,
-                         QStringLiteral("打印机“%1”长时间没有完成打印任务 %2").arg(queue()).arg(job.id));
-        unfinished = now;
-    }
-}
-
 void CupsPrinter::submit(const QByteArray& page, const Paper& paper) {
-    waitForRoom();
     const QByteArray name = queue().toUtf8();
     const QByteArray jobTitle = title.toUtf8();
     const int position = int(sent.size());
@@ -860,23 +835,26 @@ void CupsPrinter::ConfirmJobs() {
 
 bool CupsPrinter::cancelUnlessStarted(SentJob& job) {
     job.settled = true;
-    if (job.started)
-        return false;
     JobState state = jobState(job.id);
-    // A job CUPS no longer knows (its queue deleted, say) may have printed before it went.
-    if (!state.found || state.started)
-        return false;
-    if (state.state == IPP_JSTATE_PENDING || state.state == IPP_JSTATE_HELD ||
-        state.state == IPP_JSTATE_STOPPED) {
-        if (cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, queue().toUtf8().constData(), job.id, 0) >
-            IPP_STATUS_OK_CONFLICTING)
-            qWarning("cannot cancel print job %d: %s", job.id, cups().cupsLastErrorString());
-        // It may have started between the question and the cancel.
-        state = jobState(job.id);
-        if (!state.found || state.started)
-            return false;
-    }
-    return true;
+    // A job CUPS no longer knows (its queue deleted, say) may have printed before it went, when it was
+    // seen started; one seen waiting every time never reached the printer. When CUPS does not answer,
+    // nothing is known.
+    if (!state.found)
+        return state.answered && !job.started;
+    job.started = job.started || state.started;
+    if (state.state == IPP_JSTATE_COMPLETED || state.state == IPP_JSTATE_PROCESSING)
+        return false; // a card being printed is never cut off
+    if (state.state == IPP_JSTATE_CANCELED || state.state == IPP_JSTATE_ABORTED)
+        return !job.started;
+    // Pending, held or stopped: cancelled, also when it had started, since CUPS would send a started
+    // job that it put back to wait once more, and the card would print twice.
+    if (cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, queue().toUtf8().constData(), job.id, 0) >
+        IPP_STATUS_OK_CONFLICTING)
+        qWarning("cannot cancel print job %d: %s", job.id, cups().cupsLastErrorString());
+    // It may have started between the question and the cancel.
+    state = jobState(job.id);
+    job.started = job.started || (state.found && state.started);
+    return !job.started;
 }
 
 void CupsPrinter::fail(int from, const QString& reason, bool byUser) {
@@ -897,6 +875,54 @@ void CupsPrinter::CancelBatch() {
         ++first;
     if (first < sent.size())
         fail(sent.at(first).position, QStringLiteral("批量打印已取消"), true);
+}
+
+QList<int> CupsPrinter::TakeCompleted() {
+    QList<int> completed;
+    for (SentJob& job : sent)
+        if (job.completed && !job.reported) {
+            job.reported = true;
+            completed << job.position;
+        }
+    return completed;
+}
+
+std::optional<QHash<int, JobStatus>> CupsPrinter::LookUpJobs(const QString&, const QList<int>& ids) const {
+    if (names.isEmpty())
+        return std::nullopt;
+    QHash<int, JobStatus> found;
+    for (const int id : ids) {
+        if (id <= 0)
+            continue;
+        const JobState state = jobState(id);
+        JobStatus status;
+        if (!state.answered)
+            return std::nullopt;
+        if (!state.found) {
+            found.insert(id, status); // CUPS no longer knows it
+            continue;
+        }
+        status.started = state.started;
+        status.processing = state.state == IPP_JSTATE_PROCESSING;
+        switch (state.state) {
+        case IPP_JSTATE_COMPLETED:
+            status.state = JobStatus::State::Completed;
+            break;
+        case IPP_JSTATE_CANCELED:
+            status.state = JobStatus::State::Failed;
+            status.reason = QStringLiteral("打印任务 %1 被取消").arg(id);
+            break;
+        case IPP_JSTATE_ABORTED:
+            status.state = JobStatus::State::Failed;
+            status.reason = withMessage(QStringLiteral("打印任务 %1 被中止").arg(id), state.message);
+            break;
+        default:
+            status.state = JobStatus::State::Queued;
+            break;
+        }
+        found.insert(id, status);
+    }
+    return found;
 }
 
 int CupsPrinter::CompletedCount() const {

@@ -15,8 +15,9 @@ class QBuffer;
 // the job, send the document, finish it). The job asks for its paper itself, a
 // landscape card going on paper of its height × width, turned. Resolution and the
 // unprintable margins are the queue's own, as CUPS reports them for that paper.
-// Every job is followed until CUPS holds it; one that CUPS refuses, aborts,
-// cancels or loses, or that waits on a stopped queue, is a JobFailed.
+// Every job is followed until CUPS settles it (ConfirmJobs() looks once, without
+// waiting); one that CUPS refuses, aborts, cancels or loses, or that waits on a
+// stopped queue, is a JobFailed.
 class CupsPrinter final : public PainterPrintDevice {
 public:
     // The queues of this user; the current one is the default queue, else the only one, else none.
@@ -44,15 +45,17 @@ public:
     int LastJobId() const override { return sent.isEmpty() ? 0 : sent.last().id; }
     int CompletedCount() const override;
     void CancelBatch() override;
+    bool HasRoom() const override { return unfinishedCount() < maxUnfinished; }
+    QList<int> TakeCompleted() override;
+    std::optional<QHash<int, JobStatus>> LookUpJobs(const QString& printer,
+                                                    const QList<int>& ids) const override;
 
     // The CUPS job ids of the jobs sent since CheckReady(), in order.
     QList<int> SentJobs() const;
 
     // CUPS keeps a few hundred unfinished jobs at most and refuses more. A batch
-    // therefore waits, before each job, until fewer than this many of its jobs are
-    // unfinished; a queue that finishes none of them for StalledAfterMs fails the batch.
+    // therefore sends a job only while fewer than this many of its jobs are unfinished.
     static constexpr int MaxUnfinishedJobs = 100;
-    static constexpr int StalledAfterMs = 5 * 60 * 1000;
     void SetMaxUnfinishedJobs(int jobs) { maxUnfinished = jobs; }
 
 private:
@@ -79,6 +82,7 @@ private:
         bool settled = false;   // completed, or failed and dealt with
         bool completed = false; // the printer took it whole
         bool started = false;   // CUPS was seen processing it
+        bool reported = false;  // its completion was handed out by TakeCompleted()
     };
 
     QString queue() const;
@@ -96,8 +100,6 @@ private:
     // before it started, so nothing of it is on paper.
     bool cancelUnlessStarted(SentJob& job);
     int unfinishedCount() const;
-    // Waits until fewer than maxUnfinished jobs are unfinished, following them.
-    void waitForRoom();
 
     QStringList names;
     int index = -1;

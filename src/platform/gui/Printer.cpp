@@ -45,6 +45,10 @@ std::unique_ptr<PrintDevice> SetPrinter(std::unique_ptr<PrintDevice> printer) {
 
 void PrintDevice::CancelBatch() {}
 
+std::optional<QHash<int, JobStatus>> PrintDevice::LookUpJobs(const QString&, const QList<int>&) const {
+    return std::nullopt;
+}
+
 QString NoPrinterChosenText(const PrintDevice& printer) {
     if (printer.PrinterIndex() >= 0)
         return {};

@@ -38,13 +38,18 @@ public:
     const bool cancelled;
 };
 
-// What a printer waits on while a batch cannot go on: the queue takes no more jobs until the earlier
-// ones are done.
-struct PrinterWait {
-    QString queue;
-    int sent = 0;      // jobs sent since CheckReady()
-    int completed = 0; // of those, the jobs the printer has taken whole
-    qint64 waitedMs = 0;
+// What the printing system last told of a job, looked up by its id.
+struct JobStatus {
+    enum class State {
+        Queued,    // held by the printing system, not finished
+        Completed, // the printer took it whole
+        Failed,    // cancelled, aborted or stopped for good: not printed as a whole
+        Unknown,   // the printing system no longer knows it
+    };
+    State state = State::Unknown;
+    bool started = false;    // the printing system began to process it: it may be on paper
+    bool processing = false; // being processed at this moment
+    QString reason;          // for a failed job, why, in the user's words
 };
 
 struct PrintFont {
@@ -121,23 +126,30 @@ public:
     // Before the first card of a batch: throws PrintError when the printer cannot
     // take jobs now (gone, stopped, refusing). Counts the jobs anew from here.
     virtual void CheckReady() {}
-    // Follows the jobs sent since CheckReady() until the printing system holds each.
-    // Throws JobFailed for the first that will not be printed; the jobs after it
-    // that are not printed yet are cancelled, so none is printed twice.
+    // Looks once at the jobs sent since CheckReady() that are not settled yet, without waiting.
+    // Throws JobFailed for the first that will not be printed; the jobs after it that have not
+    // started are cancelled, so none is printed twice.
     virtual void ConfirmJobs() {}
     // The jobs sent since CheckReady() and, of those, the ones the printer has taken whole; -1 for a
-    // printer that cannot tell.
+    // printer that cannot tell (a card it was given counts as done).
     virtual int SentCount() const { return -1; }
     virtual int CompletedCount() const { return -1; }
     // The printing system's id of the last job sent; 0 when it gives none.
     virtual int LastJobId() const { return 0; }
-    // Stops the batch: the jobs sent since CheckReady() that have not started are cancelled. Throws
-    // JobFailed (cancelled) at the first of them; returns when every job sent has started or is done.
+    // Whether another job may be sent now: the printing system keeps a bounded number of unfinished jobs.
+    virtual bool HasRoom() const { return true; }
+    // The positions (among the jobs since CheckReady()) of the jobs that ConfirmJobs() found completed
+    // since the last call, in order.
+    virtual QList<int> TakeCompleted() { return {}; }
+    // Stops the batch: the jobs sent since CheckReady() that have not started are cancelled, and so is a
+    // started one that the printing system put back to wait. Throws JobFailed (cancelled) at the first
+    // unsettled job; returns when there is none.
     virtual void CancelBatch();
-    // Called about twice a second while the printer waits for the printing system during a batch; a
-    // false answer cancels the batch as CancelBatch() does. The observer keeps the window alive.
-    using WaitObserver = std::function<bool(const PrinterWait&)>;
-    void SetWaitObserver(WaitObserver observer) { waitObserver = std::move(observer); }
+    // What the printing system tells now of jobs sent earlier, perhaps by an earlier run, to the printer
+    // of that name, by job id. nullopt when this printer cannot tell (it keeps no jobs) or the printing
+    // system does not answer.
+    virtual std::optional<QHash<int, JobStatus>> LookUpJobs(const QString& printer,
+                                                            const QList<int>& ids) const;
 
     virtual void SetFont(const PrintFont& font) = 0;
     // The average character width of the font set, in dots. Needs a job under way.
@@ -148,9 +160,6 @@ public:
     virtual void DrawPicture(const QRect& rect, const QImage& picture) = 0;
     // Draws a black line from `from` to `to`, `width` dots wide, in dots. Needs a job under way.
     virtual void DrawLine(const QPoint& from, const QPoint& to, int width) = 0;
-
-protected:
-    WaitObserver waitObserver;
 };
 
 // The text that says no printer is chosen and names the installed ones; empty when the printer has a

@@ -31,10 +31,20 @@ QMessageBox::Icon iconFor(MessageKind kind) {
 } // namespace
 
 bool WidgetDialogs::message(MessageKind kind, const QString& title, const QString& text) {
+    return detailedMessage(kind, title, text, QString());
+}
+
+bool WidgetDialogs::detailedMessage(MessageKind kind, const QString& title, const QString& text,
+                                    const QString& details) {
     // Messages put the path after a carriage return; show it on a line of its own.
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(iconFor(kind), title, shown, QMessageBox::NoButton, parentWindow);
+    const auto lines = [](QString shown) {
+        return shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    };
+    QMessageBox box(iconFor(kind), title, lines(text), QMessageBox::NoButton, parentWindow);
+    // A long list scrolls in its own box, under "显示详细信息", rather than running off the screen.
+    if (!details.isEmpty())
+        box.setDetailedText(lines(details));
     if (kind == MessageKind::Confirmation || kind == MessageKind::CautiousConfirmation) {
         QPushButton* yes = box.addButton(Dialogs::YesText, QMessageBox::YesRole);
         QPushButton* no = box.addButton(Dialogs::NoText, QMessageBox::NoRole);

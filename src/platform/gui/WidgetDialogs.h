@@ -13,6 +13,8 @@ public:
     explicit WidgetDialogs(QWidget* parent = nullptr) : parentWindow(parent) {}
 
     bool message(MessageKind kind, const QString& title, const QString& text) override;
+    bool detailedMessage(MessageKind kind, const QString& title, const QString& text,
+                         const QString& details) override;
     std::optional<QString> inputText(const QString& title, const QString& prompt,
                                      const QString& initial) override;
     QString openFileName(const QString& title, const QString& filter) override;

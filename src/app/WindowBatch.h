@@ -1,0 +1,24 @@
+#pragma once
+
+#include "PrintBatch.h"
+
+#include <QPersistentModelIndex>
+#include <QString>
+#include <memory>
+
+// A batch of the main window: the card plan it prints from, the run, and for each card the guest entry
+// it was printed for (an entry removed from the list meanwhile is left out) and whether the card went
+// into the record.
+struct WindowBatch {
+    std::unique_ptr<PrintPlan> plan;
+    std::unique_ptr<BatchRun> run;
+    QStringList guests;
+    QList<QPersistentModelIndex> entries;
+    QList<bool> recorded;
+    QString printer;
+    bool sendingDone = false;
+
+    ~WindowBatch() {
+        run.reset(); // before the plan it prints from
+    }
+};
