@@ -170,6 +170,8 @@ private slots:
     void proof();
     void proofWithoutItsPicture();
     void proofOnARealQueue();
+    void waitsForThePrintersVerdict_data();
+    void waitsForThePrintersVerdict();
     void paperThePrinterCannotTake();
     void sameInkWhateverTheQueue_data();
     void sameInkWhateverTheQueue();
@@ -1122,6 +1124,67 @@ void TestPrintCommand::proofWithoutItsPicture() {
              qPrintable(result.err));
     QVERIFY(result.out.isEmpty());
     QVERIFY(!QFile::exists(pdf));
+}
+
+void TestPrintCommand::waitsForThePrintersVerdict_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("every card printed") << "wait";
+    QTest::newRow("without waiting") << "no-wait";
+    QTest::newRow("a card cancelled at the queue") << "cancel";
+}
+
+// The command follows every job until CUPS settles it, and says "printed" only then; --no-wait says
+// "sent". A job cancelled after it was sent fails the command, naming the guest.
+void TestPrintCommand::waitsForThePrintersVerdict() {
+    QFETCH(QString, how);
+    std::optional<CupsTestQueue> queue = CupsTestQueue::fromEnvironment();
+    if (!queue)
+        QSKIP(CupsTestQueue::SkipReason);
+    TempProgramFolder folder;
+    const QStringList before = queue->arrived();
+    QStringList arguments{"print",   "--home",    folder.path(), "--template", "横式请柬 240×170",
+                          "--guest", "张三",      "--guest",     "李四",       "--guest",
+                          "王五",    "--printer", queue->name()};
+    if (how == "wait") {
+        const Result result = runQingjian(arguments);
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QCOMPARE(result.out.trimmed(), QStringLiteral("printed 3 card(s)"));
+        QVERIFY2(result.err.contains(QStringLiteral("已完成 3/3")), qPrintable(result.err));
+        QCOMPARE(queue->arrived().size(), before.size() + 3);
+        return;
+    }
+    // The printer takes no job meanwhile: the first waits processing, the others pending.
+    QVERIFY(queue->pausePrinter(true));
+    if (how == "no-wait") {
+        const Result result = runQingjian(arguments + QStringList{"--no-wait"});
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QCOMPARE(result.out.trimmed(), QStringLiteral("sent 3 card(s)"));
+        QVERIFY(queue->pausePrinter(false));
+        QCOMPARE(queue->waitForNew(before, 3).size(), 3);
+        return;
+    }
+    QProcess command;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    command.setProcessEnvironment(environment);
+    command.start(QStringLiteral(QJ_QINGJIAN_EXE), arguments);
+    // The queue's jobs, oldest first, once all three are there.
+    QStringList jobs;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (jobs = tool("lpstat", {"-o", queue->name()}).split('\n', Qt::SkipEmptyParts), jobs.size() >= 3),
+        30000);
+    const QString third = jobs.last().section(QLatin1Char(' '), 0, 0).section(QLatin1Char('-'), -1);
+    QVERIFY(QProcess::execute(QStringLiteral("cancel"), {third}) == 0);
+    QVERIFY(queue->pausePrinter(false));
+    QVERIFY(command.waitForFinished(120000));
+    const QString err = QString::fromLocal8Bit(command.readAllStandardError());
+    QCOMPARE(command.exitCode(), 1);
+    QVERIFY2(err.contains(QStringLiteral("printing failed at guest 王五")) &&
+                 err.contains(QStringLiteral("被取消")),
+             qPrintable(err));
+    QVERIFY(command.readAllStandardOutput().isEmpty());
+    // The cards before it print, once.
+    QCOMPARE(queue->waitForNew(before, 2).size(), 2);
 }
 
 // A proof on the real queue is one job on paper of the card's size, inked almost all over.
