@@ -6,6 +6,7 @@
 #include "CupsPrinter.h"
 #include "Dialogs.h"
 #include "PaperCheck.h"
+#include "PrintBatch.h"
 #include "PrintCommand.h"
 #include "Printer.h"
 #include "ProductConfig.h"
@@ -200,8 +201,9 @@ int runCalibrateCommand(const QStringList& arguments) {
                                        calibrationSheetRecord(placement, row.Version));
                 printCalibrationSheet(*printer, row.HV ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       placement, row.Version);
-                // Done once the printing system holds the job.
-                printer->ConfirmJobs();
+                // Done once the printer has finished it: a sheet it refuses is said before anything
+                // is measured on it.
+                waitForJobs(*printer);
                 if (auto* file = dynamic_cast<PdfFilePrinter*>(printer.get()))
                     file->Finish();
             } catch (const std::exception& error) {

@@ -1,6 +1,8 @@
 #include "PrintBatch.h"
 
+#include <QEventLoop>
 #include <QTimer>
+#include <exception>
 
 QList<int> BatchResult::cardsThat(CardOutcome outcome) const {
     QList<int> found;
@@ -252,4 +254,44 @@ void BatchRun::finish() {
     pollTimer->stop();
     plan.SetJobLabel(QString());
     emit finished(result);
+}
+
+void waitForJobs(PrintDevice& printer, int giveUpMs) {
+    const auto settled = [&printer] {
+        printer.ConfirmJobs();
+        printer.TakeCompleted();
+        return printer.SentCount() < 0 || printer.CompletedCount() >= printer.SentCount();
+    };
+    if (settled())
+        return;
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer sinceMoved;
+    sinceMoved.start();
+    int completed = printer.CompletedCount();
+    std::exception_ptr failure;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        try {
+            if (settled()) {
+                loop.quit();
+                return;
+            }
+            if (printer.CompletedCount() != completed) {
+                completed = printer.CompletedCount();
+                sinceMoved.restart();
+            } else if (sinceMoved.elapsed() >= giveUpMs) {
+                printer.CancelBatch();
+                throw PrintError(QStringLiteral("打印机“%1”长时间没有完成打印任务")
+                                     .arg(printer.Printers().value(printer.PrinterIndex()))
+                                     .toStdString());
+            }
+        } catch (...) {
+            failure = std::current_exception();
+            loop.quit();
+        }
+    });
+    poll.start(300);
+    loop.exec();
+    if (failure)
+        std::rethrow_exception(failure);
 }

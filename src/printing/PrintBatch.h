@@ -128,3 +128,10 @@ private:
     int lastPrinted = 0;
     BatchResult result;
 };
+
+// Waits, in an event loop of its own, until the printing system has settled every job sent since the
+// printer's CheckReady(): returns when the printer has finished them all (at once for a printer that
+// keeps no jobs). Throws JobFailed for one that will not be printed (the jobs after it that had not
+// started are taken back), PrintError when no job moves for giveUpMs. For a single sheet that must be
+// on paper before the user goes on (the calibration sheet).
+void waitForJobs(PrintDevice& printer, int giveUpMs = 5 * 60 * 1000);

@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "LimitedSpinBox.h"
 #include "PaperCheck.h"
+#include "PrintBatch.h"
 #include "PrintValues.h"
 #include "Printer.h"
 #include "PrinterSetup.h"
@@ -763,9 +764,22 @@ bool TfrmDZPrint::CalibratePrintPosition() {
         DM->ShowMessageBox(CalibrateRecordFailedText + QString::fromUtf8(error.what()), 0);
         return false;
     }
-    withChosenPrinter([&](PrintDevice& printer) {
-        printCalibrationSheet(printer, orientationOnScreen(), placement, sheet.Version);
-    });
+    // The numbers are asked for once the printer has finished the sheet: a sheet it refused is said first.
+    try {
+        setEnabled(false);
+        struct Enable {
+            QWidget* wizard;
+            ~Enable() { wizard->setEnabled(true); }
+        } enable{this};
+        withChosenPrinter([&](PrintDevice& printer) {
+            printer.CheckReady();
+            printCalibrationSheet(printer, orientationOnScreen(), placement, sheet.Version);
+            waitForJobs(printer);
+        });
+    } catch (const std::exception& error) {
+        DM->ShowMessageBox(CalibrateNotPrintedText + QString::fromUtf8(error.what()), 0);
+        return false;
+    }
 
     const QSizeF& card = placement.CardSizeMm;
     const double highest = std::max(card.width(), card.height());

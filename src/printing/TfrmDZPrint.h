@@ -40,6 +40,8 @@ public:
     // The paper list's first entry: the card's own size.
     static inline const QString CardOwnPaperText = QStringLiteral("请柬实际尺寸");
     static inline const QString CalibrateTitle = QStringLiteral("校准打印位置");
+    // The printer did not print the calibration sheet; its reason follows.
+    static inline const QString CalibrateNotPrintedText = QStringLiteral("对不起，校准纸没有打印!\r");
     static inline const QString CalibrateNoPrinterText =
         QStringLiteral("对不起，请先在“选择打印机”中选择打印校准纸的打印机!");
     static inline const QString CalibratePrompt = QStringLiteral(

@@ -3,6 +3,7 @@
 // measured on it that put a printed card's texts where they belong on that printer, and a
 // sheet measured once, only while the template is as the sheet was printed.
 #include "CalibrateCommand.h"
+#include "CupsTestQueue.h"
 #include "FontAliases.h"
 #include "PrintCommand.h"
 #include "ProgramFiles.h"
@@ -114,6 +115,7 @@ private slots:
     void aSheetIsMeasuredOnce();
     void refusals_data();
     void refusals();
+    void aSheetIsFollowedToThePrinter();
 };
 
 void TestCalibrateCommand::sheetCrossesWhereTheTextsGo_data() {
@@ -296,6 +298,24 @@ void TestCalibrateCommand::refusals() {
 
     QCOMPARE(onDatabase(folder), before);
     QVERIFY(!QFileInfo::exists(folder.file("sheet.pdf")));
+}
+
+// A sheet on a printer is done when the printer has finished it; one the printer refuses is said, so no
+// numbers are measured on a sheet that never printed.
+void TestCalibrateCommand::aSheetIsFollowedToThePrinter() {
+    std::optional<CupsTestQueue> queue = CupsTestQueue::fromEnvironment();
+    std::optional<CupsTestQueue> a4Only = CupsTestQueue::a4OnlyFromEnvironment();
+    if (!queue || !a4Only)
+        QSKIP(CupsTestQueue::PaperSkipReason);
+    TempProgramFolder folder;
+    const QStringList before = queue->arrived();
+    QCOMPARE(calibrate({"--sheet", "--printer", queue->name()}), 0);
+    QCOMPARE(queue->arrived().size(), before.size() + 1);
+
+    // Sent at the card's size anyway, the printer that takes only A4 and Letter cancels it.
+    QString told;
+    QCOMPARE(calibrate({"--sheet", "--printer", a4Only->name(), "--paper", "card"}, told), 1);
+    QVERIFY2(told.contains(QStringLiteral("no calibration sheet printed: 打印任务")), qPrintable(told));
 }
 
 int main(int argc, char** argv) {
