@@ -161,11 +161,15 @@ JobsLookedUp InviteeRecord::lookUpSentCards() {
         return found;
     // The cards the printing system still held when last asked, by printer.
     QHash<QString, QList<int>> jobsByPrinter;
+    bool anySent = false;
     for (int row = 0; row < list->count(); ++row)
         for (const SentCard& card : cards(list->item(row)))
-            if (card.state == CardState::Sent && card.job > 0)
-                jobsByPrinter[card.printer] << card.job;
-    if (jobsByPrinter.isEmpty())
+            if (card.state == CardState::Sent) {
+                anySent = true;
+                if (card.job > 0)
+                    jobsByPrinter[card.printer] << card.job;
+            }
+    if (!anySent)
         return found;
     QHash<QString, QHash<int, JobStatus>> states;
     try {
@@ -176,7 +180,6 @@ JobsLookedUp InviteeRecord::lookUpSentCards() {
         }
     } catch (const std::exception& error) {
         qWarning("the printed cards' jobs cannot be looked up: %s", error.what());
-        return found;
     }
     loading = true;
     for (int row = 0; row < list->count(); ++row) {
@@ -184,7 +187,17 @@ JobsLookedUp InviteeRecord::lookUpSentCards() {
         QList<SentCard> all = cards(entry);
         bool changedHere = false;
         for (SentCard& card : all) {
-            if (card.state != CardState::Sent || card.job <= 0 || !states.contains(card.printer))
+            if (card.state != CardState::Sent)
+                continue;
+            if (card.job <= 0) {
+                // Recorded as it went out, by a run that ended before the printing system named its job:
+                // it may be on paper.
+                card.state = CardState::MayHavePrinted;
+                found.unknown << entry->text();
+                changedHere = true;
+                continue;
+            }
+            if (!states.contains(card.printer))
                 continue;
             const JobStatus status = states.value(card.printer).value(card.job);
             switch (status.state) {

@@ -225,9 +225,10 @@ void TfrmMain::bsSkinButton4Click() {
         return;
     }
     // The guest item shows whose card is being printed.
-    connect(run, &BatchRun::beforeCard, this, [guestItem](int, const QString& name) {
+    connect(run, &BatchRun::beforeCard, this, [this, guestItem](int card, const QString& name) {
         if (guestItem)
             guestItem->setEditText(name);
+        batchCardStarting(card);
     });
     connect(run, &BatchRun::cardSent, this, &TfrmMain::batchCardSent);
     connect(run, &BatchRun::cardPrinted, this, &TfrmMain::batchCardPrinted);
@@ -260,21 +261,41 @@ QString allNames(const QString& caption, const QStringList& names) {
 
 } // namespace
 
-void TfrmMain::batchCardSent(int card, int job) {
+void TfrmMain::batchCardStarting(int card) {
     // A slot of the batch: an error here must not reach the event loop.
     try {
         if (!batch)
             return;
+        // The card is in the record, and its guest unchecked, before it goes out: a program killed
+        // while the card goes out leaves a card that may have printed, never a guest printed for twice.
         if (QListWidgetItem* entry = entryOf(guestPanel->list(), *batch, card)) {
-            // The guest is unchecked the moment the card is recorded: a batch after a crash does not send
-            // it again.
             entry->setCheckState(Qt::Unchecked);
             InviteeRecord::addCard(entry,
-                                   SentCard{Clock::now(), batch->printer, job, CardState::Sent, QString()});
+                                   SentCard{Clock::now(), batch->printer, 0, CardState::Sent, QString()});
             batch->recorded[card] = true;
         }
         if (const QString problem = guestPanel->record().trySave(); !problem.isEmpty())
             batch->run->stop(BatchRecordFailedText.arg(problem));
+    } catch (const std::exception& error) {
+        qWarning("a card of the batch could not be recorded: %s", error.what());
+        if (batch && batch->run)
+            batch->run->stop(BatchRecordFailedText.arg(QString::fromUtf8(error.what())));
+    }
+}
+
+void TfrmMain::batchCardSent(int card, int job) {
+    try {
+        if (!batch)
+            return;
+        // Its job, by which the card is followed, also after a restart.
+        QListWidgetItem* entry = entryOf(guestPanel->list(), *batch, card);
+        if (entry && batch->recorded.value(card) && job > 0) {
+            QList<SentCard> cards = InviteeRecord::cards(entry);
+            cards.last().job = job;
+            InviteeRecord::setCards(entry, cards);
+            if (const QString problem = guestPanel->record().trySave(); !problem.isEmpty())
+                batch->run->stop(BatchRecordFailedText.arg(problem));
+        }
         lblHint->setText(QStringLiteral("打印亲友:") + batch->guests.at(card) +
                          QStringLiteral(" 的请柬----"));
         ProcessHint->setValue(card + 1);
@@ -334,8 +355,12 @@ void TfrmMain::batchSendingDone() {
 }
 
 void TfrmMain::batchFinished(const BatchResult& result) {
-    // The batch's last slot: what it says is shown here, and nothing is thrown.
+    // The batch's last slot: what it says is shown here, and nothing is thrown. The run is let go once
+    // its signal has returned.
     std::unique_ptr<WindowBatch> ended = std::move(batch);
+    const int sentCount = ended->run ? ended->run->sentCount() : 0;
+    if (ended->run)
+        ended->run.release()->deleteLater();
     const QStringList& guests = ended->guests;
     QListWidget* list = guestPanel->list();
     const QString reason = result.reason;
@@ -366,7 +391,7 @@ void TfrmMain::batchFinished(const BatchResult& result) {
                     entry, SentCard{Clock::now(), ended->printer, 0, CardState::MayHavePrinted, QString()});
             break;
         case CardOutcome::NotPrinted:
-            if (i < ended->run->sentCount() || recorded)
+            if (i < sentCount || recorded)
                 notPrinted << guests.at(i);
             if (!entry)
                 break;

@@ -184,6 +184,7 @@ private:
     // After a single print: the card goes into the record of the guest the card names, as a batch's.
     void recordSingleCard();
     // The batch: each card is recorded as it goes out, and its guest unchecked; the outcome is said once.
+    void batchCardStarting(int card);
     void batchCardSent(int card, int job);
     void batchCardPrinted(int card);
     void showBatchProgress();

@@ -21,4 +21,7 @@ struct WindowBatch {
     ~WindowBatch() {
         run.reset(); // before the plan it prints from
     }
+    WindowBatch() = default;
+    WindowBatch(const WindowBatch&) = delete;
+    WindowBatch& operator=(const WindowBatch&) = delete;
 };

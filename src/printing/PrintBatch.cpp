@@ -23,9 +23,7 @@ BatchRun::BatchRun(PrintDevice& device, PrintPlan& cardPlan, CardTexts cardTexts
     connect(pollTimer, &QTimer::timeout, this, &BatchRun::poll);
 }
 
-BatchRun::~BatchRun() {
-    plan.SetJobLabel(QString());
-}
+BatchRun::~BatchRun() = default;
 
 QString BatchRun::printerName() const {
     return printer.Printers().value(printer.PrinterIndex());
@@ -107,6 +105,12 @@ void BatchRun::sendNext() {
     const int card = next;
     try {
         emit beforeCard(card, names.at(card));
+        if (cancelRequested || !stopReason.isEmpty()) {
+            // Stopped before the card went out (its record could not be kept, say).
+            inSlot = false;
+            stopNow();
+            return;
+        }
         if (!guestItem.isEmpty())
             texts.insert(guestItem, names.at(card));
         plan.SetJobLabel(names.at(card));

@@ -87,7 +87,8 @@ signals:
     void progress();
     // Every card went out; the batch goes on following the jobs.
     void sendingDone();
-    // The batch ended; emitted once.
+    // The batch ended; emitted once. A receiver that lets the run go deletes it later (deleteLater),
+    // not in its slot.
     void finished(const BatchResult& result);
 
 private:

@@ -335,7 +335,10 @@ void TestPrintButtons::theRecordSurvivesARestart() {
              QStringLiteral("共 4 人，已选 2 人，已打印 2 人"));
     const QString tip = list(*window)->item(0)->toolTip();
     QVERIFY2(tip.contains(QStringLiteral("2026-12-16 14:03:12 送出，打印机：recorder")), qPrintable(tip));
-    QCOMPARE(list(*window)->item(2)->toolTip(), QStringLiteral("王五"));
+    // The card that failed is kept with the printer's reason; its guest is printed for again.
+    QVERIFY2(list(*window)->item(2)->toolTip().endsWith(
+                 QStringLiteral("（没有打印：the printer refused the job）")),
+             qPrintable(list(*window)->item(2)->toolTip()));
 
     // The next batch prints the two left, and the question says nobody of them had a card.
     printer->failAtJob = -1;
@@ -489,16 +492,22 @@ void TestPrintButtons::theBatchFollowsItsJobsUntilThePrinterSettlesThem() {
 void TestPrintButtons::aBatchWhoseRecordCannotBeWrittenStops() {
     printer->followsJobs = true;
     printer->startedJobs = {0};
-    // The record's place is taken by a folder: the file cannot be replaced.
-    QFile::remove(fixture->folder.file(GuestRecordFileName));
-    QVERIFY(QDir().mkpath(fixture->folder.file(GuestRecordFileName)));
+    // Once the first card is out, the record's place is taken by a folder: the file cannot be replaced.
+    const QString record = fixture->folder.file(GuestRecordFileName);
+    connect(part<QProgressBar>(*window, "ProcessHint"), &QProgressBar::valueChanged, this,
+            [record](int sent) {
+                if (sent == 1 && QFile::remove(record))
+                    QDir().mkpath(record);
+            });
     fixture->dialogs.answers = {true};
     runBatch();
+    // The second card was not sent: its record could not be kept.
     QCOMPARE(printer->jobs.size(), 1);
     const QString message = fixture->dialogs.texts().last();
     QVERIFY2(
         message.startsWith(TfrmMain::BatchHaltedText.arg(TfrmMain::BatchRecordFailedText.arg(QString()))),
         qPrintable(message));
+    QVERIFY2(message.contains(TfrmMain::BatchNextFromText.arg("李四")), qPrintable(message));
     // The card the printer had started may be on paper: named, and not printed for again.
     QVERIFY2(message.contains(TfrmMain::MayHavePrintedText.arg("张三")), qPrintable(message));
     QCOMPARE(checks(*window), QList<bool>({false, true, true, true}));
