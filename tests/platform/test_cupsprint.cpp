@@ -60,6 +60,7 @@ private slots:
     void aCardInFlightIsNeverCancelled_data();
     void aCardInFlightIsNeverCancelled();
     void noPrinterChosenAmongSeveralQueues();
+    void aQueueDeletedUnderTheBatch();
     void rejectsUnknownPrinterIndex_data();
     void rejectsUnknownPrinterIndex();
     void paperThePrinterTakes_data();
@@ -364,6 +365,47 @@ void TestCupsPrint::aCardInFlightIsNeverCancelled() {
     QVERIFY(queue->waitForNew(before, 1).size() <= 1);
     QTest::qWait(2000);
     QVERIFY(queue->arrived().size() <= before.size() + 1);
+}
+
+// A queue deleted while the batch's cards wait on it: only the card seen started may be on paper; the
+// cards seen waiting every time never reached the printer.
+void TestCupsPrint::aQueueDeletedUnderTheBatch() {
+    std::optional<CupsTestQueue> queue = CupsTestQueue::fromEnvironment();
+    if (!queue)
+        QSKIP(CupsTestQueue::SkipReason);
+    const QString doomed = queue->name() + QStringLiteral("_doomed");
+    QVERIFY(QProcess::execute(QStringLiteral("lpadmin"),
+                              {"-p", doomed, "-E", "-v", queue->deviceUri(), "-m", "everywhere"}) == 0);
+    struct RemoveQueue {
+        QString name;
+        ~RemoveQueue() { QProcess::execute(QStringLiteral("lpadmin"), {"-x", name}); }
+    } remove{doomed};
+    CupsPrinter printer;
+    selectQueue(printer, doomed);
+    printer.SetPaperSize(QSizeF(170, 240));
+    printer.SetTitle(uniqueTitle());
+    QVERIFY(queue->pausePrinter(true));
+    try {
+        printer.CheckReady();
+        for (const char* text : {"甲", "乙", "丙"})
+            printCard(printer, QString::fromUtf8(text));
+    } catch (const PrintError& error) {
+        QFAIL(error.what());
+    }
+    const QList<int> jobs = printer.SentJobs();
+    QVERIFY(queue->waitForJobState(jobs.at(0), QStringLiteral("processing")));
+    printer.ConfirmJobs(); // sees the first started, the others waiting
+
+    QVERIFY(QProcess::execute(QStringLiteral("lpadmin"), {"-x", doomed}) == 0);
+    try {
+        printer.ConfirmJobs();
+        QFAIL("the batch went on");
+    } catch (const JobFailed& failed) {
+        qInfo("%s", failed.what());
+        QCOMPARE(failed.job, 0);
+        QCOMPARE(failed.started, QList<int>{0});
+    }
+    QVERIFY(queue->pausePrinter(false));
 }
 
 // With several queues and no default destination, no queue is current: nothing can print until the

@@ -189,6 +189,7 @@ QHash<int, JobState> unfinishedJobs(const QString& queue, bool* answered) {
 
 struct QueueState {
     bool found = false;
+    bool gone = false; // CUPS answered that there is no such queue
     bool stopped = false;
     bool accepting = true;
     QString message;
@@ -204,8 +205,10 @@ QueueState queueState(const QString& queue) {
                          wanted);
     const Response response(request);
     QueueState result;
-    if (!response.ok())
+    if (!response.ok()) {
+        result.gone = response.get() && cups().ippGetStatusCode(response.get()) == IPP_STATUS_ERROR_NOT_FOUND;
         return result;
+    }
     result.found = true;
     if (ipp_attribute_t* state = cups().ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM))
         result.stopped = cups().ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;
@@ -799,9 +802,13 @@ void CupsPrinter::ConfirmJobs() {
         return;
     bool answered = false;
     const QHash<int, JobState> unfinished = unfinishedJobs(queue(), &answered);
-    if (!answered)
+    if (!answered) {
+        const QString reason = lastCupsError();
+        if (queueState(queue()).gone)
+            fail(sent.at(first).position, QStringLiteral("打印机“%1”已被删除").arg(queue()));
         fail(sent.at(first).position,
-             QStringLiteral("无法查询打印机“%1”的打印任务：%2").arg(queue(), lastCupsError()));
+             QStringLiteral("无法查询打印机“%1”的打印任务：%2").arg(queue(), reason));
+    }
     const QueueState printer = queueState(queue());
     for (int i = first; i < sent.size(); ++i) {
         SentJob& job = sent[i];
