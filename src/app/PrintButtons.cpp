@@ -196,9 +196,12 @@ void TfrmMain::bsSkinButton4Click() {
     batch->entries = entries;
     batch->recorded = QList<bool>(guests.size(), false);
     batch->printer = currentPrinterName();
+    // What was usable before the batch is usable again when every card is with the printer.
     for (QWidget* part : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (part != pHint)
+        if (part != pHint && part->isEnabled()) {
             part->setEnabled(false);
+            batch->disabled << part;
+        }
     ProcessHint->setRange(0, qMax(1, int(guests.size())));
     ProcessHint->setValue(0);
     btnCancelBatch->setEnabled(true);
@@ -347,8 +350,9 @@ void TfrmMain::batchSendingDone() {
         return;
     batch->sendingDone = true;
     // The printer works through the cards while the window is used again; printing waits.
-    for (QWidget* part : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        part->setEnabled(true);
+    for (const QPointer<QWidget>& part : std::as_const(batch->disabled))
+        if (part)
+            part->setEnabled(true);
     for (QWidget* button : {static_cast<QWidget*>(bsSkinButton3), static_cast<QWidget*>(bsSkinButton4)})
         button->setEnabled(false);
     showBatchProgress();
@@ -416,8 +420,9 @@ void TfrmMain::batchFinished(const BatchResult& result) {
     pHint->hide();
     ProcessHint->hide();
     btnCancelBatch->hide();
-    for (QWidget* part : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        part->setEnabled(true);
+    for (const QPointer<QWidget>& part : std::as_const(ended->disabled))
+        if (part)
+            part->setEnabled(true);
     bsSkinButton3->setEnabled(true);
     bsSkinButton4->setEnabled(true);
     if (!timFollowJobs->isActive())

@@ -3,7 +3,9 @@
 #include "PrintBatch.h"
 
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <memory>
 
 // A batch of the main window: the card plan it prints from, the run, and for each card the guest entry
@@ -16,6 +18,8 @@ struct WindowBatch {
     QList<QPersistentModelIndex> entries;
     QList<bool> recorded;
     QString printer;
+    // The parts of the window the batch made unusable while it sends.
+    QList<QPointer<QWidget>> disabled;
     bool sendingDone = false;
 
     ~WindowBatch() {
