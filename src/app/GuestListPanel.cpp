@@ -105,6 +105,8 @@ GuestListPanel::GuestListPanel(QWidget* parent) : QGroupBox(QStringLiteral("受�
     lblGuestCount = new QLabel(this);
     lblGuestCount->setObjectName(QStringLiteral("lblGuestCount"));
     lblGuestCount->setAccessibleName(QStringLiteral("人数"));
+    // "…，打印中 S 人" while the printer has cards: the line wraps rather than being cut off.
+    lblGuestCount->setWordWrap(true);
     layout->addWidget(lblGuestCount);
     guestRecord = new InviteeRecord(SYRList, lblGuestCount);
 

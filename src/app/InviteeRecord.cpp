@@ -1,6 +1,7 @@
 #include "InviteeRecord.h"
 
 #include "AppState.h"
+#include "Clock.h"
 #include "Dialogs.h"
 #include "JsonStoreFile.h"
 #include "Printer.h"
@@ -59,6 +60,11 @@ QString stateText(const SentCard& card) {
         return QStringLiteral("（没有打印：%1）").arg(card.reason);
     }
     return {};
+}
+
+// A card that may have printed whose job the printing system may still finish: asked about for two days.
+bool stillToHear(const SentCard& card) {
+    return card.state == CardState::MayHavePrinted && card.job > 0 && card.time.daysTo(Clock::now()) < 2;
 }
 
 bool anyCounts(const QList<SentCard>& cards) {
@@ -164,7 +170,7 @@ JobsLookedUp InviteeRecord::lookUpSentCards() {
     bool anySent = false;
     for (int row = 0; row < list->count(); ++row)
         for (const SentCard& card : cards(list->item(row)))
-            if (card.state == CardState::Sent) {
+            if (card.state == CardState::Sent || stillToHear(card)) {
                 anySent = true;
                 if (card.job > 0)
                     jobsByPrinter[card.printer] << card.job;
@@ -187,6 +193,18 @@ JobsLookedUp InviteeRecord::lookUpSentCards() {
         QList<SentCard> all = cards(entry);
         bool changedHere = false;
         for (SentCard& card : all) {
+            if (stillToHear(card)) {
+                // A card the printer had when a batch stopped: once the printer has finished it, it is
+                // printed; until then it stays a card that may have printed.
+                const JobStatus status = states.value(card.printer).value(card.job);
+                if (status.state == JobStatus::State::Completed) {
+                    card.state = CardState::Printed;
+                    changedHere = true;
+                } else if (status.state == JobStatus::State::Queued) {
+                    found.waiting[card.printer] << entry->text();
+                }
+                continue;
+            }
             if (card.state != CardState::Sent)
                 continue;
             if (card.job <= 0) {

@@ -168,9 +168,9 @@ void TfrmMain::bsSkinButton4Click() {
             return;
         }
     } else {
-        printerLine = (templatePrinter.isEmpty() ? NoTemplatePrinterText : TemplatePrinterMissingText)
-                          .arg(templatePrinter.isEmpty() ? currentPrinterName() : templatePrinter,
-                               currentPrinterName());
+        printerLine = templatePrinter.isEmpty()
+                          ? NoTemplatePrinterText.arg(currentPrinterName())
+                          : TemplatePrinterMissingText.arg(templatePrinter, currentPrinterName());
     }
     QString question = BatchConfirmText;
     if (!guests.isEmpty()) {
@@ -349,7 +349,11 @@ void TfrmMain::batchSendingDone() {
     if (!batch)
         return;
     batch->sendingDone = true;
-    // The printer works through the cards while the window is used again; printing waits.
+    // The printer works through the cards while the window is used again, the panel out of the card's
+    // way at the top; printing waits.
+    ProcessHint->hide();
+    pHint->adjustSize();
+    placeHintPanel();
     for (const QPointer<QWidget>& part : std::as_const(batch->disabled))
         if (part)
             part->setEnabled(true);
@@ -369,7 +373,6 @@ void TfrmMain::batchFinished(const BatchResult& result) {
     QListWidget* list = guestPanel->list();
     const QString reason = result.reason;
     QStringList mayHave;
-    QStringList notPrinted;
     int sent = 0;
     for (int i = 0; i < result.outcomes.size(); ++i) {
         QListWidgetItem* entry = entryOf(list, *ended, i);
@@ -395,8 +398,6 @@ void TfrmMain::batchFinished(const BatchResult& result) {
                     entry, SentCard{Clock::now(), ended->printer, 0, CardState::MayHavePrinted, QString()});
             break;
         case CardOutcome::NotPrinted:
-            if (i < sentCount || recorded)
-                notPrinted << guests.at(i);
             if (!entry)
                 break;
             if (recorded) {
@@ -420,6 +421,8 @@ void TfrmMain::batchFinished(const BatchResult& result) {
     pHint->hide();
     ProcessHint->hide();
     btnCancelBatch->hide();
+    pHint->resize(HintPanelSize);
+    placeHintPanel();
     for (const QPointer<QWidget>& part : std::as_const(ended->disabled))
         if (part)
             part->setEnabled(true);
@@ -448,6 +451,18 @@ void TfrmMain::batchFinished(const BatchResult& result) {
                 message += MayHavePrintedText.arg(fewNames(mayHave));
                 details += allNames(QStringLiteral("可能已经打印"), mayHave);
             }
+            // The cards taken back from the printer, besides the one that failed: their guests are
+            // printed for again.
+            QStringList withdrawn;
+            for (int i = 0; i < result.outcomes.size(); ++i)
+                if (result.outcomes.at(i) == CardOutcome::NotPrinted &&
+                    (i < sentCount || ended->recorded.value(i)) && !(i == result.card && !result.cancelled))
+                    withdrawn << guests.at(i);
+            if (!withdrawn.isEmpty()) {
+                message += CardsWithdrawnText.arg(fewNames(withdrawn));
+                details += (details.isEmpty() ? QString() : QStringLiteral("\n\n")) +
+                           allNames(QStringLiteral("已从打印机撤回，已重新勾选"), withdrawn);
+            }
             // The first guest not printed whom the next batch starts with.
             int from = -1;
             for (const int card : left)
@@ -467,9 +482,6 @@ void TfrmMain::batchFinished(const BatchResult& result) {
             if (!sentNames.isEmpty() && sentNames.size() > 3)
                 details += (details.isEmpty() ? QString() : QStringLiteral("\n\n")) +
                            allNames(QStringLiteral("已送出的请柬"), sentNames);
-            if (ended->sendingDone && notPrinted.size() > 1)
-                details += (details.isEmpty() ? QString() : QStringLiteral("\n\n")) +
-                           allNames(QStringLiteral("没有打印，已重新勾选"), notPrinted);
         }
         if (!unsaved.isEmpty())
             message += QLatin1Char('\r') + InviteeRecord::UnwritableText + unsaved;

@@ -288,6 +288,8 @@ int printProof(PrintPlan& plan, const CardTexts& texts, const QString& picName,
         PrintDevice& printer = Printer();
         printer.CheckReady();
         plan.PrintSheet(printer, orientation, CardPlacement::Active(), texts, picture.image);
+        // Printed once the printer has finished it.
+        waitForJobs(printer);
         if (pdf)
             pdf->Finish();
     } catch (const std::exception& error) {

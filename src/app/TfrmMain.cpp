@@ -219,7 +219,7 @@ void TfrmMain::buildLayout() {
     pHint->setFrameShape(QFrame::Panel);
     pHint->setFrameShadow(QFrame::Raised);
     pHint->setAutoFillBackground(true);
-    pHint->resize(400, 130);
+    pHint->resize(HintPanelSize);
     auto* hint = new QVBoxLayout(pHint);
     lblHint = new QLabel(QStringLiteral("提示..."), pHint);
     lblHint->setObjectName(QStringLiteral("lblHint"));
@@ -240,7 +240,12 @@ void TfrmMain::buildLayout() {
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    pHint->move((width() - pHint->width()) / 2, (height() - pHint->height()) / 2);
+    placeHintPanel();
+}
+
+void TfrmMain::placeHintPanel() {
+    const bool following = batch && batch->sendingDone;
+    pHint->move((width() - pHint->width()) / 2, following ? 4 : (height() - pHint->height()) / 2);
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

@@ -7,6 +7,7 @@
 #include "TemplateLimits.h"
 
 #include <QDate>
+#include <QSize>
 #include <QVector>
 #include <QWidget>
 #include <memory>
@@ -127,6 +128,9 @@ public:
     // After the last card went out, a job the printer then did not print; %1 the guests, %2 the reasons.
     static inline const QString CardsNotPrintedText =
         QStringLiteral("以下亲友的请柬没有打印，已重新勾选：%1\r%2");
+    // %1 the guests whose cards were taken back from the printer before it started them.
+    static inline const QString CardsWithdrawnText =
+        QStringLiteral("\r以下亲友的请柬已从打印机撤回，已重新勾选：%1");
     // The cards of an earlier run: %1 how many are still in the queue of printer %2.
     static inline const QString CardsStillQueuedText =
         QStringLiteral("上次批量打印的 %1 张请柬仍在打印机“%2”的队列中。");
@@ -190,6 +194,9 @@ private:
     void showBatchProgress();
     void batchSendingDone();
     void batchFinished(const struct BatchResult& result);
+    // The progress panel: in the middle while a batch sends, at the top while the printer works.
+    void placeHintPanel();
+    static constexpr QSize HintPanelSize{400, 130};
     // The remembered wording is written a moment after the last change of an item's text.
     void wordingChanged();
     void storeWordingNow();

@@ -636,10 +636,18 @@ bool TfrmDZPrint::PrintProof() {
         return false;
     }
     bool printed = false;
+    setEnabled(false);
+    struct Enable {
+        QWidget* wizard;
+        ~Enable() { wizard->setEnabled(true); }
+    } enable{this};
     withChosenPrinter([&](PrintDevice& printer) {
         if (!confirmCardPaper(printer, orientationOnScreen(), placement))
             return;
+        printer.CheckReady();
         PrintPlan(*surface).PrintSheet(printer, orientationOnScreen(), placement, proofPicture.image);
+        // Done once the printer has finished it: a proof it refused is said as a failure.
+        waitForJobs(printer);
         printed = true;
     });
     return printed;

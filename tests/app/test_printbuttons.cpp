@@ -483,6 +483,8 @@ void TestPrintButtons::theBatchFollowsItsJobsUntilThePrinterSettlesThem() {
     else
         QVERIFY2(message.startsWith(TfrmMain::BatchStoppedText.arg("王五", "the job was lost")),
                  qPrintable(message));
+    if (lost >= 0) // the card after it was taken back from the printer, and is said so
+        QVERIFY2(message.contains(TfrmMain::CardsWithdrawnText.arg("赵六")), qPrintable(message));
     QVERIFY(part<QFrame>(*window, "pHint")->isHidden());
     QVERIFY(part<QPushButton>(*window, "bsSkinButton4")->isEnabled());
 }
