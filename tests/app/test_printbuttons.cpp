@@ -524,12 +524,15 @@ void TestPrintButtons::aRestartLooksUpTheCardsThePrinterHeld() {
         return QJsonObject{
             {"time", "2026-12-16T14:03:12"}, {"printer", "recorder"}, {"job", job}, {"state", "sent"}};
     };
+    // 钱七's card was recorded as it went out, and the run died before CUPS named its job.
     QJsonArray guests;
-    for (int i = 0; i < 4; ++i)
-        guests.append(QJsonObject{{"name", QStringList({"张三", "李四", "王五", "赵六"}).at(i)},
-                                  {"checked", true},
-                                  {"cards", QJsonArray{card(101 + i)}}});
+    const QStringList names{"张三", "李四", "王五", "赵六", "钱七"};
+    for (int i = 0; i < 5; ++i)
+        guests.append(QJsonObject{
+            {"name", names.at(i)}, {"checked", true}, {"cards", QJsonArray{card(i < 4 ? 101 + i : 0)}}});
     fixture->folder.writeFile(GuestRecordFileName, QJsonDocument(QJsonObject{{"guests", guests}}).toJson());
+    fixture->folder.writeFile(GuestListFileName,
+                              QStringLiteral("张三\r\n李四\r\n王五\r\n赵六\r\n钱七\r\n").toUtf8());
     QHash<int, JobStatus> states;
     states.insert(101, {JobStatus::State::Completed, true, false, {}});
     states.insert(102, {JobStatus::State::Queued, false, false, {}});
@@ -539,22 +542,22 @@ void TestPrintButtons::aRestartLooksUpTheCardsThePrinterHeld() {
     window = std::make_unique<TfrmMain>();
     MainWindowFixture::start(*window);
 
-    QCOMPARE(checks(*window), QList<bool>({false, false, true, false}));
+    QCOMPARE(checks(*window), QList<bool>({false, false, true, false, false}));
     const QStringList texts = fixture->dialogs.texts();
     QCOMPARE(texts.size(), 1);
     QVERIFY2(texts.first().contains(TfrmMain::CardsStillQueuedText.arg(1).arg("recorder")),
              qPrintable(texts.first()));
     QVERIFY2(texts.first().contains(TfrmMain::CardsNotPrintedText.arg("王五", "打印任务 103 被取消")),
              qPrintable(texts.first()));
-    QVERIFY2(texts.first().contains(TfrmMain::CardsUnknownText.arg("赵六")), qPrintable(texts.first()));
+    QVERIFY2(texts.first().contains(TfrmMain::CardsUnknownText.arg("赵六、钱七")), qPrintable(texts.first()));
     QCOMPARE(part<QLabel>(*window, "lblGuestCount")->text(),
-             QStringLiteral("共 4 人，已选 1 人，已打印 2 人，打印中 1 人"));
+             QStringLiteral("共 5 人，已选 1 人，已打印 3 人，打印中 1 人"));
 
     // The window goes on asking while the printer holds a card.
     states.insert(102, {JobStatus::State::Completed, true, false, {}});
     printer->jobStates = states;
     QTRY_COMPARE_WITH_TIMEOUT(part<QLabel>(*window, "lblGuestCount")->text(),
-                              QStringLiteral("共 4 人，已选 1 人，已打印 3 人"), 15000);
+                              QStringLiteral("共 5 人，已选 1 人，已打印 4 人"), 15000);
     QCOMPARE(fixture->dialogs.texts().size(), 1);
 }
 
