@@ -509,14 +509,14 @@ void CupsPrinter::loadQueue() const {
     info = queueInfo;
     if (ipp_attribute_t* resolution =
             cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, info->dest, info->dinfo, "printer-resolution")) {
+        // The page is a PDF drawn at one resolution across and down, whatever the printer's dots are
+        // (a driver may name 360 × 360 dpi "361x360dpi"): a second one down would scale the card.
         int y = 0;
         ipp_res_t units = IPP_RES_PER_INCH;
         const int x = cups().ippGetResolution(resolution, 0, &y, &units);
         const double perInch = units == IPP_RES_PER_CM ? 2.54 : 1.0;
-        if (x > 0 && y > 0) {
+        if (x > 0 && y > 0)
             dpiX = int(std::lround(x * perInch));
-            dpiY = int(std::lround(y * perInch));
-        }
     }
 }
 
@@ -663,13 +663,13 @@ int CupsPrinter::ResolutionX() const {
 
 int CupsPrinter::ResolutionY() const {
     loadQueue();
-    return dpiY;
+    return dpiX;
 }
 
 int CupsPrinter::PhysicalOffsetY() const {
     const Paper& paper = paperFor(cardSizeMm);
     // Turned a quarter to the left, the card's top runs along the paper's left edge.
-    return orientation == QPageLayout::Landscape ? dots(paper.left, dpiX) : dots(paper.top, dpiY);
+    return orientation == QPageLayout::Landscape ? dots(paper.left, dpiX) : dots(paper.top, dpiX);
 }
 
 int CupsPrinter::PhysicalOffsetX() const {

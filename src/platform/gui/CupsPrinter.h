@@ -109,8 +109,7 @@ private:
 
     // Of the current queue, filled by loadQueue().
     mutable bool loaded = false;
-    mutable int dpiX = 600;
-    mutable int dpiY = 600;
+    mutable int dpiX = 600; // across and down
     mutable QHash<QString, Paper> papers; // by card size, orientation and sheet
     mutable std::shared_ptr<struct CupsQueueInfo> info;
 
