@@ -109,7 +109,7 @@ private:
 
     // Of the current queue, filled by loadQueue().
     mutable bool loaded = false;
-    mutable int dpiX = 600; // across and down
+    mutable int dpiX = 600;               // across and down
     mutable QHash<QString, Paper> papers; // by card size, orientation and sheet
     mutable std::shared_ptr<struct CupsQueueInfo> info;
 
