@@ -61,6 +61,7 @@ private slots:
     void aCardInFlightIsNeverCancelled();
     void noPrinterChosenAmongSeveralQueues();
     void aQueueDeletedUnderTheBatch();
+    void aQueueAddedWhileTheProgramRuns();
     void rejectsUnknownPrinterIndex_data();
     void rejectsUnknownPrinterIndex();
     void paperThePrinterTakes_data();
@@ -406,6 +407,29 @@ void TestCupsPrint::aQueueDeletedUnderTheBatch() {
         QCOMPARE(failed.started, QList<int>{0});
     }
     QVERIFY(queue->pausePrinter(false));
+}
+
+// A printer added while the program runs can be chosen without a restart, and one removed goes from the
+// list; the printer chosen stays chosen.
+void TestCupsPrint::aQueueAddedWhileTheProgramRuns() {
+    std::optional<CupsTestQueue> queue = CupsTestQueue::fromEnvironment();
+    if (!queue)
+        QSKIP(CupsTestQueue::SkipReason);
+    CupsPrinter printer;
+    selectQueue(printer, queue->name());
+    const QString later = queue->name() + QStringLiteral("_later");
+    QVERIFY(!printer.Printers().contains(later));
+    QVERIFY(QProcess::execute(QStringLiteral("lpadmin"),
+                              {"-p", later, "-E", "-v", queue->deviceUri(), "-m", "everywhere"}) == 0);
+    struct RemoveQueue {
+        QString name;
+        ~RemoveQueue() { QProcess::execute(QStringLiteral("lpadmin"), {"-x", name}); }
+    } remove{later};
+    QTRY_VERIFY_WITH_TIMEOUT(printer.Printers().contains(later), 3 * CupsPrinter::QueueListMaxAgeMs);
+    QCOMPARE(printer.Printers().value(printer.PrinterIndex()), queue->name());
+    QVERIFY(QProcess::execute(QStringLiteral("lpadmin"), {"-x", later}) == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!printer.Printers().contains(later), 3 * CupsPrinter::QueueListMaxAgeMs);
+    QCOMPARE(printer.Printers().value(printer.PrinterIndex()), queue->name());
 }
 
 // With several queues and no default destination, no queue is current: nothing can print until the

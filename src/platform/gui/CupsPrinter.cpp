@@ -462,12 +462,57 @@ void offer(PaperFit& fit, const QueueMedia* media) {
 
 } // namespace
 
-CupsPrinter::CupsPrinter() : names(cupsQueueNames()) {
-    // The system's default queue; without one, the only queue. Among several, none until the user
-    // chooses: a card never goes to a printer nobody chose.
-    index = int(names.indexOf(cupsDefaultQueue()));
+namespace {
+
+// The queue a run starts with: the system's default queue; without one, the only queue. Among several,
+// none until the user chooses: a card never goes to a printer nobody chose.
+int startingQueue(const QStringList& names) {
+    int index = int(names.indexOf(cupsDefaultQueue()));
     if (index < 0 && names.size() == 1)
         index = 0;
+    return index;
+}
+
+} // namespace
+
+CupsPrinter::CupsPrinter() : names(cupsQueueNames()) {
+    index = startingQueue(names);
+    namesRead.start();
+}
+
+QStringList CupsPrinter::Printers() const {
+    refreshQueues();
+    return names;
+}
+
+int CupsPrinter::PrinterIndex() const {
+    refreshQueues();
+    return index;
+}
+
+void CupsPrinter::refreshQueues() const {
+    if (namesRead.isValid() && namesRead.elapsed() < QueueListMaxAgeMs)
+        return;
+    // The queue a job or a batch is printing on stays as it is until they are done.
+    if (painter.isActive() || unfinishedCount() > 0)
+        return;
+    namesRead.start();
+    const QStringList now = cupsQueueNames();
+    // No answer (CUPS restarting, say) is no reason to forget the printer chosen.
+    if (now.isEmpty() || now == names)
+        return;
+    const QString chosen = queue();
+    names = now;
+    if (chosen.isEmpty()) {
+        index = startingQueue(names);
+    } else {
+        index = int(names.indexOf(chosen));
+        if (index < 0) { // the current queue is gone: nothing of it is kept
+            loaded = false;
+            papers.clear();
+            info.reset();
+        }
+    }
 }
 
 CupsPrinter::~CupsPrinter() {

@@ -3,6 +3,7 @@
 #include "Printer.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QSizeF>
@@ -24,8 +25,11 @@ public:
     CupsPrinter();
     ~CupsPrinter() override;
 
-    QStringList Printers() const override { return names; }
-    int PrinterIndex() const override { return index; }
+    // The queue list is read again when it is older than QueueListMaxAgeMs, so that a printer added while
+    // the program runs can be chosen; the current queue stays current (none when it is gone).
+    QStringList Printers() const override;
+    int PrinterIndex() const override;
+    static constexpr int QueueListMaxAgeMs = 2000;
     void SetPrinterIndex(int newIndex) override;
     int ResolutionX() const override;
     int ResolutionY() const override;
@@ -101,8 +105,11 @@ private:
     bool cancelUnlessStarted(SentJob& job);
     int unfinishedCount() const;
 
-    QStringList names;
-    int index = -1;
+    // Reads the queue list again when it is old, unless a job or a batch's jobs are under way.
+    void refreshQueues() const;
+    mutable QStringList names;
+    mutable int index = -1;
+    mutable QElapsedTimer namesRead;
     QSizeF cardSizeMm;
     QString sheet;
     bool sendUnlisted = false;
