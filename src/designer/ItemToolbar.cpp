@@ -21,8 +21,6 @@ namespace {
 
 // The width of the edge zones in which the mouse sizes an item control.
 constexpr int SizingMargin = 5;
-// The step of the nudge labels, in picture pixels.
-constexpr int NudgeStep = 5;
 constexpr int NudgeLimit = 999999;
 // The print coordinate an item gets at the picture coordinate 0 or 1.
 constexpr int EdgePrintPosition = 3;

@@ -45,6 +45,9 @@ struct ItemToolbarWidgets {
 class ItemToolbar : public QObject {
     Q_OBJECT
 public:
+    // The step of the nudge labels (and of Shift with an arrow key), in picture pixels.
+    static constexpr int NudgeStep = 5;
+
     ItemToolbar(const ItemToolbarWidgets& widgets, QObject* parent);
 
     ItemSelection& selection() { return state; }

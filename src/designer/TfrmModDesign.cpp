@@ -330,17 +330,19 @@ QWidget* TfrmModDesign::buildItemToolbar(QWidget* owner) {
     describe(ItemTools.edtItemHeight, QStringLiteral("所选项目的高"),
              QStringLiteral("所选项目在图片上的高度（像素）"));
     describe(ItemTools.edtItemLeft, QStringLiteral("所选项目的左边位置"),
-             QStringLiteral("所选项目在图片上离左边的距离（像素）；点击“←左：”“右→”每次移动 1"));
+             QStringLiteral("所选项目在图片上离左边的距离（像素）；点击“←左：”“右→”每次移动 %1")
+                 .arg(ItemToolbar::NudgeStep));
     describe(ItemTools.edtItemTop, QStringLiteral("所选项目的上边位置"),
-             QStringLiteral("所选项目在图片上离上边的距离（像素）；点击“↑上：”“下↓”每次移动 1"));
+             QStringLiteral("所选项目在图片上离上边的距离（像素）；点击“↑上：”“下↓”每次移动 %1")
+                 .arg(ItemToolbar::NudgeStep));
     describe(ItemTools.edtPX, QStringLiteral("打印位置X"),
              QStringLiteral("所选项目打印在请柬上的横向位置（打印单位）"));
     describe(ItemTools.edtPY, QStringLiteral("打印位置Y"),
              QStringLiteral("所选项目打印在请柬上的纵向位置（打印单位）"));
-    lblItemLeft->setToolTip(QStringLiteral("所选项目向左移动 1"));
-    lblItemRight->setToolTip(QStringLiteral("所选项目向右移动 1"));
-    lblItemUp->setToolTip(QStringLiteral("所选项目向上移动 1"));
-    lblItemDown->setToolTip(QStringLiteral("所选项目向下移动 1"));
+    lblItemLeft->setToolTip(QStringLiteral("所选项目向左移动 %1 像素").arg(ItemToolbar::NudgeStep));
+    lblItemRight->setToolTip(QStringLiteral("所选项目向右移动 %1 像素").arg(ItemToolbar::NudgeStep));
+    lblItemUp->setToolTip(QStringLiteral("所选项目向上移动 %1 像素").arg(ItemToolbar::NudgeStep));
+    lblItemDown->setToolTip(QStringLiteral("所选项目向下移动 %1 像素").arg(ItemToolbar::NudgeStep));
 
     // The selected item's font state, never shown: the mini toolbar sets it.
     ItemTools.edtFont = named(new QComboBox(pTool), "edtFont");

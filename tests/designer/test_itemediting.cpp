@@ -379,7 +379,8 @@ void TestItemEditing::nudges_data() {
     QTest::newRow("down") << "lblItemDown" << 12 << QPoint(12, 17);
 }
 
-// Each nudge moves the focused item by 5 pixels, record and control.
+// Each nudge moves the focused item by 5 pixels, record and control, as the label's tooltip and its
+// field's say.
 void TestItemEditing::nudges() {
     QFETCH(QString, label);
     QFETCH(int, start);
@@ -387,10 +388,20 @@ void TestItemEditing::nudges() {
     storePlace("YQR", {start, start, start, start});
     open();
     clickItem("YQR");
-    QTest::mouseClick(part<QLabel>(*window, label), Qt::LeftButton);
+    auto* nudge = part<QLabel>(*window, label);
+    QTest::mouseClick(nudge, Qt::LeftButton);
     const TSaveMemo& item = record("YQR");
     QCOMPARE(QPoint(item.x2, item.y2), expected);
     QCOMPARE(control("YQR")->pos(), part<QLabel>(*window, "imgMod")->pos() + expected);
+    const int moved = (expected - QPoint(start, start)).manhattanLength();
+    if (moved == 0)
+        return;
+    const QString step = QString::number(moved);
+    QVERIFY2(nudge->toolTip().contains(QStringLiteral("移动 %1 像素").arg(step)),
+             qPrintable(nudge->toolTip()));
+    const bool across = label == "lblItemLeft" || label == "lblItemRight";
+    const QString fieldTip = part<QWidget>(*window, across ? "edtItemLeft" : "edtItemTop")->toolTip();
+    QVERIFY2(fieldTip.endsWith(QStringLiteral("每次移动 %1").arg(step)), qPrintable(fieldTip));
 }
 
 void TestItemEditing::pictureClick_data() {
