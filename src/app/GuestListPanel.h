@@ -66,7 +66,7 @@ public:
     // Closing, when the list file was changed by another program since this window read it.
     static inline const QString InviteesChangedText =
         QStringLiteral("受邀亲友资料列表已被其他程序修改过。\r用本窗口中的名单覆盖它吗？\r"
-                       "选“否”则该文件保持不变，本窗口中的名单另存为“%1”。");
+                       "选“取消”则该文件保持不变，本窗口中的名单另存为“%1”。");
     static inline const QString InviteesNotSavedText = QStringLiteral("对不起，受邀亲友资料列表无法保存!\r");
     // How long after the last change the list is written, in milliseconds.
     static constexpr int SaveDelayMs = 500;

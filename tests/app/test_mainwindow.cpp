@@ -2,6 +2,8 @@
 // program folder with the sample templates.
 #include "AppState.h"
 #include "Controls.h"
+#include "Dialogs.h"
+#include "GuestListPanel.h"
 #include "ItemScrollBox.h"
 #include "MainWindowFixture.h"
 #include "Program.h"
@@ -62,6 +64,8 @@ private slots:
     void layoutOfTheSwitchesAndTheList();
     void closingWhereNothingCanBeWritten();
     void settingsThatCannotBeRead();
+    void questionsNameTheButtonsTheyShow_data();
+    void questionsNameTheButtonsTheyShow();
 
 private:
     static void start(TfrmMain& window) { MainWindowFixture::start(window); }
@@ -417,4 +421,34 @@ void TestMainWindow::settingsThatCannotBeRead() {
 }
 
 QTEST_MAIN(TestMainWindow)
+void TestMainWindow::questionsNameTheButtonsTheyShow_data() {
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("named"); // the buttons the question tells the user of
+    QTest::newRow("the list changed by another program")
+        << GuestListPanel::InviteesChangedText.arg(GuestListKeptCopyName) << QStringList{"取消"};
+    QTest::newRow("a name already listed") << GuestListPanel::DuplicateText.arg("张三") << QStringList{};
+    QTest::newRow("a name edited into one listed")
+        << GuestListPanel::EditDuplicateText.arg("张三") << QStringList{};
+}
+
+// A question that tells what a button does names it as the button is captioned (确定, 取消), never a
+// button it does not have.
+void TestMainWindow::questionsNameTheButtonsTheyShow() {
+    QFETCH(QString, question);
+    QFETCH(QStringList, named);
+    static const QStringList buttonWords{"是", "否", "确定", "取消", "Yes", "No", "OK", "Cancel"};
+    const auto caption = [](QString text) { return text.remove(QRegularExpression("&.$")); };
+    const QStringList shown{caption(Dialogs::YesText), caption(Dialogs::NoText)};
+    QStringList told;
+    const QRegularExpression quoted("“([^”]*)”");
+    for (auto it = quoted.globalMatch(question); it.hasNext();) {
+        const QString word = it.next().captured(1);
+        if (buttonWords.contains(word))
+            told << word;
+    }
+    QCOMPARE(told, named);
+    for (const QString& word : told)
+        QVERIFY2(shown.contains(word), qPrintable(word + " is no button of " + shown.join('/')));
+}
+
 #include "test_mainwindow.moc"
