@@ -254,8 +254,9 @@ void TfrmDZPrint::buildLayout() {
                     Qt::AlignRight);
     grid->addLayout(orientation, 2, 1);
 
-    grid->addWidget(caption(QStringLiteral("lblPrinter"), QStringLiteral("选择打印机："), edtPrinter), 3, 0,
-                    Qt::AlignRight);
+    grid->addWidget(
+        caption(QStringLiteral("lblPrinter"), PrinterBoxCaption + QStringLiteral("："), edtPrinter), 3, 0,
+        Qt::AlignRight);
     grid->addWidget(edtPrinter, 3, 1);
     grid->addWidget(caption(QStringLiteral("lblPaper"), QStringLiteral("纸张："), edtPaper), 4, 0,
                     Qt::AlignRight);
@@ -700,7 +701,7 @@ bool TfrmDZPrint::PrintFromWizard() {
     // The printer in the box, else the current one; without either nothing is stored or printed, and
     // the wizard stays open for a choice.
     if (!Printer().Printers().contains(edtPrinter->currentText()))
-        if (const QString problem = NoPrinterChosenText(Printer()); !problem.isEmpty()) {
+        if (const QString problem = NoPrinterChosenText(Printer(), PrinterBoxCaption); !problem.isEmpty()) {
             DM->ShowMessageBox(NoPrinterText + problem, 0);
             return false;
         }

@@ -35,8 +35,10 @@ public:
     static inline const QString Caption = QStringLiteral("单张打印向导");
     static inline const QString TemplateNotFoundText = QStringLiteral("对不起，模版初始化失败!!模版ID：");
     static inline const QString SaveFailedText = QStringLiteral("对不起，模版打印参数保存失败!!\r");
-    // F5 with no printer to print on; the installed printers follow.
-    static inline const QString NoPrinterText = QStringLiteral("对不起，请先在“打印机”中选择打印机!\r");
+    // F5 with no printer to print on; where to choose one and the installed printers follow.
+    static inline const QString NoPrinterText = QStringLiteral("对不起，没有选定打印机，请柬没有打印!\r");
+    // The caption of the printer box, without its colon.
+    static inline const QString PrinterBoxCaption = QStringLiteral("选择打印机");
     // The paper list's first entry: the card's own size.
     static inline const QString CardOwnPaperText = QStringLiteral("请柬实际尺寸");
     static inline const QString CalibrateTitle = QStringLiteral("校准打印位置");

@@ -121,6 +121,8 @@ private slots:
     void calibration_data();
     void calibration();
     void calibrationOnlyOnTheChosenPrinter();
+    void noPrinterChosen_data();
+    void noPrinterChosen();
     void offsetStep_data();
     void offsetStep();
     void paperThePrinterDoesNotList_data();
@@ -878,6 +880,38 @@ void TestPrintWizard::calibrationOnlyOnTheChosenPrinter() {
     QVERIFY(recorder->jobs.isEmpty());
     QCOMPARE(dialogs->texts(), QStringList{TfrmDZPrint::CalibrateNoPrinterText});
     QCOMPARE(dialogs->numbers.size(), 1); // never asked
+}
+
+void TestPrintWizard::noPrinterChosen_data() {
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("two installed, none chosen")
+        << QStringList{"Office_A4", "Card_Printer"}
+        << "对不起，没有选定打印机，请柬没有打印!\r请先在“选择打印机”中选择打印机。已安装的打印机：Office_"
+           "A4、Card_Printer";
+    QTest::newRow("none installed") << QStringList{}
+                                    << "对不起，没有选定打印机，请柬没有打印!\r没有安装打印机";
+}
+
+// F5 with no printer chosen prints nothing and says so once, naming the box to choose one in as it is
+// captioned, and the printers there are.
+void TestPrintWizard::noPrinterChosen() {
+    QFETCH(QStringList, installed);
+    QFETCH(QString, said);
+    recorder->printers = installed;
+    recorder->index = -1;
+    openWizard();
+    control<QComboBox>("edtPrinter")->setCurrentIndex(-1);
+
+    clickPrint();
+
+    QVERIFY(recorder->jobs.isEmpty());
+    QCOMPARE(dialogs->texts(), QStringList{said});
+    QVERIFY(wizard->isVisible());
+    if (!installed.isEmpty()) {
+        const QString caption = control<QLabel>("lblPrinter")->text().chopped(1); // without its colon
+        QVERIFY2(said.contains("“" + caption + "”"), qPrintable(caption));
+    }
 }
 
 void TestPrintWizard::offsetStep_data() {

@@ -49,13 +49,15 @@ std::optional<QHash<int, JobStatus>> PrintDevice::LookUpJobs(const QString&, con
     return std::nullopt;
 }
 
-QString NoPrinterChosenText(const PrintDevice& printer) {
+QString NoPrinterChosenText(const PrintDevice& printer, const QString& choiceBox) {
     if (printer.PrinterIndex() >= 0)
         return {};
     const QStringList names = printer.Printers();
     if (names.isEmpty())
         return QStringLiteral("没有安装打印机");
-    return QStringLiteral("请先选择打印机。已安装的打印机：") + names.join(QStringLiteral("、"));
+    const QString choose = choiceBox.isEmpty() ? QStringLiteral("请先选择打印机。")
+                                               : QStringLiteral("请先在“%1”中选择打印机。").arg(choiceBox);
+    return choose + QStringLiteral("已安装的打印机：") + names.join(QStringLiteral("、"));
 }
 
 int ScreenLogicalDpi() {

@@ -163,8 +163,8 @@ public:
 };
 
 // The text that says no printer is chosen and names the installed ones; empty when the printer has a
-// current one.
-QString NoPrinterChosenText(const PrintDevice& printer);
+// current one. choiceBox, when given, is the caption of the box where the user chooses one.
+QString NoPrinterChosenText(const PrintDevice& printer, const QString& choiceBox = QString());
 
 // The program's current printer. Until one is set it is the system's, as the
 // maker installed by SetSystemPrinter() makes it (the program installs a CUPS
