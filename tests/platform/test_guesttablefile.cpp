@@ -54,8 +54,12 @@ private slots:
     void csvRefused_data();
     void csvRefused();
     void xlsxSheets();
+    void xlsxCells_data();
+    void xlsxCells();
     void xlsxRefused_data();
     void xlsxRefused();
+    void guestLimit_data();
+    void guestLimit();
     void nameHeader_data();
     void nameHeader();
 };
@@ -98,8 +102,16 @@ void TestGuestTableFile::csvRefused_data() {
     QTest::newRow("neither UTF-8 nor GBK")
         << QByteArray("张三\n\x81\x20\xFF\n")
         << "第 2 行的文字无法识别：文件应为 UTF-8、UTF-16（带 BOM）或 GBK 编码。";
-    QTest::newRow("too many rows") << QByteArray("a\n").repeated(100001)
-                                   << "表格超过 100000 行，不像是亲友名单，没有导入。";
+    const QString mixed =
+        "第 %1 行的编码与前面的行不同（前面是 %2，这一行是 %3）：整个文件既不是 UTF-8 也不是 GBK "
+        "编码，没有导入。请把整个文件存为同一种编码后再导入。";
+    // The UTF-8 lines are GBK too, byte for byte: read whole as GBK they were other characters.
+    QTest::newRow("UTF-8 lines, then a GBK line")
+        << QByteArray("姓名,桌号\r\n张三,1\r\n\xC0\xEE\xCB\xC4,2\r\n") << mixed.arg(3).arg("UTF-8", "GBK");
+    QTest::newRow("GBK lines, then a UTF-8 line")
+        << QByteArray("Name\n\xD5\xC5\xC8\xFD\n\n王五\n") << mixed.arg(4).arg("GBK", "UTF-8");
+    QTest::newRow("too many rows") << QByteArray("\n").repeated(1048577)
+                                   << "表格超过 1048576 行，不像是亲友名单，没有导入。";
     QTest::newRow("too many columns")
         << QByteArray(",").repeated(1000) << "表格超过 1000 列，不像是亲友名单，没有导入。";
 }
@@ -113,8 +125,12 @@ void TestGuestTableFile::csvRefused() {
     } catch (const GuestTableError& error) {
         QCOMPARE(error.message(), message);
     }
-    // The most rows there may be are read.
-    QCOMPARE(parseCsvRows(QByteArray("a\n").repeated(100000)).size(), 100000);
+    try {
+        readRows("名单.csv", bytes);
+        QFAIL("read the file");
+    } catch (const GuestTableError& error) {
+        QCOMPARE(error.message(), message);
+    }
 }
 
 void TestGuestTableFile::xlsxSheets() {
@@ -150,6 +166,62 @@ void TestGuestTableFile::xlsxSheets() {
     }
 }
 
+// Number formats of cell styles: 0 General, 1 built-in 14 (a date), 2 a custom date in Chinese, 3
+// built-in 20 (a time), 4 a custom date and time, 5 a custom time in minutes, 6 a number with a quoted "d".
+const QByteArray Styles =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<styleSheet "
+    "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts count=\"4\">"
+    "<numFmt numFmtId=\"176\" formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/>"
+    "<numFmt numFmtId=\"177\" formatCode=\"[$-804]yyyy/m/d\\ h:mm:ss\"/>"
+    "<numFmt numFmtId=\"178\" formatCode=\"[h]:mm\"/>"
+    "<numFmt numFmtId=\"179\" formatCode=\"0&quot; d&quot;\"/></numFmts>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/></cellStyleXfs><cellXfs count=\"7\">"
+    "<xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"176\"/><xf numFmtId=\"20\"/>"
+    "<xf numFmtId=\"177\"/><xf numFmtId=\"178\"/><xf numFmtId=\"179\"/></cellXfs></styleSheet>";
+
+// The cells of a sheet as a spreadsheet shows them: dates and times in their cell's format; error values
+// and formulas saved without a result are left out, and counted.
+void TestGuestTableFile::xlsxCells_data() {
+    QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<GuestRows>("rows");
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<int>("formulasWithoutValue");
+    QTest::newRow("dates and times by their format")
+        << QByteArray("<row r=\"1\"><c s=\"1\"><v>46143</v></c><c s=\"2\"><v>46143</v></c>"
+                      "<c s=\"3\"><v>0.75</v></c><c s=\"4\"><v>46143.5</v></c><c s=\"5\"><v>0.5</v></c>"
+                      "<c s=\"6\"><v>3</v></c><c s=\"0\"><v>46143</v></c><c><v>46143</v></c></row>"
+                      "<row r=\"2\"><c s=\"1\"><v>1</v></c><c s=\"1\"><v>61</v></c>"
+                      "<c s=\"1\" t=\"s\"><v>0</v></c><c s=\"1\" t=\"str\"><v>46143</v></c></row>")
+        << GuestRows{{"2026-05-01", "2026-05-01", "18:00", "2026-05-01 12:00:00", "12:00", "3", "46143",
+                      "46143"},
+                     {"1900-01-01", "1900-03-01", "张三", "46143"}}
+        << 0 << 0;
+    QTest::newRow("errors and formulas without a result")
+        << QByteArray(
+               "<row r=\"1\"><c t=\"s\"><v>0</v></c></row>"
+               "<row r=\"2\"><c t=\"e\"><v>#REF!</v></c></row>"
+               "<row r=\"3\"><c t=\"e\"><f>VLOOKUP(A1,B:C,2,0)</f><v>#N/A</v></c></row>"
+               "<row r=\"4\"><c t=\"str\"><f>A1&amp;\"先生\"</f></c><c><f>1+1</f></c></row>"
+               "<row r=\"5\"><c t=\"str\"><f>A1</f><v>张三</v></c><c t=\"str\"><f>\"\"</f><v></v></c></row>")
+        << GuestRows{{"张三"}, {}, {}, {}, {"张三"}} << 2 << 2;
+}
+
+void TestGuestTableFile::xlsxCells() {
+    QFETCH(QByteArray, sheet);
+    QFETCH(GuestRows, rows);
+    QFETCH(int, errors);
+    QFETCH(int, formulasWithoutValue);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("名单.xlsx"));
+    const QByteArray workbook = makeXlsx({{"名单", sheet}}, {"张三"}, {{"xl/styles.xml", Styles}});
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(workbook) == workbook.size());
+    file.close();
+    SkippedCells skipped;
+    QCOMPARE(GuestTableFile(file.fileName()).rows(0, &skipped), rows);
+    QCOMPARE(skipped.errors, errors);
+    QCOMPARE(skipped.formulasWithoutValue, formulasWithoutValue);
+}
+
 void TestGuestTableFile::xlsxRefused_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
@@ -162,8 +234,29 @@ void TestGuestTableFile::xlsxRefused_data() {
     QTest::newRow("broken XML") << makeXlsx({{"名单", "<row r=\"1\"><c r=\"A1\"><v>1</v></row>"}}, {})
                                 << notWorkbook;
     QTest::newRow("a row too far down")
-        << makeXlsx({{"名单", "<row r=\"100001\"><c r=\"A100001\"><v>1</v></c></row>"}}, {})
-        << "表格超过 100000 行，不像是亲友名单，没有导入。";
+        << makeXlsx({{"名单", "<row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>"}}, {})
+        << "表格超过 1048576 行，不像是亲友名单，没有导入。";
+    QTest::newRow("a row held twice")
+        << makeXlsx(
+               {{"名单", "<row r=\"5\"><c r=\"A5\"><v>1</v></c></row><row r=\"5\"><c r=\"A5\"><v>2</v></c>"
+                         "</row>"}},
+               {})
+        << "工作表中第 5 行出现了两次，不知道该用哪一个，文件可能已损坏，没有导入。";
+    QTest::newRow("a row held twice, the second without its number")
+        << makeXlsx({{"名单", "<row><c><v>1</v></c></row><row r=\"1\"><c><v>2</v></c></row>"}}, {})
+        << "工作表中第 1 行出现了两次，不知道该用哪一个，文件可能已损坏，没有导入。";
+    QTest::newRow("a cell held twice")
+        << makeXlsx({{"名单", "<row r=\"2\"><c r=\"B2\"><v>1</v></c><c r=\"B2\"><v>2</v></c></row>"}}, {})
+        << "工作表中单元格 B2 出现了两次，不知道该用哪一个，文件可能已损坏，没有导入。";
+    // The second sheet part differs in letter case only, as read; then in nothing at all.
+    const QString partTwice = "工作簿中有两个部分同名（%1），不知道该用哪一个，文件可能已损坏，没有导入。";
+    QByteArray twoSheets = makeXlsx({{"名单", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"}},
+                                    {"张三"}, {{"XL/worksheets/sheet1.xml", "<worksheet/>"}});
+    QTest::newRow("two parts of one name, but for letter case")
+        << twoSheets << partTwice.arg("XL/worksheets/sheet1.xml");
+    QTest::newRow("two parts of one name")
+        << twoSheets.replace("XL/worksheets/sheet1.xml", "xl/worksheets/sheet1.xml")
+        << partTwice.arg("xl/worksheets/sheet1.xml");
     QTest::newRow("a column too far right")
         << makeXlsx({{"名单", "<row r=\"1\"><c r=\"ZZZ1\"><v>1</v></c></row>"}}, {})
         << "表格超过 1000 列，不像是亲友名单，没有导入。";
@@ -181,6 +274,43 @@ void TestGuestTableFile::xlsxRefused() {
         QFAIL("read");
     } catch (const GuestTableError& error) {
         QCOMPARE(error.message(), message);
+    }
+}
+
+// The most guests are counted in names: a header row and blank rows are no guests.
+void TestGuestTableFile::guestLimit_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("names"); // -1: refused
+    const QByteArray names = QByteArray("张三\n").repeated(100000);
+    QTest::newRow("CSV, a header and the most names") << "名单.csv"
+                                                      << "姓名\n" + names + "\n\n"
+                                                      << 100000;
+    QTest::newRow("CSV, one name more") << "名单.csv" << names + "李四\n" << -1;
+    QTest::newRow("text, the most names and blank lines") << "名单.txt"
+                                                          << "\n" + names + "\n"
+                                                          << 100000;
+    QTest::newRow("XLSX, a header and the most names")
+        << "名单.xlsx"
+        << makeXlsx(
+               {{"名单", "<row r=\"1\"><c t=\"s\"><v>0</v></c></row><row r=\"100001\"><c t=\"s\"><v>1</v>"
+                         "</c></row><row r=\"200002\"><c t=\"s\"><v>1</v></c></row>" +
+                             QByteArray("<row><c t=\"s\"><v>1</v></c></row>").repeated(99998)}},
+               {"姓名", "张三"})
+        << 100000;
+}
+
+void TestGuestTableFile::guestLimit() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(int, names);
+    const GuestRows rows = readRows(file, content);
+    const std::optional<NameHeader> header = findNameHeader(rows);
+    try {
+        QCOMPARE(namesInColumn(rows, 0, header ? header->row : -1).size(), names);
+    } catch (const GuestTableError& error) {
+        QCOMPARE(names, -1);
+        QCOMPARE(error.message(), QString("表格中超过 100000 个名字，不像是亲友名单，没有导入。"));
     }
 }
 

@@ -4,11 +4,19 @@
 #include "RegularFile.h"
 #include "ZipArchive.h"
 
+#include "AnsiText.h"
+
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+#include <QTime>
 #include <QXmlStreamReader>
+
+#include <cmath>
 
 namespace {
 
@@ -22,6 +30,10 @@ const QString NotWorkbookText = QStringLiteral("这不是有效的 Excel 工作�
 [[noreturn]] void tooManyColumns() {
     throw GuestTableError(
         QStringLiteral("表格超过 %1 列，不像是亲友名单，没有导入。").arg(MaxGuestTableColumns));
+}
+
+[[noreturn]] void tooManyGuests() {
+    throw GuestTableError(QStringLiteral("表格中超过 %1 个名字，不像是亲友名单，没有导入。").arg(MaxGuests));
 }
 
 // The file's bytes; a file that cannot be read is said in the program's words.
@@ -52,6 +64,47 @@ GuestTableError badText(const TextDecodeError& error) {
             .arg(error.line()));
 }
 
+// Bytes, valid GBK, without a byte order mark, that are UTF-8 in some lines and GBK in others (a list put
+// together from two files) decode whole as GBK into other characters: they are refused, naming the first line
+// whose encoding differs from the lines before it. A line counts as UTF-8 when it decodes as UTF-8 into
+// CJK characters (GBK text does so only by rare chance), as GBK when it is no UTF-8.
+void refuseMixedEncodings(const QByteArray& bytes) {
+    if (hasUtf8Bom(bytes) || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return;
+    QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = whole(bytes); // decodes only when converted
+    if (!whole.hasError())
+        return;
+    int firstUtf8 = 0;
+    int firstGbk = 0;
+    int line = 1;
+    for (qsizetype start = 0; start < bytes.size() && (firstUtf8 == 0 || firstGbk == 0); ++line) {
+        qsizetype end = start;
+        bool ascii = true;
+        for (; end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r'; ++end)
+            ascii = ascii && uchar(bytes[end]) < 0x80;
+        if (!ascii) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString decoded = decoder(QByteArrayView(bytes).sliced(start, end - start));
+            if (decoder.hasError())
+                firstGbk = firstGbk == 0 ? line : firstGbk;
+            else if (std::any_of(decoded.begin(), decoded.end(),
+                                 [](QChar c) { return c.unicode() >= 0x2E80; }))
+                firstUtf8 = firstUtf8 == 0 ? line : firstUtf8;
+        }
+        start = end + (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n' ? 2 : 1);
+    }
+    if (firstUtf8 == 0 || firstGbk == 0)
+        return;
+    const bool utf8First = firstUtf8 < firstGbk;
+    throw GuestTableError(
+        QStringLiteral("第 %1 行的编码与前面的行不同（前面是 %2，这一行是 %3）：整个文件既不是 "
+                       "UTF-8 也不是 GBK 编码，没有导入。请把整个文件存为同一种编码后再导入。")
+            .arg(qMax(firstUtf8, firstGbk))
+            .arg(utf8First ? QStringLiteral("UTF-8") : QStringLiteral("GBK"),
+                 utf8First ? QStringLiteral("GBK") : QStringLiteral("UTF-8")));
+}
+
 // Puts text at (row, column), lengthening the table and the row as needed.
 void setCell(GuestRows& rows, int row, int column, const QString& text) {
     if (row >= MaxGuestTableRows)
@@ -78,7 +131,7 @@ std::optional<QByteArray> readPart(const ZipArchive& zip, const QString& name) {
         return std::nullopt;
     case ZipArchive::Part::TooLarge:
         throw GuestTableError(QStringLiteral("工作簿解压后太大（%1 超过 %2 MB），没有导入。")
-                                  .arg(name)
+                                  .arg(quotedValue(name))
                                   .arg(MaxXlsxPartBytes / (1024 * 1024)));
     case ZipArchive::Part::Broken:
         break;
@@ -92,6 +145,10 @@ void requireOpen(const ZipArchive& zip) {
         throw GuestTableError(QStringLiteral("无法读取 Excel 工作簿：%1").arg(zip.problem()));
     if (!zip.isOpen())
         throw GuestTableError(NotWorkbookText);
+    if (!zip.nameHeldTwice().isEmpty())
+        throw GuestTableError(
+            QStringLiteral("工作簿中有两个部分同名（%1），不知道该用哪一个，文件可能已损坏，没有导入。")
+                .arg(quotedValue(zip.nameHeldTwice())));
 }
 
 QByteArray requirePart(const ZipArchive& zip, const QString& name) {
@@ -152,6 +209,81 @@ QString numberText(const QString& value) {
     return QString::number(number, 'g', 15);
 }
 
+// How a number cell's style shows it: bits of a NumberShape.
+enum NumberShape { PlainNumber = 0, ShowsDate = 1, ShowsTime = 2, ShowsSeconds = 4 };
+
+// The shape of a built-in number format (Excel's, with the ones Chinese Excel adds).
+int builtInShape(int id) {
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 58))
+        return ShowsDate;
+    if (id == 22)
+        return ShowsDate | ShowsTime;
+    if (id == 18 || id == 20 || id == 32 || id == 34)
+        return ShowsTime;
+    if (id == 19 || id == 21 || id == 33 || id == 35 || (id >= 45 && id <= 47))
+        return ShowsTime | ShowsSeconds;
+    return PlainNumber;
+}
+
+// The shape of a format code such as "yyyy\"年\"m\"月\"d\"日\"" or "[$-F800]dddd, mmmm dd, yyyy": its
+// first section, leaving out quoted texts, escaped characters and bracketed colours and locales. An "m"
+// is a month unless hours or seconds are shown.
+int formatCodeShape(const QString& code) {
+    QString letters;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char(';'))
+            break;
+        if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++i;
+        } else if (c == QLatin1Char('"')) {
+            const qsizetype end = code.indexOf(QLatin1Char('"'), i + 1);
+            i = end < 0 ? code.size() : end;
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype end = code.indexOf(QLatin1Char(']'), i + 1);
+            const QString inside = code.mid(i + 1, end < 0 ? -1 : end - i - 1).toLower();
+            // [h], [mm], [ss]: elapsed time; other brackets hold colours and locales.
+            if (!inside.isEmpty() && inside.count(inside.at(0)) == inside.size() &&
+                QStringLiteral("hms").contains(inside.at(0)))
+                letters += inside.at(0) == QLatin1Char('m') ? QLatin1Char('h') : inside.at(0);
+            i = end < 0 ? code.size() : end;
+        } else {
+            letters += c.toLower();
+        }
+    }
+    const bool time = letters.contains(QLatin1Char('h')) || letters.contains(QLatin1Char('s'));
+    const bool date = letters.contains(QLatin1Char('y')) || letters.contains(QLatin1Char('d')) ||
+                      (!time && letters.contains(QLatin1Char('m')));
+    return (date ? ShowsDate : 0) | (time ? ShowsTime : 0) |
+           (letters.contains(QLatin1Char('s')) ? ShowsSeconds : 0);
+}
+
+// A serial number of a date or time cell as text: days since the workbook's epoch, the fraction the time
+// of day. Excel counts the 29th of February 1900 that never was, so its serials from 61 on are a day
+// ahead. nullopt for a value that is no date.
+std::optional<QString> serialText(const QString& value, int shape, bool date1904) {
+    bool ok = false;
+    const double serial = value.trimmed().toDouble(&ok);
+    if (!ok || serial < 0 || serial > 2958466) // 9999-12-31
+        return std::nullopt;
+    qint64 days = qint64(std::floor(serial));
+    qint64 seconds = qRound64((serial - double(days)) * 86400);
+    if (seconds == 86400) {
+        ++days;
+        seconds = 0;
+    }
+    QStringList parts;
+    if (shape & ShowsDate) {
+        const QDate epoch = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, days < 61 ? 31 : 30);
+        parts << epoch.addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    if (shape & ShowsTime) {
+        const QTime time = QTime(0, 0).addSecs(int(seconds));
+        parts << time.toString((shape & ShowsSeconds) ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
 // "B12" → column 1; -1 when the reference has no letters.
 int referenceColumn(QStringView reference) {
     int column = 0;
@@ -168,11 +300,26 @@ int referenceColumn(QStringView reference) {
     return letters == 0 ? -1 : column - 1;
 }
 
-GuestRows readSheet(const QByteArray& content, const QStringList& shared) {
+// What a sheet's cells need beside the sheet: the workbook's shared texts and number formats.
+struct SheetContext {
+    const QStringList& shared;
+    const QList<int>& cellFormats;
+    bool date1904;
+};
+
+[[noreturn]] void heldTwice(const QString& what) {
+    throw GuestTableError(
+        QStringLiteral("工作表中%1出现了两次，不知道该用哪一个，文件可能已损坏，没有导入。").arg(what));
+}
+
+GuestRows readSheet(const QByteArray& content, const SheetContext& context, SkippedCells& skipped) {
+    const QStringList& shared = context.shared;
     GuestRows rows;
     QXmlStreamReader xml(content);
     int row = -1;
     int column = -1;
+    QSet<int> rowsSeen;
+    QSet<int> columnsSeen;
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
@@ -183,25 +330,46 @@ GuestRows readSheet(const QByteArray& content, const QStringList& shared) {
             if (ok && number > MaxGuestTableRows)
                 tooManyRows();
             row = ok && number >= 1 ? number - 1 : row + 1;
+            if (rowsSeen.contains(row))
+                heldTwice(QStringLiteral("第 %1 行").arg(row + 1));
+            rowsSeen.insert(row);
+            columnsSeen.clear();
             column = -1;
         } else if (xml.name() == QLatin1String("c")) {
             const QXmlStreamAttributes attributes = xml.attributes();
             const int referenced = referenceColumn(attributes.value(QLatin1String("r")));
             column = referenced >= 0 ? referenced : column + 1;
+            if (row < 0)
+                row = 0;
+            if (columnsSeen.contains(column))
+                heldTwice(QStringLiteral("单元格 %1%2 ").arg(columnLetters(column)).arg(row + 1));
+            columnsSeen.insert(column);
             const QString type = attributes.value(QLatin1String("t")).toString();
             QString value;
             bool inlineText = false;
+            bool hasValue = false;
+            bool formula = false;
             while (xml.readNextStartElement()) {
                 if (xml.name() == QLatin1String("v")) {
                     value = xml.readElementText();
+                    hasValue = true;
                 } else if (xml.name() == QLatin1String("is")) {
                     value = itemText(xml);
                     inlineText = true;
                 } else {
+                    formula = formula || xml.name() == QLatin1String("f");
                     xml.skipCurrentElement();
                 }
             }
             checkXml(xml);
+            if (formula && !hasValue && !inlineText) {
+                ++skipped.formulasWithoutValue;
+                continue;
+            }
+            if (type == QLatin1String("e")) {
+                ++skipped.errors;
+                continue;
+            }
             QString text;
             if (type == QLatin1String("s")) {
                 bool ok = false;
@@ -212,14 +380,14 @@ GuestRows readSheet(const QByteArray& content, const QStringList& shared) {
             } else if (type == QLatin1String("b")) {
                 text =
                     value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-            } else if (inlineText || type == QLatin1String("str") || type == QLatin1String("e") ||
-                       type == QLatin1String("inlineStr")) {
+            } else if (inlineText || type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
                 text = value;
             } else {
-                text = numberText(value.trimmed());
+                const int shape = context.cellFormats.value(attributes.value(QLatin1String("s")).toInt());
+                const std::optional<QString> date =
+                    shape == PlainNumber ? std::nullopt : serialText(value, shape, context.date1904);
+                text = date ? *date : numberText(value.trimmed());
             }
-            if (row < 0)
-                row = 0;
             if (!text.isEmpty())
                 setCell(rows, row, column, text);
         }
@@ -230,6 +398,12 @@ GuestRows readSheet(const QByteArray& content, const QStringList& shared) {
 
 } // namespace
 
+QString quotedValue(const QString& value) {
+    if (value.size() <= QuotedValueChars)
+        return value;
+    return value.left(QuotedValueChars) + QStringLiteral("…");
+}
+
 GuestRows parseCsvRows(const QByteArray& bytes) {
     QString text;
     try {
@@ -237,6 +411,7 @@ GuestRows parseCsvRows(const QByteArray& bytes) {
     } catch (const TextDecodeError& error) {
         throw badText(error);
     }
+    refuseMixedEncodings(bytes);
     const qsizetype firstEnd = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
     const QStringView firstLine = QStringView(text).left(firstEnd < 0 ? text.size() : firstEnd);
     const QChar separator = firstLine.contains(QLatin1Char('\t')) && !firstLine.contains(QLatin1Char(','))
@@ -335,6 +510,10 @@ GuestTableFile::GuestTableFile(const QString& path) : fileKind(kindOf(path)), by
     QXmlStreamReader workbook(requirePart(zip, QStringLiteral("xl/workbook.xml")));
     while (!workbook.atEnd()) {
         workbook.readNext();
+        if (workbook.isStartElement() && workbook.name() == QLatin1String("workbookPr")) {
+            const QStringView value = workbook.attributes().value(QLatin1String("date1904"));
+            date1904 = value == QLatin1String("1") || value == QLatin1String("true");
+        }
         if (workbook.isStartElement() && workbook.name() == QLatin1String("sheet")) {
             const QString target = targets.value(relationshipId(workbook.attributes()));
             if (target.isEmpty())
@@ -356,9 +535,34 @@ GuestTableFile::GuestTableFile(const QString& path) : fileKind(kindOf(path)), by
         }
         checkXml(xml);
     }
+
+    // The number format of each cell style, for the dates among the numbers.
+    if (std::optional<QByteArray> styles = readPart(zip, QStringLiteral("xl/styles.xml"))) {
+        QHash<int, int> codeShapes;
+        QXmlStreamReader xml(*styles);
+        bool inCellStyles = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.name() == QLatin1String("cellXfs"))
+                inCellStyles = xml.isStartElement();
+            if (!xml.isStartElement())
+                continue;
+            const QXmlStreamAttributes attributes = xml.attributes();
+            const int id = attributes.value(QLatin1String("numFmtId")).toInt();
+            if (xml.name() == QLatin1String("numFmt"))
+                codeShapes.insert(id,
+                                  formatCodeShape(attributes.value(QLatin1String("formatCode")).toString()));
+            else if (inCellStyles && xml.name() == QLatin1String("xf"))
+                cellFormats << codeShapes.value(id, builtInShape(id));
+        }
+        checkXml(xml);
+    }
 }
 
-GuestRows GuestTableFile::rows(int sheet) const {
+GuestRows GuestTableFile::rows(int sheet, SkippedCells* skipped) const {
+    SkippedCells left;
+    if (skipped)
+        *skipped = left;
     switch (fileKind) {
     case Kind::Csv:
         return parseCsvRows(bytes);
@@ -370,6 +574,7 @@ GuestRows GuestTableFile::rows(int sheet) const {
         } catch (const TextDecodeError& error) {
             throw badText(error);
         }
+        refuseMixedEncodings(bytes);
         if (lines.size() > MaxGuestTableRows)
             tooManyRows();
         for (const QString& line : std::as_const(lines))
@@ -383,7 +588,11 @@ GuestRows GuestTableFile::rows(int sheet) const {
         throw GuestTableError(QStringLiteral("工作簿中没有第 %1 个工作表。").arg(sheet + 1));
     const ZipArchive zip(bytes);
     requireOpen(zip);
-    return readSheet(requirePart(zip, sheetParts.at(sheet)), sharedStrings);
+    const GuestRows read =
+        readSheet(requirePart(zip, sheetParts.at(sheet)), {sharedStrings, cellFormats, date1904}, left);
+    if (skipped)
+        *skipped = left;
+    return read;
 }
 
 int firstRowWithText(const GuestRows& rows) {
@@ -419,8 +628,11 @@ QStringList namesInColumn(const GuestRows& rows, int column, int headerRow) {
         if (row == headerRow)
             continue;
         const QString name = rows.at(row).value(column).trimmed();
-        if (!name.isEmpty())
-            names << name;
+        if (name.isEmpty())
+            continue;
+        if (names.size() >= MaxGuests)
+            tooManyGuests();
+        names << name;
     }
     return names;
 }

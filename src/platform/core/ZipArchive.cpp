@@ -11,8 +11,10 @@ struct ZipFunctions {
     decltype(&qjZipOpen) open = nullptr;
     decltype(&qjZipClose) close = nullptr;
     decltype(&qjZipRead) read = nullptr;
+    decltype(&qjZipNameHeldTwice) heldTwice = nullptr;
     bool ready = library.loaded() && library.resolve(open, "qjZipOpen") &&
-                 library.resolve(close, "qjZipClose") && library.resolve(read, "qjZipRead");
+                 library.resolve(close, "qjZipClose") && library.resolve(read, "qjZipRead") &&
+                 library.resolve(heldTwice, "qjZipNameHeldTwice");
 };
 
 const ZipFunctions& functions() {
@@ -29,6 +31,8 @@ ZipArchive::ZipArchive(const QByteArray& bytes) {
         return;
     }
     zip = zipLibrary.open(&bytes);
+    if (zip)
+        zipLibrary.heldTwice(zip, &twice);
 }
 
 ZipArchive::~ZipArchive() {

@@ -18,6 +18,9 @@ public:
 
     bool isOpen() const { return zip != nullptr; }
     const QString& problem() const { return why; }
+    // A name (letter case ignored) that two parts of the archive have, so that reading it would take
+    // one of them at random; empty when every name is held once.
+    const QString& nameHeldTwice() const { return twice; }
 
     enum class Part { Read, Missing, TooLarge, Broken };
     // The whole unzipped content of the part of that name (letter case ignored), into
@@ -28,4 +31,5 @@ public:
 private:
     void* zip = nullptr;
     QString why;
+    QString twice;
 };

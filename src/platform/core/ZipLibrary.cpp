@@ -2,6 +2,7 @@
 #include "ZipArchive.h"
 
 #include <QBuffer>
+#include <QSet>
 #include <memory>
 #include <quazip.h>
 #include <quazipfile.h>
@@ -22,6 +23,18 @@ void* qjZipOpen(const QByteArray* bytes) {
     if (!open->zip.open(QuaZip::mdUnzip))
         return nullptr;
     return open.release();
+}
+
+void qjZipNameHeldTwice(void* zip, QString* name) {
+    QSet<QString> seen;
+    for (const QString& entry : static_cast<OpenZip*>(zip)->zip.getFileNameList()) {
+        const QString folded = entry.toCaseFolded();
+        if (seen.contains(folded)) {
+            *name = entry;
+            return;
+        }
+        seen.insert(folded);
+    }
 }
 
 void qjZipClose(void* zip) {

@@ -13,4 +13,6 @@ void* qjZipOpen(const QByteArray* bytes);
 void qjZipClose(void* zip);
 // Reads a part into content; answers a value of ZipArchive::Part.
 int qjZipRead(void* zip, const QString* name, qint64 limit, QByteArray* content);
+// Sets name to a name (letter case ignored) that two entries of the archive have; leaves it when none.
+void qjZipNameHeldTwice(void* zip, QString* name);
 }
