@@ -104,7 +104,6 @@ GuestListPanel::GuestListPanel(QWidget* parent) : QGroupBox(QStringLiteral("受�
     layout->addWidget(SYRList, 1);
     lblGuestCount = new QLabel(this);
     lblGuestCount->setObjectName(QStringLiteral("lblGuestCount"));
-    lblGuestCount->setAccessibleName(QStringLiteral("人数"));
     // "…，打印中 S 人" while the printer has cards: the line wraps rather than being cut off.
     lblGuestCount->setWordWrap(true);
     layout->addWidget(lblGuestCount);

@@ -24,28 +24,42 @@ QString recordPath() {
     return SystemInfomation.AppPath + GuestRecordFileName;
 }
 
-// "✓ 12-16 14:03" for the last card when it printed, "→" while the printer has it, "?" when it may not be
-// on paper, "✗" when it did not print.
+// The mark of the last card and what it says, each followed by the card's time.
+struct CardMark {
+    QString sign; // painted: "✓" printed, "→" the printer has it, "?" may not be on paper, "✗" not printed
+    QString meaning; // read out by a screen reader instead
+};
+
+CardMark cardMark(CardState state) {
+    switch (state) {
+    case CardState::Printed:
+        return {QStringLiteral("✓"), QStringLiteral("已打印")};
+    case CardState::Sent:
+        return {QStringLiteral("→"), QStringLiteral("打印中")};
+    case CardState::MayHavePrinted:
+        return {QStringLiteral("?"), QStringLiteral("可能已经打印")};
+    case CardState::Failed:
+        return {QStringLiteral("✗"), QStringLiteral("没有打印")};
+    }
+    return {};
+}
+
+QString cardTime(const SentCard& card) {
+    return card.time.toString(QStringLiteral("MM-dd HH:mm"));
+}
+
+// "✓ 12-16 14:03" for the last card, painted at the right of the entry; empty when none was sent.
 QString markText(const QList<SentCard>& cards) {
     if (cards.isEmpty())
         return {};
-    const SentCard& last = cards.last();
-    QString mark;
-    switch (last.state) {
-    case CardState::Printed:
-        mark = QStringLiteral("✓ ");
-        break;
-    case CardState::Sent:
-        mark = QStringLiteral("→ ");
-        break;
-    case CardState::MayHavePrinted:
-        mark = QStringLiteral("? ");
-        break;
-    case CardState::Failed:
-        mark = QStringLiteral("✗ ");
-        break;
-    }
-    return mark + last.time.toString(QStringLiteral("MM-dd HH:mm"));
+    return cardMark(cards.last().state).sign + QLatin1Char(' ') + cardTime(cards.last());
+}
+
+// The mark in words, "已打印 12-16 14:03": the entry's accessible description.
+QString markDescription(const QList<SentCard>& cards) {
+    if (cards.isEmpty())
+        return {};
+    return cardMark(cards.last().state).meaning + QLatin1Char(' ') + cardTime(cards.last());
 }
 
 QString stateText(const SentCard& card) {
@@ -132,6 +146,8 @@ QList<SentCard> InviteeRecord::cards(const QListWidgetItem* entry) {
 void InviteeRecord::setCards(QListWidgetItem* entry, const QList<SentCard>& cards) {
     entry->setData(CardsRole, QVariant::fromValue(cards));
     entry->setToolTip(tooltipText(entry->text(), cards));
+    // The mark is painted only: a screen reader reads it from the description.
+    entry->setData(Qt::AccessibleDescriptionRole, markDescription(cards));
 }
 
 int InviteeRecord::checkedAndPrinted() const {

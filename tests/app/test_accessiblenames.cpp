@@ -5,6 +5,7 @@
 // tool walks them.
 #include "AppState.h"
 #include "Controls.h"
+#include "InviteeRecord.h"
 #include "MainWindowFixture.h"
 #include "TfrmCalendar.h"
 #include "TfrmDZPrint.h"
@@ -14,10 +15,15 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QHash>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QTextDocument>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace {
 
@@ -106,12 +112,81 @@ QStringList sharedNames(QWidget& window) {
     return shared;
 }
 
+// The text a label shows, as a reader of the screen sees it: rich text as plain text, no mnemonic mark.
+QString shownText(const QLabel& label) {
+    QString text = label.text();
+    if (label.textFormat() == Qt::RichText ||
+        (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+        QTextDocument document;
+        document.setHtml(text);
+        text = document.toPlainText();
+    }
+    if (label.buddy())
+        text.remove(QRegularExpression(QStringLiteral("&(?=[^&])")));
+    return text.trimmed();
+}
+
+// The labels of window that a screen reader reads otherwise than they show, shown or not (a label's text
+// changes while it is hidden, and it is read when it shows).
+QStringList labelsReadOtherwise(QWidget& window) {
+    QStringList misread;
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        const QString shown = shownText(*label);
+        if (!shown.isEmpty() && accessibleName(label) != shown)
+            misread << describe(label) +
+                           QStringLiteral(" shows “%1”, read “%2”").arg(shown, accessibleName(label));
+    }
+    return misread;
+}
+
 int countControls(QWidget& window) {
     int count = 0;
     for (QWidget* widget : window.findChildren<QWidget*>())
         count += widget->isVisibleTo(&window) && isControl(widget);
     return count;
 }
+
+// The window named by window over main (nullptr: main itself).
+std::unique_ptr<QWidget> openWindow(const QString& window, TfrmMain& main) {
+    std::unique_ptr<QWidget> shown;
+    if (window == "wizard") {
+        auto wizard = std::make_unique<TfrmDZPrint>(main.mainSurface());
+        wizard->TemplateID = ActiveTemplate.TabID;
+        wizard->show();
+        shown = std::move(wizard);
+    } else if (window == "calendar") {
+        auto calendar = std::make_unique<TfrmCalendar>();
+        calendar->show();
+        shown = std::move(calendar);
+    } else if (window.startsWith("designer")) {
+        auto designer = openDesigner(ActiveTemplate.TabID);
+        if (window.endsWith("item")) {
+            auto* item = designer->findChild<QWidget*>("YQR");
+            if (item)
+                QTest::mouseClick(item, Qt::LeftButton);
+            // The caller checks that it shows.
+            static_cast<void>(
+                QTest::qWaitFor([&] { return part<QWidget>(*designer, "pMinTool")->isVisible(); }));
+        }
+        shown = std::move(designer);
+    }
+    return shown;
+}
+
+// The main window on a program folder whose guest list holds 张三 and 李四.
+struct WindowWithGuests {
+    MainWindowFixture fixture;
+    std::unique_ptr<TfrmMain> main;
+
+    bool open() {
+        if (!fixture.module.connect(fixture.folder))
+            return false;
+        fixture.folder.writeFile(GuestListFileName, "\xEF\xBB\xBF张三\r\n李四\r\n");
+        main = std::make_unique<TfrmMain>();
+        MainWindowFixture::start(*main);
+        return true;
+    }
+};
 
 } // namespace
 
@@ -123,6 +198,12 @@ private slots:
     void namesOfTheNumberBoxes_data();
     void namesOfTheNumberBoxes();
     void zoomTooltipSaysWhatItDoes();
+    void labelsAreReadAsShown_data();
+    void labelsAreReadAsShown();
+    void guestCountIsReadAsItChanges_data();
+    void guestCountIsReadAsItChanges();
+    void printedMarksAreDescribed_data();
+    void printedMarksAreDescribed();
 };
 
 void TestAccessibleNames::everyControlIsNamed_data() {
@@ -144,26 +225,9 @@ void TestAccessibleNames::everyControlIsNamed() {
     MainWindowFixture::start(main);
     QVERIFY(main.mainSurface());
 
-    std::unique_ptr<QWidget> shown;
-    if (window == "wizard") {
-        auto wizard = std::make_unique<TfrmDZPrint>(main.mainSurface());
-        wizard->TemplateID = ActiveTemplate.TabID;
-        wizard->show();
-        shown = std::move(wizard);
-    } else if (window == "calendar") {
-        auto calendar = std::make_unique<TfrmCalendar>();
-        calendar->show();
-        shown = std::move(calendar);
-    } else if (window.startsWith("designer")) {
-        auto designer = openDesigner(ActiveTemplate.TabID);
-        if (window.endsWith("item")) {
-            auto* item = designer->findChild<QWidget*>("YQR");
-            QVERIFY(item);
-            QTest::mouseClick(item, Qt::LeftButton);
-            QTRY_VERIFY(part<QWidget>(*designer, "pMinTool")->isVisible());
-        }
-        shown = std::move(designer);
-    }
+    std::unique_ptr<QWidget> shown = openWindow(window, main);
+    if (window.endsWith("item"))
+        QVERIFY(part<QWidget>(*shown, "pMinTool")->isVisible());
     QWidget& walked = shown ? *shown : static_cast<QWidget&>(main);
     // A walk that finds nothing proves nothing.
     QVERIFY(countControls(walked) >= 8);
@@ -222,6 +286,108 @@ void TestAccessibleNames::zoomTooltipSaysWhatItDoes() {
     const QString tip = part<QLineEdit>(wizard, "edtZoom")->toolTip();
     // It names what the number changes on the card, and which way.
     QVERIFY2(tip.contains("文字") && tip.contains("越大"), qPrintable(tip));
+}
+
+void TestAccessibleNames::labelsAreReadAsShown_data() {
+    everyControlIsNamed_data();
+}
+
+// A screen reader reads every label as it shows: the counts, the progress and the status bar change while
+// the window is open, and a fixed name would hide them.
+void TestAccessibleNames::labelsAreReadAsShown() {
+    QFETCH(QString, window);
+    WindowWithGuests opened;
+    QVERIFY(opened.open());
+    TfrmMain& main = *opened.main;
+    std::unique_ptr<QWidget> shown = openWindow(window, main);
+    QWidget& walked = shown ? *shown : static_cast<QWidget&>(main);
+    // A walk that reads nothing proves nothing.
+    const QList<QLabel*> labels = walked.findChildren<QLabel*>();
+    QVERIFY(std::count_if(labels.cbegin(), labels.cend(),
+                          [](const QLabel* label) { return !shownText(*label).isEmpty(); }) >= 1);
+    const QStringList misread = labelsReadOtherwise(walked);
+    QVERIFY2(misread.isEmpty(), qPrintable("read otherwise: " + misread.join(", ")));
+}
+
+void TestAccessibleNames::guestCountIsReadAsItChanges_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("heard");
+    QTest::newRow("as opened") << ""
+                               << "共 2 人，已选 2 人，已打印 0 人";
+    QTest::newRow("a guest added") << "add"
+                                   << "共 3 人，已选 3 人，已打印 0 人";
+    QTest::newRow("a guest unchecked") << "uncheck"
+                                       << "共 2 人，已选 1 人，已打印 0 人";
+    QTest::newRow("a card printed") << "print"
+                                    << "共 2 人，已选 2 人，已打印 1 人";
+    QTest::newRow("the list emptied") << "clear"
+                                      << "共 0 人，已选 0 人，已打印 0 人";
+}
+
+// The count under the guest list is heard as it stands after each change.
+void TestAccessibleNames::guestCountIsReadAsItChanges() {
+    QFETCH(QString, change);
+    QFETCH(QString, heard);
+    WindowWithGuests opened;
+    QVERIFY(opened.open());
+    TfrmMain& main = *opened.main;
+    QListWidget* guests = part<QListWidget>(main, "SYRList");
+    if (change == "add") {
+        opened.fixture.dialogs.inputs = {QString("王五")};
+        part<QPushButton>(main, "btnAdd")->click();
+    } else if (change == "uncheck") {
+        guests->item(1)->setCheckState(Qt::Unchecked);
+    } else if (change == "print") {
+        InviteeRecord::setCards(
+            guests->item(0),
+            {SentCard{QDateTime(QDate(2026, 9, 1), QTime(10, 0)), "recorder", 7, CardState::Printed, {}}});
+    } else if (change == "clear") {
+        opened.fixture.dialogs.answers = {true};
+        part<QPushButton>(main, "btnClear")->click();
+    }
+    QCOMPARE(accessibleName(part<QLabel>(main, "lblGuestCount")), heard);
+}
+
+void TestAccessibleNames::printedMarksAreDescribed_data() {
+    QTest::addColumn<QList<int>>("states"); // of the cards sent, in order (CardState)
+    QTest::addColumn<QString>("heard");
+    QTest::newRow("never sent") << QList<int>{} << "";
+    QTest::newRow("printed") << QList<int>{int(CardState::Printed)} << "已打印 09-01 10:00";
+    QTest::newRow("at the printer") << QList<int>{int(CardState::Sent)} << "打印中 09-01 10:00";
+    QTest::newRow("may have printed")
+        << QList<int>{int(CardState::MayHavePrinted)} << "可能已经打印 09-01 10:00";
+    QTest::newRow("not printed") << QList<int>{int(CardState::Failed)} << "没有打印 09-01 10:00";
+    // The last card decides, as it decides the mark.
+    QTest::newRow("failed, then printed")
+        << QList<int>{int(CardState::Failed), int(CardState::Printed)} << "已打印 09-01 10:05";
+}
+
+// The mark painted beside a guest is heard as the entry's description, in words, and follows the cards.
+void TestAccessibleNames::printedMarksAreDescribed() {
+    QFETCH(QList<int>, states);
+    QFETCH(QString, heard);
+    WindowWithGuests opened;
+    QVERIFY(opened.open());
+    TfrmMain& main = *opened.main;
+    QListWidget* guests = part<QListWidget>(main, "SYRList");
+    const auto description = [guests](int row) {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(guests);
+        QAccessibleTableInterface* table = list ? list->tableInterface() : nullptr;
+        QAccessibleInterface* cell = table ? table->cellAt(row, 0) : nullptr;
+        return cell ? cell->text(QAccessible::Description) : QStringLiteral("(no cell)");
+    };
+    // Something said before, so that a change to no cards is heard too.
+    InviteeRecord::setCards(
+        guests->item(1),
+        {SentCard{QDateTime(QDate(2026, 8, 1), QTime(9, 0)), "recorder", 6, CardState::Printed, {}}});
+    QCOMPARE(description(1), QString("已打印 08-01 09:00"));
+    QList<SentCard> cards;
+    for (int i = 0; i < states.size(); ++i)
+        cards << SentCard{
+            QDateTime(QDate(2026, 9, 1), QTime(10, 5 * i)), "recorder", 8 + i, CardState(states[i]), {}};
+    InviteeRecord::setCards(guests->item(1), cards);
+    QCOMPARE(description(1), heard);
+    QCOMPARE(description(0), QString()); // the other guest's stays
 }
 
 QTEST_MAIN(TestAccessibleNames)
