@@ -116,7 +116,7 @@ QString calibrateCommandUsage() {
         "  changed since it was printed): nothing is printed or stored then.");
 }
 
-int runCalibrateCommand(const QStringList& arguments) {
+int runCalibrateCommand(const QStringList& arguments, const ArgumentBytes& bytes) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption home(QStringLiteral("home"), QString(), QStringLiteral("DIR"));
@@ -144,6 +144,12 @@ int runCalibrateCommand(const QStringList& arguments) {
             throw UsageError{QStringLiteral("give exactly one of --sheet and --measured XA,YA,XB,YB")};
         if (parser.isSet(sheet) && parser.isSet(pdf) == parser.isSet(printerOption))
             throw UsageError{QStringLiteral("--sheet needs exactly one of --pdf FILE and --printer NAME")};
+        // A file name that lost bytes in decoding would name another file.
+        for (const QString& name : parser.values(pdf)) {
+            if (const QString problem = bytes.fileNameProblem(QStringLiteral("pdf"), name);
+                !problem.isEmpty())
+                throw UsageError{problem};
+        }
         if (parser.isSet(measuredOption) && (parser.isSet(pdf) || parser.isSet(printerOption)))
             throw UsageError{QStringLiteral("--measured prints nothing; leave out --pdf and --printer")};
         if (parser.isSet(paperOption) && !parser.isSet(printerOption))

@@ -81,7 +81,7 @@ QString databaseCommandUsage() {
         "  failed or was refused, 2 when the command was wrong.");
 }
 
-int runDatabaseCommand(const QStringList& arguments) {
+int runDatabaseCommand(const QStringList& arguments, const ArgumentBytes& bytes) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption home(QStringLiteral("home"), QString(), QStringLiteral("DIR"));
@@ -99,6 +99,12 @@ int runDatabaseCommand(const QStringList& arguments) {
         if ((action == QLatin1String("copy")) != parser.isSet(from))
             throw UsageError{action == QLatin1String("copy") ? QStringLiteral("copy needs --from FILE")
                                                              : QStringLiteral("--from belongs to copy")};
+        // A file name that lost bytes in decoding would name another file.
+        for (const QString& name : parser.values(from)) {
+            if (const QString problem = bytes.fileNameProblem(QStringLiteral("from"), name);
+                !problem.isEmpty())
+                throw UsageError{problem};
+        }
         SystemInfomation.AppPath = programFolder();
         const ServerSettings server = configuredServer();
 

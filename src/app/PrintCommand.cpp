@@ -509,7 +509,7 @@ QString printCommandUsage() {
         "  printed then.");
 }
 
-int runPrintCommand(const QStringList& arguments) {
+int runPrintCommand(const QStringList& arguments, const ArgumentBytes& bytes) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption home(QStringLiteral("home"), QString(), QStringLiteral("DIR"));
@@ -538,6 +538,14 @@ int runPrintCommand(const QStringList& arguments) {
             throw UsageError{QStringLiteral("unexpected argument: ") + parser.positionalArguments().first()};
         if (parser.isSet(pdf) == parser.isSet(printerOption))
             throw UsageError{QStringLiteral("give exactly one of --pdf FILE and --printer NAME")};
+        // A file name that lost bytes in decoding would name another file.
+        for (const QCommandLineOption* option : {&guests, &pdf}) {
+            for (const QString& name : parser.values(*option)) {
+                if (const QString problem = bytes.fileNameProblem(option->names().first(), name);
+                    !problem.isEmpty())
+                    throw UsageError{problem};
+            }
+        }
 
         // Cards printed without the remembered wording would be cards wasted.
         if (const QString problem = SettingsFileProblem(); !problem.isEmpty())

@@ -8,7 +8,7 @@
 #include "FontAliases.h"
 #include "PrintCommand.h"
 #include "ProgramFolderSetup.h"
-#include "TDM.h"
+#include "RawPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +16,12 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLockFile>
+#include <QSysInfo>
 #include <QTranslator>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <memory>
@@ -27,13 +31,13 @@
 namespace {
 
 // The program folder is needed before the application object exists: the font
-// aliases in it have to be loaded first. nullopt when no --home is given.
-std::optional<QString> homeFromArguments(int argc, char** argv) {
+// aliases in it have to be loaded first. The bytes given; nullopt when no --home is given.
+std::optional<QByteArray> homeFromArguments(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc)
-            return QString::fromLocal8Bit(argv[i + 1]);
+            return QByteArray(argv[i + 1]);
         if (std::strncmp(argv[i], "--home=", 7) == 0)
-            return QString::fromLocal8Bit(argv[i] + 7);
+            return QByteArray(argv[i] + 7);
     }
     return std::nullopt;
 }
@@ -53,17 +57,28 @@ QString homeProblem(const QString& home, bool mustExist) {
 
 // Without --home or QINGJIAN_HOME: the executable's folder, or for an installed
 // program the user's folder, filled from the installed samples. Answers why the
-// user's folder could not be filled; empty when all is well.
+// program folder cannot be used, or the user's folder could not be found or filled;
+// empty when all is well.
 QString setUpProgramFolder() {
+    // Its name as the system keeps it: a folder whose name is no UTF-8 cannot be reached through Qt.
+    char link[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", link, sizeof link);
+    if (length > 0 && length < qsizetype(sizeof link)) {
+        if (const QString problem = nameBytesProblem(QByteArray(link, length)); !problem.isEmpty())
+            return QStringLiteral("the program ") + problem;
+    }
     QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     if (!executable.endsWith(u'/'))
         executable += u'/';
+    const UserProgramFolder user = userProgramFolder();
     const ProgramFolderPlaces places{
         executable, ::access(QFile::encodeName(executable).constData(), W_OK) == 0,
-        QDir::cleanPath(executable + QStringLiteral(QJ_SAMPLES_FROM_BIN)) + u'/', userProgramFolder()};
+        QDir::cleanPath(executable + QStringLiteral(QJ_SAMPLES_FROM_BIN)) + u'/', user.folder};
     const QString folder = chooseProgramFolder(places);
     if (folder == executable)
         return QString();
+    if (folder.isEmpty())
+        return user.problem;
     setProgramFolderOverride(folder);
     return fillProgramFolder(places.samplesFolder, folder);
 }
@@ -79,6 +94,43 @@ int runWindow(int& argc, char** argv, const WindowStart& start) {
         return 1;
     }
     return windowMain(argc, argv, start);
+}
+
+// Whether the window (or command) that wrote the lock file still runs, as QLockFile tells it: on
+// this computer, a process of that number lives under the name it wrote. A lock of another
+// computer, and one that names nobody (being written, say), counts as living.
+bool lockHolderLives(const QLockFile& lock) {
+    qint64 pid = 0;
+    QString host;
+    QString name;
+    if (!lock.getLockInfo(&pid, &host, &name))
+        return true;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return true;
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return false;
+    // The number may have passed to another program since.
+    QString executable = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+    if (executable.endsWith(QStringLiteral(" (deleted)")))
+        executable.chop(10);
+    return executable.isEmpty() || QFileInfo(executable).fileName() == name;
+}
+
+// The system's error when a small file is written in folder (made, written, synced, removed); 0 when
+// it can be.
+int writeError(const QString& folder) {
+    QByteArray path = QFile::encodeName(folder) + "/.qingjian-lock-XXXXXX";
+    const int file = ::mkstemp(path.data());
+    if (file < 0)
+        return errno;
+    const QByteArray bytes(256, '\n');
+    int error = 0;
+    errno = 0;
+    if (::write(file, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::fsync(file) != 0)
+        error = errno != 0 ? errno : ENOSPC;
+    ::close(file);
+    ::unlink(path.constData());
+    return error;
 }
 
 } // namespace
@@ -100,9 +152,25 @@ bool loadQtTranslations(QCoreApplication& app) {
 bool lockProgramFolder(QLockFile& lock) {
     // A lock left by a window that died is taken over; only a living one counts.
     lock.setStaleLockTime(0);
-    if (lock.tryLock(0) || lock.error() != QLockFile::LockFailedError)
+    if (lock.tryLock(0) || lock.error() == QLockFile::PermissionError)
         return true; // a folder that cannot be written cannot be overwritten either
-    DM->ShowMessageBox(AlreadyRunningText, 0);
+    const bool stale = lock.error() == QLockFile::LockFailedError && !lockHolderLives(lock);
+    if (lock.error() == QLockFile::LockFailedError && !stale) {
+        Dialogs::message(MessageKind::Information, AlreadyRunningText);
+        return false;
+    }
+    // A lock that died with its window and cannot be removed or replaced, or a lock that cannot be
+    // written: a file written beside it tells why.
+    const int error = writeError(QFileInfo(lock.fileName()).absolutePath());
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return true; // the folder cannot be written
+    const QString why = error == ENOSPC || error == EDQUOT
+                            ? QStringLiteral("磁盘已满（%1），请腾出磁盘空间后再打开")
+                                  .arg(QString::fromLocal8Bit(std::strerror(error)))
+                        : error != 0 ? QString::fromLocal8Bit(std::strerror(error))
+                                     : QStringLiteral("原因不明");
+    Dialogs::message(MessageKind::Error,
+                     (stale ? StaleLockText : LockNotWrittenText).arg(lock.fileName(), why));
     return false;
 }
 
@@ -118,26 +186,34 @@ int qingjianMain(int argc, char** argv) {
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::optional<QString> home = homeFromArguments(argc, argv);
+    // The command line's bytes: Qt's arguments are decoded, and a file name that is no UTF-8 lost
+    // bytes there.
+    const ArgumentBytes argumentBytes(argc, argv);
+    const char* command = printCommand       ? "qingjian print"
+                          : calibrateCommand ? "qingjian calibrate"
+                          : databaseCommand  ? "qingjian db"
+                                             : "qingjian";
+    const std::optional<QByteArray> home = homeFromArguments(argc, argv);
     if (home) {
-        if (const QString problem = homeProblem(*home, printCommand || calibrateCommand);
-            !problem.isEmpty()) {
-            const char* command = printCommand       ? "qingjian print"
-                                  : calibrateCommand ? "qingjian calibrate"
-                                  : databaseCommand  ? "qingjian db"
-                                                     : "qingjian";
+        QString problem = nameBytesProblem(*home);
+        problem = problem.isEmpty() ? homeProblem(QFile::decodeName(*home), printCommand || calibrateCommand)
+                                    : QStringLiteral("--home ") + problem;
+        if (!problem.isEmpty()) {
             std::fprintf(stderr, "%s: %s\n", command, problem.toLocal8Bit().constData());
             return 2;
         }
-        setProgramFolderOverride(*home);
+        setProgramFolderOverride(QFile::decodeName(*home));
+    } else if (const QString problem = nameBytesProblem(qgetenv("QINGJIAN_HOME")); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s: QINGJIAN_HOME %s\n", command, problem.toLocal8Bit().constData());
+        return 2;
     }
     QString folderProblem;
     // Help alone makes no folder.
     if (!home && !helpOnly && qEnvironmentVariableIsEmpty("QINGJIAN_HOME")) {
         folderProblem = setUpProgramFolder();
         if (!folderProblem.isEmpty()) {
-            std::fprintf(stderr, "qingjian: the program folder %s cannot be filled: %s\n",
-                         qPrintable(programFolder()), qPrintable(folderProblem));
+            std::fprintf(stderr, "qingjian: the program folder cannot be set up: %s\n",
+                         folderProblem.toLocal8Bit().constData());
             if (printCommand || calibrateCommand || databaseCommand)
                 return 2;
         }
@@ -161,15 +237,15 @@ int qingjianMain(int argc, char** argv) {
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeAt(1);
     if (databaseCommand)
-        return runDatabaseCommand(arguments);
+        return runDatabaseCommand(arguments, argumentBytes);
     if (fontsBroken) {
         std::fprintf(stderr, "%s: the font aliases %s cannot be loaded\n",
                      printCommand ? "qingjian print" : "qingjian calibrate", qPrintable(fontAliases));
         return 2;
     }
     if (!printCommand)
-        return runCalibrateCommand(arguments);
-    const int code = runPrintCommand(arguments);
+        return runCalibrateCommand(arguments, argumentBytes);
+    const int code = runPrintCommand(arguments, argumentBytes);
     // The print has closed everything it opened (its output, the database, the printer)
     // and wrote nothing else. Taking Qt down, the libraries' destructors and the exit
     // handlers would only cost the user another 2 ms: the process ends here.

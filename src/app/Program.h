@@ -36,8 +36,15 @@ inline const QString AlreadyRunningText =
 
 // Takes the program folder for this window through lock (on the file
 // InstanceLockFileName in it). When another living window holds it, tells the
-// user and answers false. A folder where no lock can be made is not refused.
+// user and answers false; so too, naming the cause, when a lock left by one that
+// died cannot be removed or replaced, or no lock can be written (a full disk). A
+// folder that cannot be written at all is not refused: nothing in it can be overwritten.
 bool lockProgramFolder(QLockFile& lock);
+// %1 the lock file, %2 why it cannot be removed or replaced.
+inline const QString StaleLockText =
+    QStringLiteral("上次运行留下的锁文件 %1 无法删除或替换（打开它的程序已经退出）：%2。\r程序无法运行。");
+// %1 the lock file, %2 why it cannot be written.
+inline const QString LockNotWrittenText = QStringLiteral("无法写入锁文件 %1：%2。\r程序无法运行。");
 inline const QString ProgramFolderNotFilledText =
     QStringLiteral("无法在程序文件夹 %1 中放入示例模板和数据，程序无法运行。\r%2");
 inline const QString FontAliasesBrokenText =

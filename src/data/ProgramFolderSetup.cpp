@@ -1,5 +1,6 @@
 #include "ProgramFolderSetup.h"
 
+#include "RawPath.h"
 #include "TDM.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -97,12 +99,32 @@ QString chooseProgramFolder(const ProgramFolderPlaces& places) {
     return places.userFolder;
 }
 
-QString userProgramFolder() {
-    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    const QString base = !dataHome.isEmpty() && QDir::isAbsolutePath(dataHome)
-                             ? dataHome
-                             : QDir::homePath() + QStringLiteral("/.local/share");
-    return withSlash(QDir::cleanPath(base + QStringLiteral("/qingjian")));
+UserProgramFolder userProgramFolderFrom(const QByteArray& dataHome, const QByteArray& home,
+                                        const QByteArray& accountHome) {
+    QByteArray base;
+    QString from;
+    if (dataHome.startsWith('/')) {
+        base = dataHome;
+        from = QStringLiteral("XDG_DATA_HOME");
+    } else if (home.startsWith('/')) {
+        base = home + "/.local/share";
+        from = QStringLiteral("HOME");
+    } else if (accountHome.startsWith('/')) {
+        base = accountHome + "/.local/share";
+        from = QStringLiteral("the password database's home folder");
+    } else {
+        return {QString(), QStringLiteral("no home folder is known: neither HOME nor the password database "
+                                          "gives an absolute path, nor does XDG_DATA_HOME")};
+    }
+    if (const QString problem = nameBytesProblem(base); !problem.isEmpty())
+        return {QString(), from + QLatin1Char(' ') + problem};
+    return {withSlash(QDir::cleanPath(QFile::decodeName(base) + QStringLiteral("/qingjian"))), QString()};
+}
+
+UserProgramFolder userProgramFolder() {
+    const passwd* account = ::getpwuid(::getuid());
+    return userProgramFolderFrom(qgetenv("XDG_DATA_HOME"), qgetenv("HOME"),
+                                 account && account->pw_dir ? QByteArray(account->pw_dir) : QByteArray());
 }
 
 QString fillProgramFolder(const QString& samples, const QString& folder) {

@@ -21,9 +21,23 @@ struct ProgramFolderPlaces {
 // installed program, or a folder nobody can write).
 QString chooseProgramFolder(const ProgramFolderPlaces& places);
 
-// $XDG_DATA_HOME/qingjian/, or ~/.local/share/qingjian/ when XDG_DATA_HOME is
-// unset or not an absolute path (as the XDG base directory rules say).
-QString userProgramFolder();
+// The user's program folder, or why the user has none.
+struct UserProgramFolder {
+    QString folder;  // ends in '/'; empty when there is none
+    QString problem; // why there is none
+};
+
+// $XDG_DATA_HOME/qingjian/, or HOME/.local/share/qingjian/ when XDG_DATA_HOME is unset or not an
+// absolute path (as the XDG base directory rules say); HOME is the environment's, or when that is
+// unset or not an absolute path the user's home folder in the password database (accountHome).
+// The values are the bytes the system gives. None when no home folder is an absolute path, or
+// when the folder's name is no UTF-8 (a QString would name another folder): never a folder
+// under the file system's root that nobody asked for.
+UserProgramFolder userProgramFolderFrom(const QByteArray& dataHome, const QByteArray& home,
+                                        const QByteArray& accountHome);
+
+// The same, from this process's environment and its user's entry in the password database.
+UserProgramFolder userProgramFolder();
 
 // Copies into folder what it lacks of the samples (every file under samples, in
 // its sub-folder), never replacing a file that is there. A folder that does not

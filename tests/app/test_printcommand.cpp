@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <dirent.h>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -37,21 +38,57 @@ struct Result {
     QString err;
 };
 
-// Runs qingjian with arguments as they are.
-Result runQingjian(const QStringList& arguments) {
-    QProcess process;
+// The environment qingjian runs in: no display.
+QProcessEnvironment commandEnvironment() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // the command must cope without a display itself
     static QTemporaryDir runtime;                          // keeps Qt quiet about a missing runtime folder
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    process.setProcessEnvironment(environment);
+    return environment;
+}
+
+// Runs qingjian with arguments as they are.
+Result runQingjian(const QStringList& arguments) {
+    QProcess process;
+    process.setProcessEnvironment(commandEnvironment());
     process.start(QStringLiteral(QJ_QINGJIAN_EXE), arguments);
     if (!process.waitForFinished(120000))
         process.kill();
     return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
             QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+// Runs script with /bin/sh in folder, $Q being qingjian and $H the program folder home: a command line
+// can so hold the bytes of a file name that is no UTF-8, which QProcess cannot pass.
+Result runInShell(const QString& script, const QString& folder, const QString& home) {
+    QProcess process;
+    QProcessEnvironment environment = commandEnvironment();
+    environment.insert(QStringLiteral("Q"), QStringLiteral(QJ_QINGJIAN_EXE));
+    environment.insert(QStringLiteral("H"), home);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+    if (!process.waitForFinished(120000))
+        process.kill();
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+// The names in folder as the file system holds them (bytes, shown escaped), sorted.
+QStringList namesOnDisk(const QString& folder) {
+    QStringList names;
+    DIR* listing = ::opendir(QFile::encodeName(folder).constData());
+    while (const dirent* entry = listing ? ::readdir(listing) : nullptr) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << escapedName(name);
+    }
+    if (listing)
+        ::closedir(listing);
+    names.sort();
+    return names;
 }
 
 // Runs "qingjian print --home home" with arguments.
@@ -151,6 +188,8 @@ private slots:
     void programsOwnLinksLeadNoOutput();
     void homeThatCannotBeTheProgramFolder_data();
     void homeThatCannotBeTheProgramFolder();
+    void fileNamesThatAreNotUtf8_data();
+    void fileNamesThatAreNotUtf8();
     void textsThatWouldNotBeOnTheCard_data();
     void textsThatWouldNotBeOnTheCard();
     void noGuests_data();
@@ -746,6 +785,82 @@ void TestPrintCommand::homeThatCannotBeTheProgramFolder() {
     QVERIFY2(result.err.startsWith("qingjian print: --home") && result.err.trimmed().count('\n') == 0,
              qPrintable(result.err));
     QVERIFY(!QFile::exists(pdf));
+}
+
+void TestPrintCommand::fileNamesThatAreNotUtf8_data() {
+    QTest::addColumn<QString>("script"); // for /bin/sh: $Q the program, $H the program folder
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");     // the beginning of stderr, $H the program folder
+    QTest::addColumn<QStringList>("made"); // the names added to the folder the command runs in
+
+    const QString notUtf8 = ": not a UTF-8 file name";
+    // Decoded, x\xff.pdf became x\uFFFD.pdf: the name of another file, which lies beside.
+    QTest::newRow("--pdf, a Latin-1 byte")
+        << R"sh("$Q" print --home "$H" --pdf "$(printf 'x\377.pdf')")sh" << 2
+        << "qingjian print: --pdf x\\xff.pdf" + notUtf8 << QStringList();
+    QTest::newRow("--pdf=") << R"sh("$Q" print --home "$H" --pdf="$(printf 'x\377.pdf')")sh" << 2
+                            << "qingjian print: --pdf x\\xff.pdf" + notUtf8 << QStringList();
+    QTest::newRow("-pdf") << R"sh("$Q" print --home "$H" -pdf "$(printf 'x\377.pdf')")sh" << 2
+                          << "qingjian print: --pdf x\\xff.pdf" + notUtf8 << QStringList();
+    // 您好.txt in GBK, as unzipped from a Windows archive.
+    QTest::newRow("--guests, a GBK name")
+        << R"sh("$Q" print --home "$H" --guests "$(printf '\304\372\272\303.txt')" --pdf cards.pdf)sh" << 2
+        << "qingjian print: --guests \\xc4\\xfa\\xba\\xc3.txt" + notUtf8 << QStringList();
+    QTest::newRow("--home") << R"sh("$Q" print --home "$(printf '%s\377' "$H")" --pdf cards.pdf)sh" << 2
+                            << "qingjian print: --home $H\\xff" + notUtf8 << QStringList();
+    QTest::newRow("QINGJIAN_HOME")
+        << R"sh(QINGJIAN_HOME="$(printf '%s\377' "$H")" "$Q" print --pdf cards.pdf)sh" << 2
+        << "qingjian print: QINGJIAN_HOME $H\\xff" + notUtf8 << QStringList();
+    QTest::newRow("the window's --home") << R"sh("$Q" --home "$(printf '%s\377' "$H")")sh" << 2
+                                         << "qingjian: --home $H\\xff" + notUtf8 << QStringList();
+    QTest::newRow("calibrate --pdf")
+        << R"sh("$Q" calibrate --home "$H" --template 横式 --sheet --pdf "$(printf 'x\377.pdf')")sh" << 2
+        << "qingjian calibrate: --pdf x\\xff.pdf" + notUtf8 << QStringList();
+    QTest::newRow("db copy --from") << R"sh("$Q" db copy --home "$H" --from "$(printf 'x\377.dll')")sh" << 2
+                                    << "qingjian db: --from x\\xff.dll" + notUtf8 << QStringList();
+    // Names in UTF-8 reach the file system as they are.
+    QTest::newRow("UTF-8 names")
+        << R"sh("$Q" print --home "$H" --guests 宾客.txt --pdf "$(printf '\345\226\234.pdf')")sh" << 0
+        << QString() << QStringList{"喜.pdf"};
+}
+
+// A file name that is no UTF-8 cannot come back from Qt's QString as its bytes: it is refused, and no
+// other file is read or written in its place.
+void TestPrintCommand::fileNamesThatAreNotUtf8() {
+    QFETCH(QString, script);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    QFETCH(QStringList, made);
+    TempProgramFolder home;
+    QTemporaryDir work;
+    const QByteArray folder = QFile::encodeName(work.path()) + '/';
+    const QByteArray someoneElses = "someone else's file";
+    const std::pair<QByteArray, QByteArray> files[] = {
+        {"x\xef\xbf\xbd.pdf", someoneElses},
+        {"\xc4\xfa\xba\xc3.txt", "\xd5\xc5\xc8\xfd\n"}, // 张三 in GBK
+        {"宾客.txt", "张三\n"}};
+    for (const auto& [name, bytes] : files) {
+        FILE* file = std::fopen((folder + name).constData(), "wb");
+        QVERIFY(file);
+        QCOMPARE(std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file), size_t(bytes.size()));
+        QCOMPARE(std::fclose(file), 0);
+    }
+    // QTemporaryDir removes only names that decode: the GBK one goes by its bytes.
+    struct RemoveByBytes {
+        QByteArray path;
+        ~RemoveByBytes() { ::unlink(path.constData()); }
+    } removeGbkFile{folder + "\xc4\xfa\xba\xc3.txt"};
+    const QStringList before = namesOnDisk(work.path());
+
+    const Result result = runInShell(script, work.path(), home.path());
+    QVERIFY2(result.exitCode == status, qPrintable(result.err));
+    said.replace("$H", home.path());
+    QVERIFY2(result.err.startsWith(said) && (said.isEmpty() || result.err.trimmed().count('\n') == 0),
+             qPrintable(result.err));
+    QStringList after = before + made;
+    after.sort();
+    QCOMPARE(namesOnDisk(work.path()), after);
+    QCOMPARE(fileBytes(work.filePath("x\uFFFD.pdf")), someoneElses);
 }
 
 void TestPrintCommand::textsThatWouldNotBeOnTheCard_data() {

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +59,7 @@ private slots:
     void choice();
     void userFolder_data();
     void userFolder();
+    void userFolderWithoutHome();
     void firstStartFillsAWholeFolder();
     void filledFilesAreTheUsers();
     void existingFilesAreNeverReplaced_data();
@@ -99,28 +102,69 @@ void TestProgramFolder::choice() {
 }
 
 void TestProgramFolder::userFolder_data() {
-    QTest::addColumn<QByteArray>("dataHome"); // empty: unset
-    QTest::addColumn<QString>("expected");    // below HOME
-    QTest::newRow("XDG_DATA_HOME") << QByteArray("/srv/data") << "/srv/data/qingjian/";
-    QTest::newRow("unset") << QByteArray() << "HOME/.local/share/qingjian/";
-    QTest::newRow("relative, ignored") << QByteArray("data") << "HOME/.local/share/qingjian/";
-    QTest::newRow("trailing slash") << QByteArray("/srv/data/") << "/srv/data/qingjian/";
+    QTest::addColumn<QByteArray>("dataHome");    // XDG_DATA_HOME; null: unset
+    QTest::addColumn<QByteArray>("home");        // HOME; null: unset
+    QTest::addColumn<QByteArray>("accountHome"); // the user's home folder in the password database
+    QTest::addColumn<QString>("expected");       // the folder, or what the refusal says
+
+    const QByteArray unset;
+    const QByteArray home("/home/xinlang");
+    const QByteArray account("/home/account");
+    QTest::newRow("XDG_DATA_HOME") << QByteArray("/srv/data") << home << account << "/srv/data/qingjian/";
+    QTest::newRow("XDG_DATA_HOME unset")
+        << unset << home << account << "/home/xinlang/.local/share/qingjian/";
+    QTest::newRow("XDG_DATA_HOME relative, ignored")
+        << QByteArray("data") << home << account << "/home/xinlang/.local/share/qingjian/";
+    QTest::newRow("XDG_DATA_HOME empty, ignored")
+        << QByteArray("") << home << account << "/home/xinlang/.local/share/qingjian/";
+    QTest::newRow("trailing slash") << QByteArray("/srv/data/") << home << account << "/srv/data/qingjian/";
+    QTest::newRow("a Chinese home folder")
+        << unset << QByteArray("/home/张三") << account << "/home/张三/.local/share/qingjian/";
+    // Started by a service or from a bare environment: the password database knows the user's home.
+    QTest::newRow("HOME unset") << unset << unset << account << "/home/account/.local/share/qingjian/";
+    QTest::newRow("HOME empty") << unset << QByteArray("") << account
+                                << "/home/account/.local/share/qingjian/";
+    QTest::newRow("HOME relative") << unset << QByteArray("xinlang") << account
+                                   << "/home/account/.local/share/qingjian/";
+    // Never a folder under the file system's root that nobody asked for.
+    QTest::newRow("no home anywhere") << unset << unset << QByteArray() << "no home folder is known";
+    QTest::newRow("the password database's relative")
+        << unset << QByteArray("") << QByteArray("account") << "no home folder is known";
+    // A name that is no UTF-8 would reach another folder through Qt.
+    QTest::newRow("XDG_DATA_HOME not UTF-8")
+        << QByteArray("/srv/d\xff") << home << account << "XDG_DATA_HOME /srv/d\\xff: not a UTF-8 file name";
+    QTest::newRow("HOME in GBK") << unset << QByteArray("/home/\xd5\xc5\xc8\xfd") << account
+                                 << "HOME /home/\\xd5\\xc5\\xc8\\xfd/.local/share: not a UTF-8 file name";
 }
 
 void TestProgramFolder::userFolder() {
     QFETCH(QByteArray, dataHome);
+    QFETCH(QByteArray, home);
+    QFETCH(QByteArray, accountHome);
     QFETCH(QString, expected);
+    const UserProgramFolder user = userProgramFolderFrom(dataHome, home, accountHome);
+    if (expected.startsWith('/')) {
+        QCOMPARE(user.folder, expected);
+        QCOMPARE(user.problem, QString());
+    } else {
+        QCOMPARE(user.folder, QString());
+        QVERIFY2(user.problem.startsWith(expected), qPrintable(user.problem));
+    }
+}
+
+// This process's own environment without HOME and XDG_DATA_HOME: the user's home folder, never the root's.
+void TestProgramFolder::userFolderWithoutHome() {
     const QByteArray oldHome = qgetenv("HOME");
     const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
-    qputenv("HOME", "/home/xinlang");
-    if (dataHome.isEmpty())
-        qunsetenv("XDG_DATA_HOME");
-    else
-        qputenv("XDG_DATA_HOME", dataHome);
-    const QString folder = userProgramFolder();
+    qunsetenv("HOME");
+    qunsetenv("XDG_DATA_HOME");
+    const UserProgramFolder user = userProgramFolder();
     qputenv("HOME", oldHome);
     qputenv("XDG_DATA_HOME", oldDataHome);
-    QCOMPARE(folder, QString(expected).replace("HOME", "/home/xinlang"));
+    const passwd* account = ::getpwuid(::getuid());
+    QVERIFY(account && account->pw_dir && account->pw_dir[0] == '/');
+    QCOMPARE(user.folder,
+             QDir::cleanPath(QFile::decodeName(account->pw_dir) + "/.local/share/qingjian") + "/");
 }
 
 // The first start copies every sample; nothing of the filling is left beside the folder.

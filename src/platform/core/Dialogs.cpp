@@ -1,10 +1,17 @@
 #include "Dialogs.h"
 
+#include "RawPath.h"
+
 #include <cstdio>
 
 namespace {
 
 DialogResponder* installed = nullptr;
+
+// Told when the file chosen has a name that is no UTF-8: the program cannot open it by that name.
+const QString NotUtf8FileNameText =
+    QStringLiteral("文件名 %1 不是 UTF-8 编码，程序无法按这个名字打开它。\r"
+                   "请把文件改为 UTF-8 的文件名后再选择（从 Windows 带来的 GBK 文件名可以用 convmv 转换）。");
 
 } // namespace
 
@@ -90,7 +97,13 @@ std::optional<QList<double>> Dialogs::inputNumbers(const QString& title, const Q
 }
 
 QString Dialogs::openFileName(const QString& title, const QString& filter) {
-    return responder()->openFileName(title, filter);
+    const QString chosen = responder()->openFileName(title, filter);
+    // A name that was no UTF-8 lost bytes on its way here: it would open another file, or none.
+    if (mayHaveLostBytes(chosen)) {
+        message(MessageKind::Warning, NotUtf8FileNameText.arg(chosen));
+        return QString();
+    }
+    return chosen;
 }
 
 std::optional<ColumnChoice> Dialogs::chooseColumn(const ColumnQuestion& question) {
