@@ -62,16 +62,29 @@ ColumnPreview previewOf(const GuestRows& rows) {
     return preview;
 }
 
-// "“张三”、“李四”已在名单中，仍然导入吗？", naming at most ten.
+// "“张三”、“李四”已在名单中。…", naming at most ten, each cut to a length a message can show.
 QString alreadyListedText(const QStringList& names) {
     constexpr int Named = 10;
     QStringList quoted;
     for (const QString& name : names.mid(0, Named))
-        quoted << QStringLiteral("“%1”").arg(name);
+        quoted << QStringLiteral("“%1”").arg(quotedValue(name));
     QString text = quoted.join(QStringLiteral("、"));
     if (names.size() > Named)
         text += QStringLiteral("等 %1 人").arg(names.size());
     return GuestListPanel::ImportDuplicatesText.arg(text);
+}
+
+// "\r所选的列中有 2 个错误值（如 #N/A、#REF!），这些单元格没有导入。": the cells of the column left out
+// of the names, after a line break; empty when there are none.
+QString skippedCellsText(const SkippedCells& skipped, int column) {
+    QStringList parts;
+    if (const int errors = skipped.errors.value(column))
+        parts << GuestListPanel::ImportErrorCellsText.arg(errors);
+    if (const int formulas = skipped.formulasWithoutValue.value(column))
+        parts << GuestListPanel::ImportFormulaCellsText.arg(formulas);
+    if (parts.isEmpty())
+        return {};
+    return QStringLiteral("\r") + GuestListPanel::ImportSkippedText.arg(parts.join(QStringLiteral("，")));
 }
 
 QPushButton* makeButton(QWidget* owner, const char* name, const QString& caption, const QString& tip) {
@@ -187,7 +200,7 @@ void GuestListPanel::add() {
         trimBlanks(Dialogs::inputText(AddInviteeTitle, AddInviteePrompt, QString()).value_or(QString()));
     if (name.isEmpty())
         return;
-    if (names().contains(name) && !DM->ShowMessageBox(DuplicateText.arg(name), 3))
+    if (names().contains(name) && !DM->ShowMessageBox(DuplicateText.arg(quotedValue(name)), 3))
         return;
     appendName(name);
 }
@@ -207,7 +220,7 @@ void GuestListPanel::entryChanged(QListWidgetItem* entry) {
     for (int row = 0; row < SYRList->count(); ++row)
         taken = taken || (SYRList->item(row) != entry && SYRList->item(row)->text() == name);
     // An emptied name, or a duplicate the user does not want, puts the name back.
-    if (name.isEmpty() || (taken && !DM->ShowMessageBox(EditDuplicateText.arg(name), 3))) {
+    if (name.isEmpty() || (taken && !DM->ShowMessageBox(EditDuplicateText.arg(quotedValue(name)), 3))) {
         entry->setText(accepted.toString());
         return;
     }
@@ -227,10 +240,10 @@ void GuestListPanel::importFile() {
     }
     // A text file comes in as it is, line by line.
     try {
-        for (const QString& line : readGuestListFile(path))
-            appendName(line);
-    } catch (const FileReadError& error) {
-        DM->ShowMessageBox(ImportFailedText + error.reason(), 0);
+        for (const QStringList& line : GuestTableFile(path).rows())
+            appendName(line.value(0));
+    } catch (const GuestTableError& error) {
+        DM->ShowMessageBox(ImportFailedText + error.message(), 0);
     }
 }
 
@@ -238,9 +251,10 @@ void GuestListPanel::importTable(const QString& path) {
     try {
         const GuestTableFile table(path);
         QHash<int, GuestRows> read;
-        const auto rowsOf = [&table, &read](int sheet) -> const GuestRows& {
+        QHash<int, SkippedCells> skipped;
+        const auto rowsOf = [&table, &read, &skipped](int sheet) -> const GuestRows& {
             if (!read.contains(sheet))
-                read.insert(sheet, table.rows(sheet));
+                read.insert(sheet, table.rows(sheet, &skipped[sheet]));
             return read[sheet];
         };
         ColumnQuestion question;
@@ -260,8 +274,9 @@ void GuestListPanel::importTable(const QString& path) {
         if (!choice)
             return;
         const QStringList names = namesInColumn(rowsOf(choice->sheet), choice->column, choice->headerRow);
+        const QString left = skippedCellsText(skipped.value(choice->sheet), choice->column);
         if (names.isEmpty()) {
-            DM->ShowMessageBox(ImportNoNamesText, 0);
+            DM->ShowMessageBox(ImportNoNamesText + left, 0);
             return;
         }
         const QStringList listed = this->names();
@@ -269,10 +284,14 @@ void GuestListPanel::importTable(const QString& path) {
         for (const QString& name : names)
             if (listed.contains(name) && !present.contains(name))
                 present << name;
-        const bool addPresent = present.isEmpty() || DM->ShowMessageBox(alreadyListedText(present), 3);
+        // Enter keeps the list free of names imported twice: only the new names come in.
+        const bool addPresent = present.isEmpty() || Dialogs::message(MessageKind::CautiousConfirmation,
+                                                                      alreadyListedText(present));
         for (const QString& name : names)
             if (addPresent || !listed.contains(name))
                 appendName(name);
+        if (!left.isEmpty())
+            DM->ShowMessageBox(left.mid(1), 0);
     } catch (const GuestTableError& error) {
         DM->ShowMessageBox(ImportFailedText + error.message(), 0);
     }

@@ -57,8 +57,14 @@ public:
                        "表格 (*.csv *.xlsx)");
     static inline const QString ImportColumnTitle = QStringLiteral("从表格导入受邀亲友");
     static inline const QString ImportFailedText = QStringLiteral("对不起，导入文件打开失败!!\r");
-    // %1 the names, each in quotes.
-    static inline const QString ImportDuplicatesText = QStringLiteral("%1已在名单中，仍然导入吗？");
+    // %1 the names, each in quotes. Its default answer (取消) imports only the new names.
+    static inline const QString ImportDuplicatesText =
+        QStringLiteral("%1已在名单中。\r要把这些名字再导入一次吗？选“取消”只导入新名字。");
+    // Cells of the column that hold no name: %1 the kinds, ImportErrorCellsText and ImportFormulaCellsText.
+    static inline const QString ImportSkippedText = QStringLiteral("所选的列中有 %1，这些单元格没有导入。");
+    static inline const QString ImportErrorCellsText = QStringLiteral("%1 个错误值（如 #N/A、#REF!）");
+    static inline const QString ImportFormulaCellsText =
+        QStringLiteral("%1 个公式没有保存计算结果（可在表格程序中重新计算并保存后再导入）");
     static inline const QString ImportNoNamesText = QStringLiteral("所选的列中没有名字，没有导入任何亲友。");
     static inline const QString NoInviteesText = QStringLiteral("对不起，没有任何亲友资料了！！");
     static inline const QString InviteesUnreadableText =

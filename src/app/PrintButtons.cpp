@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Dialogs.h"
 #include "GuestListPanel.h"
+#include "GuestTableFile.h"
 #include "InviteeRecord.h"
 #include "PaperCheck.h"
 #include "PrintBatch.h"
@@ -62,7 +63,7 @@ bool confirmMissingCharacters(const TEmbedPrintEdit& surface, QComboBox* guestIt
     QStringList texts;
     for (const CardTextProblem& problem : std::as_const(missing)) {
         QStringList& list = problem.guest.isEmpty() ? texts : names;
-        list << (problem.guest.isEmpty() ? problem.text : problem.guest) + QStringLiteral("（") +
+        list << quotedValue(problem.guest.isEmpty() ? problem.text : problem.guest) + QStringLiteral("（") +
                     problem.detail + QStringLiteral("）");
     }
     QStringList parts;

@@ -76,10 +76,10 @@ QStringList readGuestColumn(const QString& path, const std::optional<QString>& c
                     cell = cell.trimmed();
                 column = int(headers.indexOf(columnOption->trimmed()));
                 if (column < 0)
-                    throw UsageError{
-                        QStringLiteral("--guest-column %1: no column of the guests file %2 has "
-                                       "that header (its first row: %3)")
-                            .arg(*columnOption, path, rows.value(headerRow).join(QLatin1Char(',')))};
+                    throw UsageError{QStringLiteral("--guest-column %1: no column of the guests file %2 has "
+                                                    "that header (its first row: %3)")
+                                         .arg(quotedValue(*columnOption), path,
+                                              quotedValue(rows.value(headerRow).join(QLatin1Char(','))))};
             }
         }
         return namesInColumn(rows, column, headerRow);
@@ -381,9 +381,10 @@ void warnOfBlankLunarItems(const Card& card) {
 
 // A problem of a card's text in one line: whose text, and what is wrong with it.
 QString describeProblem(const CardTextProblem& problem) {
-    const QString whose = problem.guest.isEmpty()
-                              ? QStringLiteral("item %1 (\"%2\")").arg(problem.item, problem.text)
-                              : QStringLiteral("item %1, guest \"%2\"").arg(problem.item, problem.guest);
+    const QString whose =
+        problem.guest.isEmpty()
+            ? QStringLiteral("item %1 (\"%2\")").arg(problem.item, quotedValue(problem.text))
+            : QStringLiteral("item %1, guest \"%2\"").arg(problem.item, quotedValue(problem.guest));
     if (problem.kind == CardTextProblem::Kind::MissingCharacters)
         return QStringLiteral("%1: no installed font has the character(s) %2, which would print as boxes")
             .arg(whose, problem.detail);
@@ -437,7 +438,7 @@ int printBatch(PrintPlan& plan, const CardTexts& texts, const QString& guestItem
     }
     const QString name = names.value(result.card);
     say(stderr, QStringLiteral("printing failed%1 after %2 card(s): %3")
-                    .arg(name.isEmpty() ? QString() : QStringLiteral(" at guest ") + name)
+                    .arg(name.isEmpty() ? QString() : QStringLiteral(" at guest ") + quotedValue(name))
                     .arg(pdf ? 0 : printed + held)
                     .arg(result.reason));
     if (pdf)
@@ -446,8 +447,9 @@ int printBatch(PrintPlan& plan, const CardTexts& texts, const QString& guestItem
     // held by the printing system will print.
     for (const int started : result.cardsThat(CardOutcome::MayHavePrinted))
         say(stderr, QStringLiteral("the card%1 may have printed; look at the printer")
-                        .arg(names.at(started).isEmpty() ? QString()
-                                                         : QStringLiteral(" of guest ") + names.at(started)));
+                        .arg(names.at(started).isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(" of guest ") + quotedValue(names.at(started))));
     if (held > 0)
         say(stderr,
             QStringLiteral("%1 card(s) before it are still waiting at the printer and will print").arg(held));
@@ -633,7 +635,8 @@ int runPrintCommand(const QStringList& arguments, const ArgumentBytes& bytes) {
         job.guests = parser.values(guest);
         for (const QString& name : std::as_const(job.guests)) {
             if (trimBlanks(name).isEmpty())
-                throw UsageError{QStringLiteral("no guests: --guest \"%1\" gives no name").arg(name)};
+                throw UsageError{
+                    QStringLiteral("no guests: --guest \"%1\" gives no name").arg(quotedValue(name))};
         }
         if (parser.isSet(guestColumn) && !parser.isSet(guests))
             throw UsageError{QStringLiteral("--guest-column needs --guests FILE")};

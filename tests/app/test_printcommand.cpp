@@ -881,6 +881,11 @@ void TestPrintCommand::textsThatWouldNotBeOnTheCard_data() {
     // 2500 units are 210.8 mm, and 2 × W 4.9 more: a short name ends at 225.6 mm, this long one runs off.
     QTest::newRow("a long name past the right edge")
         << "x1=2500 where Note='YQR'" << guests << QStringList{"YQR", "欧阳司马上官先生"};
+    // A name of 40,000 characters is quoted by its first 40 (the whole of it made a line of megabytes).
+    const QString longName(40000, QChar(u'李'));
+    QTest::newRow("a name far too long, quoted short")
+        << "x1=x1 where Note='YQR'" << QStringList{"--guest", longName}
+        << QStringList{"YQR", "guest \"" + longName.left(40) + "…\"", "does not lie on the card"};
     QTest::newRow("the venue off the card")
         << "x1=100000 where Note='ADDR1'" << QStringList{"--set", "ADDR1=金茂大厦"}
         << QStringList{"ADDR1", "金茂大厦"};
@@ -897,8 +902,9 @@ void TestPrintCommand::textsThatWouldNotBeOnTheCard() {
     const QString pdf = folder.file("cards.pdf");
     const Result result = run(arguments + QStringList{"--pdf", pdf}, folder.path());
     QCOMPARE(result.exitCode, 2);
-    QVERIFY2(result.err.startsWith("qingjian print: item ") && result.err.trimmed().count('\n') == 0,
-             qPrintable(result.err));
+    QVERIFY2(result.err.startsWith("qingjian print: item ") && result.err.trimmed().count('\n') == 0 &&
+                 result.err.size() < 500,
+             qPrintable(result.err.left(500)));
     for (const QString& word : named)
         QVERIFY2(result.err.contains(word), qPrintable(word + ": " + result.err));
     QVERIFY(!QFile::exists(pdf));

@@ -11,6 +11,9 @@
 
 Q_DECLARE_METATYPE(GuestRows)
 
+// Cells by column: the column (from 0) and how many.
+using CellCounts = QHash<int, int>;
+
 namespace {
 
 // The bytes of text as UTF-16 little endian with its byte order mark.
@@ -184,8 +187,8 @@ const QByteArray Styles =
 void TestGuestTableFile::xlsxCells_data() {
     QTest::addColumn<QByteArray>("sheet");
     QTest::addColumn<GuestRows>("rows");
-    QTest::addColumn<int>("errors");
-    QTest::addColumn<int>("formulasWithoutValue");
+    QTest::addColumn<CellCounts>("errors"); // by column
+    QTest::addColumn<CellCounts>("formulasWithoutValue");
     QTest::newRow("dates and times by their format")
         << QByteArray("<row r=\"1\"><c s=\"1\"><v>46143</v></c><c s=\"2\"><v>46143</v></c>"
                       "<c s=\"3\"><v>0.75</v></c><c s=\"4\"><v>46143.5</v></c><c s=\"5\"><v>0.5</v></c>"
@@ -195,7 +198,7 @@ void TestGuestTableFile::xlsxCells_data() {
         << GuestRows{{"2026-05-01", "2026-05-01", "18:00", "2026-05-01 12:00:00", "12:00", "3", "46143",
                       "46143"},
                      {"1900-01-01", "1900-03-01", "张三", "46143"}}
-        << 0 << 0;
+        << CellCounts{} << CellCounts{};
     QTest::newRow("errors and formulas without a result")
         << QByteArray(
                "<row r=\"1\"><c t=\"s\"><v>0</v></c></row>"
@@ -203,14 +206,14 @@ void TestGuestTableFile::xlsxCells_data() {
                "<row r=\"3\"><c t=\"e\"><f>VLOOKUP(A1,B:C,2,0)</f><v>#N/A</v></c></row>"
                "<row r=\"4\"><c t=\"str\"><f>A1&amp;\"先生\"</f></c><c><f>1+1</f></c></row>"
                "<row r=\"5\"><c t=\"str\"><f>A1</f><v>张三</v></c><c t=\"str\"><f>\"\"</f><v></v></c></row>")
-        << GuestRows{{"张三"}, {}, {}, {}, {"张三"}} << 2 << 2;
+        << GuestRows{{"张三"}, {}, {}, {}, {"张三"}} << CellCounts{{0, 2}} << CellCounts{{0, 1}, {1, 1}};
 }
 
 void TestGuestTableFile::xlsxCells() {
     QFETCH(QByteArray, sheet);
     QFETCH(GuestRows, rows);
-    QFETCH(int, errors);
-    QFETCH(int, formulasWithoutValue);
+    QFETCH(CellCounts, errors);
+    QFETCH(CellCounts, formulasWithoutValue);
     QTemporaryDir dir;
     QFile file(dir.filePath("名单.xlsx"));
     const QByteArray workbook = makeXlsx({{"名单", sheet}}, {"张三"}, {{"xl/styles.xml", Styles}});

@@ -363,11 +363,11 @@ GuestRows readSheet(const QByteArray& content, const SheetContext& context, Skip
             }
             checkXml(xml);
             if (formula && !hasValue && !inlineText) {
-                ++skipped.formulasWithoutValue;
+                ++skipped.formulasWithoutValue[column];
                 continue;
             }
             if (type == QLatin1String("e")) {
-                ++skipped.errors;
+                ++skipped.errors[column];
                 continue;
             }
             QString text;

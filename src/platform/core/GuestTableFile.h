@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,9 +34,10 @@ using GuestRows = QList<QStringList>;
 
 // Cells of an XLSX sheet left out of its rows: error values (#REF!, #N/A, …) and formulas saved without
 // their result (the file was written by a program that does not compute them).
+// Each counts the cells by column (from 0).
 struct SkippedCells {
-    int errors = 0;
-    int formulasWithoutValue = 0;
+    QHash<int, int> errors;
+    QHash<int, int> formulasWithoutValue;
 };
 
 // How many characters of a value a message quotes: a longer value is cut, ending in "…".
