@@ -387,9 +387,8 @@ void GuestListPanel::saveAtClose() {
     saveTimer->stop();
     guestRecord->flush();
     if (fileUnread)
-        throw FileWriteError(QStringLiteral("\"%1\" could not be read at start-up and is left as it is")
-                                 .arg(listFilePath())
-                                 .toStdString());
+        throw FileWriteError(
+            QStringLiteral("“%1”在启动时无法读取，它保持原样").arg(listFilePath()).toStdString());
     if (listFileFingerprint() != fileSeen &&
         !DM->ShowMessageBox(InviteesChangedText.arg(GuestListKeptCopyName), 3)) {
         // The other program's list stays; this window's names are kept beside it.

@@ -453,11 +453,11 @@ void TestServerMode::unreadableProductConfig_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason"); // a part of the reason told; empty: nothing there, the file mode
     QTest::newRow("directory") << "directory"
-                               << "it is a directory, not a regular file";
+                               << "是一个文件夹，不是普通文件";
     QTest::newRow("FIFO") << "fifo"
-                          << "it is a FIFO, not a regular file";
+                          << "是一个 FIFO（命名管道），不是普通文件";
     QTest::newRow("over 16 MB") << "large"
-                                << "it is larger than 16777216 bytes";
+                                << "文件太大，超过 16777216 字节";
     QTest::newRow("UTF-16 with its BOM") << "utf16"
                                          << "its text is neither GBK nor UTF-8";
     QTest::newRow("UTF-16 without a BOM") << "utf16 no bom"
@@ -469,7 +469,7 @@ void TestServerMode::unreadableProductConfig_data() {
     QTest::newRow("link to nothing") << "dangling link"
                                      << "which does not exist";
     QTest::newRow("no permission to read") << "unreadable"
-                                           << "Permission denied";
+                                           << "没有读取权限";
     QTest::newRow("absent") << "absent"
                             << "";
 }

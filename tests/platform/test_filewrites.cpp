@@ -140,25 +140,34 @@ private slots:
 };
 
 void TestFileWrites::readsOnlyRegularFiles_data() {
-    QTest::addColumn<QString>("node"); // what is made at the path
-    QTest::addColumn<int>("problem");  // a FileReadError::Problem, or -1: read
+    QTest::addColumn<QString>("node");   // what is made at the path
+    QTest::addColumn<int>("problem");    // a FileReadError::Problem, or -1: read
+    QTest::addColumn<QString>("reason"); // in the program's words; the system's text may follow in brackets
     const int read = -1;
     const auto problem = [](FileReadError::Problem p) { return static_cast<int>(p); };
-    QTest::newRow("file as long as the limit") << "file:abcd" << read;
-    QTest::newRow("empty file") << "file:" << read;
-    QTest::newRow("one byte over the limit") << "file:abcde" << problem(FileReadError::Problem::TooLarge);
-    QTest::newRow("missing") << "missing" << problem(FileReadError::Problem::Missing);
-    QTest::newRow("dangling link") << "link:nothing-here" << problem(FileReadError::Problem::Missing);
-    QTest::newRow("directory") << "dir" << problem(FileReadError::Problem::NotRegular);
-    QTest::newRow("FIFO") << "fifo" << problem(FileReadError::Problem::NotRegular);
-    QTest::newRow("socket") << "socket" << problem(FileReadError::Problem::NotRegular);
-    QTest::newRow("link to /dev/zero") << "link:/dev/zero" << problem(FileReadError::Problem::NotRegular);
-    QTest::newRow("no permission") << "unreadable" << problem(FileReadError::Problem::Unreadable);
+    QTest::newRow("file as long as the limit") << "file:abcd" << read << "";
+    QTest::newRow("empty file") << "file:" << read << "";
+    QTest::newRow("one byte over the limit")
+        << "file:abcde" << problem(FileReadError::Problem::TooLarge) << "文件太大，超过 4 字节";
+    QTest::newRow("missing") << "missing" << problem(FileReadError::Problem::Missing) << "文件不存在（";
+    QTest::newRow("dangling link") << "link:nothing-here" << problem(FileReadError::Problem::Missing)
+                                   << "文件不存在（";
+    QTest::newRow("directory") << "dir" << problem(FileReadError::Problem::NotRegular)
+                               << "是一个文件夹，不是普通文件";
+    QTest::newRow("FIFO") << "fifo" << problem(FileReadError::Problem::NotRegular)
+                          << "是一个 FIFO（命名管道），不是普通文件";
+    QTest::newRow("socket") << "socket" << problem(FileReadError::Problem::NotRegular)
+                            << "是一个套接字，不是普通文件";
+    QTest::newRow("link to /dev/zero")
+        << "link:/dev/zero" << problem(FileReadError::Problem::NotRegular) << "是一个字符设备，不是普通文件";
+    QTest::newRow("no permission") << "unreadable" << problem(FileReadError::Problem::Unreadable)
+                                   << "没有读取权限（";
 }
 
 void TestFileWrites::readsOnlyRegularFiles() {
     QFETCH(QString, node);
     QFETCH(int, problem);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("file");
@@ -194,8 +203,14 @@ void TestFileWrites::readsOnlyRegularFiles() {
         QCOMPARE(problem, -1);
         QCOMPARE(bytes, node.sliced(5).toUtf8());
     } catch (const FileReadError& error) {
-        QVERIFY2(QString::fromUtf8(error.what()).contains(path), error.what());
+        const QString message = QString::fromUtf8(error.what());
+        QVERIFY2(message.startsWith("无法读取“" + path + "”：") && message.endsWith(error.reason()),
+                 qPrintable(message));
         QCOMPARE(static_cast<int>(error.problem()), problem);
+        // The system's own text, when there is one, follows the program's words as a detail.
+        QVERIFY2(reason.endsWith(u'（') ? error.reason().startsWith(reason) && error.reason().endsWith(u'）')
+                                        : error.reason() == reason,
+                 qPrintable(error.reason()));
     }
     if (socketFd >= 0)
         ::close(socketFd);
@@ -316,7 +331,7 @@ void TestFileWrites::pdfNeverReplacesWhatIsNoFile() {
     } catch (const PrintError& error) {
         message = QString::fromUtf8(error.what());
     }
-    QVERIFY2(message.contains(path) && message.contains(u"not a regular file"), qPrintable(message));
+    QVERIFY2(message.contains(path) && message.contains(u"不是普通文件"), qPrintable(message));
     const struct stat after = nodeStatus(path);
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_mode, before.st_mode);

@@ -239,7 +239,7 @@ void TestProfileFile::readValueWithoutReadableFile() {
     store(dir.filePath("plain"), "[Main]\r\nk=v\r\n");
     QCOMPARE(ProfileFile::readValue(dir.filePath("missing.ini"), "Main", "k"), std::nullopt);
     QCOMPARE(ProfileFile::readValue(dir.filePath("plain/Setting.ini"), "Main", "k"), std::nullopt);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("it is a directory, not a regular file$"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("是一个文件夹，不是普通文件$"));
     QCOMPARE(ProfileFile::readValue(dir.path(), "Main", "k"), std::nullopt);
 }
 
@@ -396,7 +396,7 @@ void TestProfileFile::onlyRegularFiles() {
     struct stat before {};
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &before), 0);
 
-    const QRegularExpression warning("cannot read \"" + QRegularExpression::escape(path) + "\": ");
+    const QRegularExpression warning("无法读取“" + QRegularExpression::escape(path) + "”：");
     QTest::ignoreMessage(QtWarningMsg, warning);
     QCOMPARE(ProfileFile::readValue(path, "Main", "k"), std::nullopt);
     QTest::ignoreMessage(QtWarningMsg, warning);
@@ -410,8 +410,7 @@ void TestProfileFile::onlyRegularFiles() {
     } catch (const ProfileWriteError& error) {
         message = QString::fromUtf8(error.what());
     }
-    QVERIFY2(message.contains(path) &&
-                 message.contains(node == "large" ? "larger than" : "not a regular file"),
+    QVERIFY2(message.contains(path) && message.contains(node == "large" ? "文件太大" : "不是普通文件"),
              qPrintable(message));
     struct stat after {};
     QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);

@@ -21,9 +21,10 @@ QJsonObject readJsonStore(const QString& path) {
     QJsonParseError parse{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse);
     if (parse.error != QJsonParseError::NoError)
-        throwDamagedStore(path, QStringLiteral("%1 at byte %2").arg(parse.errorString()).arg(parse.offset));
+        throwDamagedStore(
+            path, QStringLiteral("第 %1 字节处有错（%2）").arg(parse.offset).arg(parse.errorString()));
     if (!document.isObject())
-        throwDamagedStore(path, QStringLiteral("it holds no JSON object"));
+        throwDamagedStore(path, QStringLiteral("其中没有 JSON 对象"));
     return document.object();
 }
 
@@ -36,7 +37,7 @@ void writeJsonStore(const QString& path, const QJsonObject& store) {
 }
 
 void throwDamagedStore(const QString& path, const QString& what) {
-    throw JsonStoreError(JsonStoreError::Problem::Damaged,
-                         QStringLiteral("cannot read \"%1\": it is damaged: %2; it is left as it is")
-                             .arg(QDir::toNativeSeparators(path), what));
+    throw JsonStoreError(
+        JsonStoreError::Problem::Damaged,
+        QStringLiteral("无法读取“%1”：文件已损坏，%2；它保持原样").arg(QDir::toNativeSeparators(path), what));
 }

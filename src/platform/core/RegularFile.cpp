@@ -18,26 +18,51 @@ QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+// The program's own reasons are in its own words; the system's text (strerror) follows them as a detail.
 QString nodeKind(mode_t mode) {
     if (S_ISDIR(mode))
-        return QStringLiteral("a directory");
+        return QStringLiteral("一个文件夹");
     if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
+        return QStringLiteral("一个 FIFO（命名管道）");
     if (S_ISCHR(mode))
-        return QStringLiteral("a character device");
+        return QStringLiteral("一个字符设备");
     if (S_ISBLK(mode))
-        return QStringLiteral("a block device");
+        return QStringLiteral("一个块设备");
     if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("not a file");
+        return QStringLiteral("一个套接字");
+    return QStringLiteral("一个特殊文件");
 }
 
 QString notRegular(mode_t mode) {
-    return QStringLiteral("it is %1, not a regular file").arg(nodeKind(mode));
+    return QStringLiteral("是%1，不是普通文件").arg(nodeKind(mode));
 }
 
 QString tooLarge(qint64 maxBytes) {
-    return QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
+    return QStringLiteral("文件太大，超过 %1 字节").arg(maxBytes);
+}
+
+// What the system said when a file could not be opened or read, after the program's own words.
+QString readFailure(int error) {
+    QString reason;
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        reason = QStringLiteral("文件不存在");
+        break;
+    case EACCES:
+    case EPERM:
+        reason = QStringLiteral("没有读取权限");
+        break;
+    default:
+        reason = QStringLiteral("读取出错");
+        break;
+    }
+    return reason + QStringLiteral("（%1）").arg(qt_error_string(error));
+}
+
+// A write failure in the program's words, the system's text after them.
+QString writeFailure(const QString& reason, const QString& system) {
+    return system.isEmpty() ? reason : reason + QStringLiteral("（%1）").arg(system);
 }
 
 class Descriptor {
@@ -70,7 +95,7 @@ void syncFolderOf(const QString& path) {
 } // namespace
 
 FileReadError::FileReadError(Problem problem, const QString& path, const QString& reason)
-    : std::runtime_error(QStringLiteral("cannot read \"%1\": %2").arg(shown(path), reason).toStdString()),
+    : std::runtime_error(QStringLiteral("无法读取“%1”：%2").arg(shown(path), reason).toStdString()),
       kind(problem), why(reason) {}
 
 QByteArray readRegularFile(const QString& path, qint64 maxBytes) {
@@ -78,10 +103,10 @@ QByteArray readRegularFile(const QString& path, qint64 maxBytes) {
     const QByteArray name = QFile::encodeName(path);
     const auto systemError = [&path](int error) {
         const Problem problem = error == ENOENT || error == ENOTDIR ? Problem::Missing : Problem::Unreadable;
-        return FileReadError(problem, path, qt_error_string(error));
+        return FileReadError(problem, path, readFailure(error));
     };
     if (path.isEmpty())
-        throw FileReadError(Problem::Missing, path, QStringLiteral("no file name"));
+        throw FileReadError(Problem::Missing, path, QStringLiteral("没有文件名"));
 
     struct stat status {};
     if (::stat(name.constData(), &status) != 0)
@@ -128,7 +153,7 @@ QByteArray readRegularFile(const QString& path, qint64 maxBytes) {
 void checkWritableTarget(const QString& path) {
     struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode))
-        throw FileWriteError(QStringLiteral("cannot write \"%1\": %2; it is left as it is")
+        throw FileWriteError(QStringLiteral("无法写入“%1”：%2；它保持原样")
                                  .arg(shown(path), notRegular(status.st_mode))
                                  .toStdString());
 }
@@ -147,18 +172,18 @@ void AtomicFileWriter::fail(const QString& reason) {
         file->cancelWriting();
     file.reset();
     QIODevice::close();
-    throw FileWriteError(QStringLiteral("cannot write \"%1\": %2").arg(shown(target), reason).toStdString());
+    throw FileWriteError(QStringLiteral("无法写入“%1”：%2").arg(shown(target), reason).toStdString());
 }
 
 void AtomicFileWriter::openFile() {
     if (file)
-        fail(QStringLiteral("it is already open"));
+        fail(QStringLiteral("文件已经打开"));
     checkWritableTarget(target);
     file = std::make_unique<QSaveFile>(target);
     // Unbuffered: QSaveFile keeps a failure of its own buffer's last flush to itself and commits the
     // cut-off file anyway. This device does its own buffering and sees every system write.
     if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail(file->errorString());
+        fail(writeFailure(QStringLiteral("无法建立临时文件"), file->errorString()));
     QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     failure.clear();
     pending.clear();
@@ -184,7 +209,8 @@ bool AtomicFileWriter::drain() {
     while (done < pending.size()) {
         const qint64 n = file->write(pending.constData() + done, pending.size() - done);
         if (n <= 0) {
-            failure = n < 0 ? file->errorString() : QStringLiteral("the system wrote nothing");
+            failure = n < 0 ? writeFailure(QStringLiteral("写入出错"), file->errorString())
+                            : QStringLiteral("系统没有写入任何内容");
             pending.clear();
             return false;
         }
@@ -196,7 +222,7 @@ bool AtomicFileWriter::drain() {
 
 void AtomicFileWriter::commit() {
     if (!file)
-        fail(QStringLiteral("it is not open"));
+        fail(QStringLiteral("文件没有打开"));
     if (failure.isEmpty())
         drain();
     if (!failure.isEmpty())
@@ -206,7 +232,7 @@ void AtomicFileWriter::commit() {
     // fsync, so that Qt's fdatasync after it finds nothing left to write; after an fdatasync of ours the
     // file's times would still be dirty and Qt's would wait for the disk a second time.
     if (::fsync(file->handle()) != 0)
-        fail(qt_error_string(errno));
+        fail(writeFailure(QStringLiteral("无法把文件写到磁盘上"), qt_error_string(errno)));
     // A FIFO or device put in the target's place meanwhile (a long print run) is not replaced either.
     try {
         checkWritableTarget(target);
@@ -218,7 +244,7 @@ void AtomicFileWriter::commit() {
     }
     QIODevice::close();
     if (!file->commit())
-        fail(file->errorString());
+        fail(writeFailure(QStringLiteral("无法替换原文件"), file->errorString()));
     file.reset();
     syncFolderOf(target);
 }
