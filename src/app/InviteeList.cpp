@@ -28,6 +28,15 @@ void TfrmMain::chkSelectClick() {
     guestPanel->checkAll();
 }
 
+void TfrmMain::guestsRemoved(const QStringList& names) {
+    auto* guest = qobject_cast<QComboBox*>(item(QStringLiteral("YQR")));
+    if (!guest || !names.contains(guest->currentText()) || guestPanel->names().contains(guest->currentText()))
+        return;
+    // The entry selected now, else nobody.
+    const QString selected = guestPanel->selectedName();
+    guest->setEditText(selected.isNull() ? QString() : selected);
+}
+
 void TfrmMain::SYRListListBoxClick() {
     auto* guest = qobject_cast<QComboBox*>(item(QStringLiteral("YQR")));
     if (const QString name = guestPanel->selectedName(); guest && !name.isNull())

@@ -19,6 +19,7 @@
 #include "TfrmCalendar.h"
 #include "WindowBatch.h"
 
+#include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -29,6 +30,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -94,6 +96,15 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     connect(bsSkinButton3, &QPushButton::clicked, this, &TfrmMain::bsSkinButton3Click);
     connect(btnPreview, &QPushButton::clicked, this, &TfrmMain::btnPreviewClick);
     connect(bsSkinButton4, &QPushButton::clicked, this, &TfrmMain::bsSkinButton4Click);
+    // A guest removed from the list is no longer shown on the card.
+    QAbstractItemModel* guests = guestPanel->list()->model();
+    connect(guests, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this, guests](const QModelIndex&, int first, int last) {
+                QStringList removed;
+                for (int row = first; row <= last; ++row)
+                    removed << guests->index(row, 0).data().toString();
+                QTimer::singleShot(0, this, [this, removed] { guestsRemoved(removed); });
+            });
     // The panel answers its own buttons; a click on a name fills the card's guest.
     connect(guestPanel, &GuestListPanel::nameClicked, this, &TfrmMain::SYRListListBoxClick);
     connect(btnCancelBatch, &QPushButton::clicked, this, &TfrmMain::btnCancelBatchClick);

@@ -187,6 +187,8 @@ private:
     void showPrintWizard();
     // After a single print: the card goes into the record of the guest the card names, as a batch's.
     void recordSingleCard();
+    // Guests were removed from the list: the card's guest item shows none of them any more.
+    void guestsRemoved(const QStringList& names);
     // The batch: each card is recorded as it goes out, and its guest unchecked; the outcome is said once.
     void batchCardStarting(int card);
     void batchCardSent(int card, int job);
