@@ -55,6 +55,8 @@ private slots:
     void importingTablesThatCannotBeRead();
     void importingNamesAlreadyThere_data();
     void importingNamesAlreadyThere();
+    void importMessages_data();
+    void importMessages();
     void theListIsWrittenSoonAfterAChange();
     void aChangeSurvivesTheProgramBeingKilled();
     void aListFileChangedByAnotherProgramWhileOpen_data();
@@ -252,11 +254,11 @@ void TestInviteeList::importingNamesAlreadyThere_data() {
     QTest::addColumn<QString>("question");
     QTest::addColumn<QStringList>("names");
     const QByteArray two("姓名\n王五\n张三\n李四\n王五\n");
-    QTest::newRow("yes") << QStringList{"王五", "李四"} << two << true
-                         << "“王五”、“李四”已在名单中，仍然导入吗？"
+    const QString again = "已在名单中。\r要把这些名字再导入一次吗？选“取消”只导入新名字。";
+    QTest::newRow("yes") << QStringList{"王五", "李四"} << two << true << "“王五”、“李四”" + again
                          << QStringList{"王五", "李四", "王五", "张三", "李四", "王五"};
-    QTest::newRow("no") << QStringList{"王五", "李四"} << two << false
-                        << "“王五”、“李四”已在名单中，仍然导入吗？" << QStringList{"王五", "李四", "张三"};
+    QTest::newRow("no, the default") << QStringList{"王五", "李四"} << two << false
+                                     << "“王五”、“李四”" + again << QStringList{"王五", "李四", "张三"};
     QByteArray many("姓名\n");
     QStringList guests;
     for (int i = 1; i <= 12; ++i) {
@@ -266,12 +268,13 @@ void TestInviteeList::importingNamesAlreadyThere_data() {
     QTest::newRow("more than ten, no")
         << guests << many << false
         << "“客1”、“客2”、“客3”、“客4”、“客5”、“客6”、“客7”、“客8”、“客9”、“客10”等 12 "
-           "人已在名单中，仍然导入吗？"
+           "人" +
+               again
         << QStringList{"客1", "客2", "客3", "客4", "客5", "客6", "客7", "客8", "客9", "客10", "客11", "客12"};
 }
 
 // Names of a table that are in the list already are asked about once, together: a yes imports them
-// again, a no leaves them out and imports the rest.
+// again, a no - the default, what Enter answers - leaves them out and imports the rest.
 void TestInviteeList::importingNamesAlreadyThere() {
     QFETCH(QStringList, existing);
     QFETCH(QByteArray, csv);
@@ -290,6 +293,68 @@ void TestInviteeList::importingNamesAlreadyThere() {
     fixture->dialogs.answers = {answer};
     part<QPushButton>(window, "btnImport")->click();
     QCOMPARE(fixture->dialogs.texts().last(), question);
+    QCOMPARE(fixture->dialogs.shown.last().kind, MessageKind::CautiousConfirmation);
+    QCOMPARE(window.invitees(), names);
+}
+
+void TestInviteeList::importMessages_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("names"); // after the import
+    QTest::addColumn<QString>("message");   // the last one shown
+    const QByteArray header = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>";
+    QTest::newRow("error values and formulas without a result in the column")
+        << "名单.xlsx"
+        << makeXlsx(
+               {{"名单", header + "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\" t=\"e\">"
+                                  "<v>#DIV/0!</v></c></row><row r=\"3\"><c r=\"A3\" t=\"e\"><v>#REF!</v></c>"
+                                  "</row><row r=\"4\"><c r=\"A4\" t=\"e\"><f>B4</f><v>#N/A</v></c></row>"
+                                  "<row r=\"5\"><c r=\"A5\" t=\"str\"><f>B5</f></c></row>"}},
+               {"姓名", "张三"})
+        << QStringList{} << QStringList{"张三"}
+        << "所选的列中有 2 个错误值（如 #N/A、#REF!），1 "
+           "个公式没有保存计算结果（可在表格程序中重新计算并保存后"
+           "再导入），这些单元格没有导入。";
+    QTest::newRow("only error values")
+        << "名单.xlsx"
+        << makeXlsx({{"名单", header + "<row r=\"2\"><c r=\"A2\" t=\"e\"><v>#N/A</v></c></row>"}}, {"姓名"})
+        << QStringList{"王五"} << QStringList{"王五"}
+        << GuestListPanel::ImportNoNamesText +
+               "\r所选的列中有 1 个错误值（如 #N/A、#REF!），这些单元格没有导入。";
+    const QByteArray mixed("姓名\r\n张三\r\n\xC0\xEE\xCB\xC4\r\n"); // 李四 in GBK
+    const QString mixedText =
+        GuestListPanel::ImportFailedText +
+        "第 3 行的编码与前面的行不同（前面是 UTF-8，这一行是 GBK）：整个文件既不是 UTF-8 "
+        "也不是 GBK 编码，没有导入。请把整个文件存为同一种编码后再导入。";
+    QTest::newRow("CSV mixing UTF-8 and GBK")
+        << "名单.csv" << mixed << QStringList{"王五"} << QStringList{"王五"} << mixedText;
+    QTest::newRow("text mixing UTF-8 and GBK")
+        << "名单.txt" << mixed << QStringList{"王五"} << QStringList{"王五"} << mixedText;
+    const QString longName(5000, QChar(u'李'));
+    QTest::newRow("a long name already listed")
+        << "名单.csv"
+        << "姓名\n" + longName.toUtf8() + "\n"
+        << QStringList{longName} << QStringList{longName}
+        << "“" + longName.left(40) + "…”已在名单中。\r要把这些名字再导入一次吗？选“取消”只导入新名字。";
+}
+
+// What an import tells: the cells of the column that gave no name, and why a file is refused; names are
+// quoted short.
+void TestInviteeList::importMessages() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, names);
+    QFETCH(QString, message);
+    fixture->folder.writeFile(file, content);
+    fixture->folder.writeFile(GuestListFileName, existing.join("\n").toUtf8());
+    TfrmMain window;
+    MainWindowFixture::start(window);
+    fixture->dialogs.files = {fixture->folder.file(file)};
+    fixture->dialogs.columns = {ColumnChoice{0, 0, 0}};
+    part<QPushButton>(window, "btnImport")->click();
+    QCOMPARE(fixture->dialogs.texts().last(), message);
     QCOMPARE(window.invitees(), names);
 }
 
