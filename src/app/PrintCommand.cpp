@@ -55,7 +55,8 @@ void say(FILE* stream, const QString& line) {
 // The header row and empty cells are no guests.
 QStringList readGuestColumn(const QString& path, const std::optional<QString>& columnOption) {
     try {
-        const GuestRows rows = GuestTableFile(path).rows(0);
+        SkippedCells skipped;
+        const GuestRows rows = GuestTableFile(path).rows(0, &skipped);
         const std::optional<NameHeader> header = findNameHeader(rows);
         int column = header ? header->column : 0;
         int headerRow = header ? header->row : -1;
@@ -82,7 +83,17 @@ QStringList readGuestColumn(const QString& path, const std::optional<QString>& c
                                               quotedValue(rows.value(headerRow).join(QLatin1Char(','))))};
             }
         }
-        return namesInColumn(rows, column, headerRow);
+        const QStringList names = namesInColumn(rows, column, headerRow);
+        // A guest whose cell holds an error or an uncomputed formula gets no card: said, not hidden.
+        const int errors = skipped.errors.value(column);
+        const int formulas = skipped.formulasWithoutValue.value(column);
+        if (errors > 0 || formulas > 0)
+            say(stderr, QStringLiteral("left out of column %1 of the guests file: %2 error value(s) (#N/A, "
+                                       "#REF!, ...) and %3 formula(s) saved without their result")
+                            .arg(column + 1)
+                            .arg(errors)
+                            .arg(formulas));
+        return names;
     } catch (const GuestTableError& error) {
         throw UsageError{QStringLiteral("cannot read the guests file %1: %2").arg(path, error.message())};
     }

@@ -168,6 +168,7 @@ private slots:
     void laterCardsAsTheFirst();
     void guestFiles_data();
     void guestFiles();
+    void guestTablesCellsLeftOut();
     void guestTables_data();
     void guestTables();
     void wrongCommands_data();
@@ -359,6 +360,24 @@ void TestPrintCommand::guestFiles() {
     QVERIFY(pageText(pdf, 1).contains("张三"));
     QVERIFY(pageText(pdf, 2).contains("李四"));
     QVERIFY(tool("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+2\\n")));
+}
+
+// Error values and formulas saved without their result give no card, and the command says how many.
+void TestPrintCommand::guestTablesCellsLeftOut() {
+    TempProgramFolder folder;
+    const QString pdf = folder.file("cards.pdf");
+    folder.writeFile("g.xlsx", makeXlsx({{"名单", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                                  "<row r=\"2\"><c r=\"A2\" t=\"e\"><v>#N/A</v></c></row>"
+                                                  "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>1</v></c></row>"
+                                                  "<row r=\"4\"><c r=\"A4\"><f>B4</f></c></row>"}},
+                                        {"姓名", "张三"}));
+    const Result result = run({"--guests", folder.file("g.xlsx"), "--pdf", pdf}, folder.path());
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(
+        result.err.contains("left out of column 1 of the guests file: 1 error value(s) (#N/A, #REF!, ...) "
+                            "and 1 formula(s) saved without their result"),
+        qPrintable(result.err));
+    QVERIFY(tool("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
 }
 
 void TestPrintCommand::guestTables_data() {
