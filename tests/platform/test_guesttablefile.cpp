@@ -81,6 +81,9 @@ void TestGuestTableFile::csvRows_data() {
         << QByteArray::fromHex("feff5f204e09002c0031000a") << GuestRows{{"张三", "1"}};
     QTest::newRow("GBK") << QByteArray::fromHex("d0d5c3fb2cd7c0bac50d0ad5c5c8fd2c310d0a")
                          << GuestRows{{"姓名", "桌号"}, {"张三", "1"}};
+    // 楸拌鲍 in GBK is valid UTF-8 too, but for rare characters: "鱰豫".
+    QTest::newRow("GBK, a line that is UTF-8 by chance")
+        << QByteArray::fromHex("d0d5c3fb0ae9b1b0e8b1ab0a") << GuestRows{{"姓名"}, {"楸拌鲍"}};
     QTest::newRow("GB18030, a character beyond GBK")
         << QByteArray::fromHex("953282362c310d0a") << GuestRows{{QString::fromUtf8("𠀀"), "1"}};
     QTest::newRow("tabs, no comma") << QByteArray("姓名\t桌号\n张三\t1\n")
@@ -186,6 +189,7 @@ const QByteArray Styles =
 // and formulas saved without a result are left out, and counted.
 void TestGuestTableFile::xlsxCells_data() {
     QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<bool>("date1904"); // the workbook counts days from 1904
     QTest::addColumn<GuestRows>("rows");
     QTest::addColumn<CellCounts>("errors"); // by column
     QTest::addColumn<CellCounts>("formulasWithoutValue");
@@ -195,10 +199,13 @@ void TestGuestTableFile::xlsxCells_data() {
                       "<c s=\"6\"><v>3</v></c><c s=\"0\"><v>46143</v></c><c><v>46143</v></c></row>"
                       "<row r=\"2\"><c s=\"1\"><v>1</v></c><c s=\"1\"><v>61</v></c>"
                       "<c s=\"1\" t=\"s\"><v>0</v></c><c s=\"1\" t=\"str\"><v>46143</v></c></row>")
+        << false
         << GuestRows{{"2026-05-01", "2026-05-01", "18:00", "2026-05-01 12:00:00", "12:00", "3", "46143",
                       "46143"},
                      {"1900-01-01", "1900-03-01", "张三", "46143"}}
         << CellCounts{} << CellCounts{};
+    QTest::newRow("days from 1904") << QByteArray("<row r=\"1\"><c s=\"1\"><v>44681</v></c></row>") << true
+                                    << GuestRows{{"2026-05-01"}} << CellCounts{} << CellCounts{};
     QTest::newRow("errors and formulas without a result")
         << QByteArray(
                "<row r=\"1\"><c t=\"s\"><v>0</v></c></row>"
@@ -206,17 +213,27 @@ void TestGuestTableFile::xlsxCells_data() {
                "<row r=\"3\"><c t=\"e\"><f>VLOOKUP(A1,B:C,2,0)</f><v>#N/A</v></c></row>"
                "<row r=\"4\"><c t=\"str\"><f>A1&amp;\"先生\"</f></c><c><f>1+1</f></c></row>"
                "<row r=\"5\"><c t=\"str\"><f>A1</f><v>张三</v></c><c t=\"str\"><f>\"\"</f><v></v></c></row>")
-        << GuestRows{{"张三"}, {}, {}, {}, {"张三"}} << CellCounts{{0, 2}} << CellCounts{{0, 1}, {1, 1}};
+        << false << GuestRows{{"张三"}, {}, {}, {}, {"张三"}} << CellCounts{{0, 2}}
+        << CellCounts{{0, 1}, {1, 1}};
 }
 
 void TestGuestTableFile::xlsxCells() {
     QFETCH(QByteArray, sheet);
+    QFETCH(bool, date1904);
     QFETCH(GuestRows, rows);
     QFETCH(CellCounts, errors);
     QFETCH(CellCounts, formulasWithoutValue);
     QTemporaryDir dir;
     QFile file(dir.filePath("名单.xlsx"));
-    const QByteArray workbook = makeXlsx({{"名单", sheet}}, {"张三"}, {{"xl/styles.xml", Styles}});
+    QList<std::pair<QString, QByteArray>> parts{{"xl/styles.xml", Styles}};
+    if (date1904)
+        parts.append(std::pair<QString, QByteArray>{
+            "xl/workbook.xml",
+            "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+            "<workbookPr date1904=\"1\"/><sheets><sheet name=\"名单\" sheetId=\"1\" r:id=\"rId1\"/>"
+            "</sheets></workbook>"});
+    const QByteArray workbook = makeXlsx({{"名单", sheet}}, {"张三"}, parts);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(workbook) == workbook.size());
     file.close();
     SkippedCells skipped;

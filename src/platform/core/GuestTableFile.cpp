@@ -64,10 +64,26 @@ GuestTableError badText(const TextDecodeError& error) {
             .arg(error.line()));
 }
 
+// Whether a line decoded as UTF-8 reads as Chinese: it has CJK characters, and every character beyond
+// ASCII is one of GB2312's common ones. GBK names decode as UTF-8 now and then by chance, but into rare
+// characters and other scripts: about one name in a million reads as Chinese that way.
+bool readsAsChinese(const QString& line) {
+    bool chinese = false;
+    for (const QChar c : line) {
+        if (c.unicode() < 0x80)
+            continue;
+        const QByteArray code = encodeAnsiText(QString(c));
+        if (code.size() != 2 || uchar(code[0]) < 0xA1 || uchar(code[0]) > 0xF7 || uchar(code[1]) < 0xA1)
+            return false;
+        chinese = chinese || c.unicode() >= 0x2E80;
+    }
+    return chinese;
+}
+
 // Bytes, valid GBK, without a byte order mark, that are UTF-8 in some lines and GBK in others (a list put
-// together from two files) decode whole as GBK into other characters: they are refused, naming the first line
-// whose encoding differs from the lines before it. A line counts as UTF-8 when it decodes as UTF-8 into
-// CJK characters (GBK text does so only by rare chance), as GBK when it is no UTF-8.
+// together from two files) decode whole as GBK into other characters: they are refused, naming the first
+// line whose encoding differs from the lines before it. A line counts as UTF-8 when it decodes as UTF-8
+// into Chinese (readsAsChinese), as GBK when it is no UTF-8.
 void refuseMixedEncodings(const QByteArray& bytes) {
     if (hasUtf8Bom(bytes) || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return;
@@ -88,8 +104,7 @@ void refuseMixedEncodings(const QByteArray& bytes) {
             const QString decoded = decoder(QByteArrayView(bytes).sliced(start, end - start));
             if (decoder.hasError())
                 firstGbk = firstGbk == 0 ? line : firstGbk;
-            else if (std::any_of(decoded.begin(), decoded.end(),
-                                 [](QChar c) { return c.unicode() >= 0x2E80; }))
+            else if (readsAsChinese(decoded))
                 firstUtf8 = firstUtf8 == 0 ? line : firstUtf8;
         }
         start = end + (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n' ? 2 : 1);
