@@ -7,7 +7,6 @@
 #include "ControlKind.h"
 #include "CupsPrinter.h"
 #include "Dialogs.h"
-#include "GuestListFile.h"
 #include "GuestTableFile.h"
 #include "MainWindowTexts.h"
 #include "PaperCheck.h"
@@ -102,10 +101,12 @@ QStringList readGuestColumn(const QString& path, const std::optional<QString>& c
 QStringList readGuests(const QString& path, const std::optional<QString>& columnOption) {
     QStringList lines;
     if (GuestTableFile::kindOf(path) == GuestTableFile::Kind::Text && !columnOption) {
+        // Read as the window's import reads it: one encoding for the whole file.
         try {
-            lines = readGuestListFile(path);
-        } catch (const FileReadError& error) {
-            throw UsageError{QStringLiteral("cannot read the guests file %1: %2").arg(path, error.reason())};
+            for (const QStringList& row : GuestTableFile(path).rows())
+                lines << row.value(0);
+        } catch (const GuestTableError& error) {
+            throw UsageError{QStringLiteral("cannot read the guests file %1: %2").arg(path, error.message())};
         }
         lines.removeIf([](const QString& line) { return line.trimmed().isEmpty(); });
     } else {

@@ -481,19 +481,23 @@ void TestPrintCommand::wrongCommands() {
 
 void TestPrintCommand::guestFilesThatCannotBeRead_data() {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("UTF-16 without BOM") << QByteArray::fromHex("205f094e0d000a004e67db56");
-    QTest::newRow("not GBK") << QByteArray("\xD5\xC5\xC8\xFD\r\n\x81\x20\xFF\r\n");
+    QTest::addColumn<int>("line"); // the line named
+    QTest::newRow("UTF-16 without BOM") << QByteArray::fromHex("205f094e0d000a004e67db56") << 1;
+    QTest::newRow("not GBK") << QByteArray("\xD5\xC5\xC8\xFD\r\n\x81\x20\xFF\r\n") << 2;
+    QTest::newRow("UTF-8, then a GBK line") << QByteArray("张三\r\n王五\r\n\xC0\xEE\xCB\xC4\r\n") << 3;
 }
 
 // A guests file whose names would come out as garbage is refused, naming the line.
 void TestPrintCommand::guestFilesThatCannotBeRead() {
     QFETCH(QByteArray, content);
+    QFETCH(int, line);
     TempProgramFolder folder;
     folder.writeFile("guests.txt", content);
     const QString pdf = folder.file("cards.pdf");
     const Result result = run({"--guests", folder.file("guests.txt"), "--pdf", pdf}, folder.path());
     QCOMPARE(result.exitCode, 2);
-    QVERIFY2(result.err.contains("guests.txt") && result.err.contains("line"), qPrintable(result.err));
+    QVERIFY2(result.err.contains("guests.txt") && result.err.contains(QString("第 %1 行").arg(line)),
+             qPrintable(result.err));
     QVERIFY(!QFile::exists(pdf));
 }
 
