@@ -4,6 +4,8 @@
 #include "Controls.h"
 #include "Dialogs.h"
 #include "GuestListPanel.h"
+#include "GuestRecordFile.h"
+#include "InviteeRecord.h"
 #include "ItemScrollBox.h"
 #include "MainWindowFixture.h"
 #include "Program.h"
@@ -14,6 +16,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -66,6 +69,8 @@ private slots:
     void settingsThatCannotBeRead();
     void questionsNameTheButtonsTheyShow_data();
     void questionsNameTheButtonsTheyShow();
+    void filesThatCannotBeReadAreSaidInChinese_data();
+    void filesThatCannotBeReadAreSaidInChinese();
 
 private:
     static void start(TfrmMain& window) { MainWindowFixture::start(window); }
@@ -449,6 +454,38 @@ void TestMainWindow::questionsNameTheButtonsTheyShow() {
     QCOMPARE(told, named);
     for (const QString& word : told)
         QVERIFY2(shown.contains(word), qPrintable(word + " is no button of " + shown.join('/')));
+}
+
+void TestMainWindow::filesThatCannotBeReadAreSaidInChinese_data() {
+    QTest::addColumn<QByteArray>("record"); // the guests' print record beside the list; empty: a folder
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder") << QByteArray() << "是一个文件夹，不是普通文件";
+    QTest::newRow("cut off") << QByteArray("{\"guests\": [") << "文件已损坏，第 ";
+    QTest::newRow("no object") << QByteArray("[]") << "文件已损坏，其中没有 JSON 对象";
+    QTest::newRow("no guests") << QByteArray("{\"x\": 1}") << "文件已损坏，其中没有亲友列表";
+    QTest::newRow("a guest without cards") << QByteArray("{\"guests\": [{\"name\": \"张三\"}]}")
+                                           << "文件已损坏，有一位亲友缺少名字、勾选标记或请柬记录";
+}
+
+// A file the window cannot read is said in the program's words; what the system or a library said
+// follows only in brackets.
+void TestMainWindow::filesThatCannotBeReadAreSaidInChinese() {
+    QFETCH(QByteArray, record);
+    QFETCH(QString, reason);
+    folder->writeFile(GuestListFileName, "\xEF\xBB\xBF张三\r\n");
+    const QString path = folder->file(GuestRecordFileName);
+    if (record.isEmpty())
+        QVERIFY(QDir().mkdir(path));
+    else
+        folder->writeFile(GuestRecordFileName, record);
+    TfrmMain window;
+    start(window);
+    QCOMPARE(dialogs->texts().size(), 1);
+    const QString said = dialogs->texts().first();
+    QVERIFY2(said.startsWith(InviteeRecord::UnreadableText) && said.contains(reason), qPrintable(said));
+    QString words = said;
+    words.remove(path).remove(QRegularExpression("（[^）]*）")).remove("JSON");
+    QVERIFY2(!words.contains(QRegularExpression("[A-Za-z]{2,}")), qPrintable(said));
 }
 
 #include "test_mainwindow.moc"

@@ -33,7 +33,7 @@ SentCard readCard(const QString& path, const QJsonValue& value) {
     const QDateTime time = QDateTime::fromString(card.value(TimeKey).toString(), Qt::ISODate);
     if (!value.isObject() || !time.isValid() || !card.value(PrinterKey).isString() ||
         !card.value(JobKey).isDouble())
-        throwDamagedStore(path, QStringLiteral("a card without its time, printer or job"));
+        throwDamagedStore(path, QStringLiteral("有一张请柬缺少时间、打印机或任务号"));
     // A record written before cards had states knows only whether a card may not be on paper.
     CardState state = card.value(UncertainKey).toBool() ? CardState::MayHavePrinted : CardState::Printed;
     if (card.contains(StateKey)) {
@@ -42,7 +42,7 @@ SentCard readCard(const QString& path, const QJsonValue& value) {
             std::find_if(std::begin(StateNames), std::end(StateNames),
                          [&](const StateName& entry) { return name == QLatin1String(entry.name); });
         if (known == std::end(StateNames))
-            throwDamagedStore(path, QStringLiteral("a card of an unknown state: ") + name);
+            throwDamagedStore(path, QStringLiteral("有一张请柬的状态无法识别：") + name);
         state = known->state;
     }
     return {time, card.value(PrinterKey).toString(), card.value(JobKey).toInt(), state,
@@ -56,13 +56,13 @@ QList<GuestRecord> readGuestRecordFile(const QString& path) {
     if (store.isEmpty())
         return {};
     if (!store.value(EntriesKey).isArray())
-        throwDamagedStore(path, QStringLiteral("no list of guests"));
+        throwDamagedStore(path, QStringLiteral("其中没有亲友列表"));
     QList<GuestRecord> entries;
     for (const QJsonValue& value : store.value(EntriesKey).toArray()) {
         const QJsonObject entry = value.toObject();
         if (!value.isObject() || !entry.value(NameKey).isString() || !entry.value(CheckedKey).isBool() ||
             !entry.value(CardsKey).isArray())
-            throwDamagedStore(path, QStringLiteral("a guest without a name, check mark or cards"));
+            throwDamagedStore(path, QStringLiteral("有一位亲友缺少名字、勾选标记或请柬记录"));
         GuestRecord record{entry.value(NameKey).toString(), entry.value(CheckedKey).toBool(), {}};
         for (const QJsonValue& card : entry.value(CardsKey).toArray())
             record.cards << readCard(path, card);
