@@ -459,15 +459,15 @@ void TestServerMode::unreadableProductConfig_data() {
     QTest::newRow("over 16 MB") << "large"
                                 << "文件太大，超过 16777216 字节";
     QTest::newRow("UTF-16 with its BOM") << "utf16"
-                                         << "its text is neither GBK nor UTF-8";
+                                         << "既不是 GBK，也不是带 BOM 的 UTF-8";
     QTest::newRow("UTF-16 without a BOM") << "utf16 no bom"
-                                          << "it holds NUL characters";
+                                          << "文件中有 NUL 字符";
     QTest::newRow("bytes that are no GBK") << "bad gbk"
-                                           << "its text is neither GBK nor UTF-8";
+                                           << "既不是 GBK，也不是带 BOM 的 UTF-8";
     QTest::newRow("bytes that are no UTF-8 after its BOM") << "bad utf8"
-                                                           << "holds bytes that are no UTF-8";
+                                                           << "其中有不是 UTF-8 的字节";
     QTest::newRow("link to nothing") << "dangling link"
-                                     << "which does not exist";
+                                     << "的符号链接，而“";
     QTest::newRow("no permission to read") << "unreadable"
                                            << "没有读取权限";
     QTest::newRow("absent") << "absent"

@@ -43,8 +43,7 @@ ProductConfig ProductConfig::load(const QString& path) {
     } catch (const FileReadError& error) {
         const QFileInfo link(path);
         config.problem = error.problem() == FileReadError::Problem::Missing && link.isSymLink()
-                             ? QStringLiteral("it is a symbolic link to \"%1\", which does not exist")
-                                   .arg(link.symLinkTarget())
+                             ? QStringLiteral("是指向“%1”的符号链接，而“%1”不存在").arg(link.symLinkTarget())
                              : error.reason();
         return config;
     }

@@ -211,14 +211,14 @@ QString textProblem(const QByteArray& bytes) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         text = decoder.decode(QByteArrayView(bytes).sliced(utf8Bom.size()));
         if (decoder.hasError())
-            return QStringLiteral("its text starts as UTF-8 but holds bytes that are no UTF-8");
+            return QStringLiteral("文件以 UTF-8 开头，但其中有不是 UTF-8 的字节");
     } else {
         text = decodeAnsiTextStrict(bytes);
         if (!text)
-            return QStringLiteral("its text is neither GBK nor UTF-8 with a byte order mark");
+            return QStringLiteral("文件的文字既不是 GBK，也不是带 BOM 的 UTF-8");
     }
     if (text->contains(QChar(0)))
-        return QStringLiteral("it holds NUL characters, as UTF-16 text does; save it as GBK or UTF-8");
+        return QStringLiteral("文件中有 NUL 字符（像 UTF-16 文本那样），请另存为 GBK 或 UTF-8");
     return QString();
 }
 
