@@ -107,7 +107,7 @@ void TestGuestListFile::refuses() {
         QFAIL(qPrintable(QStringLiteral("decoded as: ") + lines.join(u'|')));
     } catch (const TextDecodeError& error) {
         QCOMPARE(error.line(), line);
-        QVERIFY(QString::fromUtf8(error.what()).startsWith(QStringLiteral("line %1: ").arg(line)));
+        QVERIFY(QString::fromUtf8(error.what()).startsWith(QStringLiteral("第 %1 行：").arg(line)));
     }
 }
 
@@ -140,7 +140,7 @@ void TestGuestListFile::readsOnlyRegularFiles() {
     try {
         readGuestListFile(bad.fileName());
     } catch (const FileReadError& error) {
-        QVERIFY2(error.reason().startsWith(QStringLiteral("line 2: ")), qPrintable(error.reason()));
+        QVERIFY2(error.reason().startsWith(QStringLiteral("第 2 行：")), qPrintable(error.reason()));
     }
 }
 

@@ -44,13 +44,12 @@ QString decodeUtf16(QByteArrayView bytes, bool bigEndian) {
         text.append(QChar(unit));
     }
     if (bytes.size() % 2 != 0)
-        refuse(lineAt(QStringView(text), text.size()),
-               QStringLiteral("the UTF-16 text ends in half a character"));
+        refuse(lineAt(QStringView(text), text.size()), QStringLiteral("UTF-16 文本在半个字符处结束"));
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i;
         else if (text[i].isSurrogate())
-            refuse(lineAt(QStringView(text), i), QStringLiteral("it is not valid UTF-16 text"));
+            refuse(lineAt(QStringView(text), i), QStringLiteral("不是有效的 UTF-16 文本"));
     }
     return text;
 }
@@ -87,7 +86,7 @@ QString decodeGuestText(const QByteArray& bytes) {
         int line = 0;
         std::optional<QString> text = decodeUtf8(view.sliced(3), &line);
         if (!text)
-            refuse(line, QStringLiteral("it is not valid UTF-8 text, though the file starts as UTF-8"));
+            refuse(line, QStringLiteral("文件以 UTF-8 开头，但这里不是有效的 UTF-8 文本"));
         return *text;
     }
     if (view.startsWith("\xFF\xFE"))
@@ -96,25 +95,24 @@ QString decodeGuestText(const QByteArray& bytes) {
         return decodeUtf16(view.sliced(2), true);
 
     if (const qsizetype nul = view.indexOf('\0'); nul >= 0)
-        refuse(byteLineAt(bytes, nul),
-               QStringLiteral("it holds NUL bytes (UTF-16 text without a byte order mark?)"));
+        refuse(byteLineAt(bytes, nul), QStringLiteral("其中有 NUL 字节（也许是不带 BOM 的 UTF-16 文本？）"));
     int utf8Line = 0;
     if (std::optional<QString> text = decodeUtf8(view, &utf8Line))
         return *text;
     qsizetype invalidAt = -1;
     if (std::optional<QString> text = decodeAnsiTextStrict(bytes, &invalidAt))
         return *text;
-    refuse(byteLineAt(bytes, invalidAt), QStringLiteral("it is neither UTF-8 nor GBK text"));
+    refuse(byteLineAt(bytes, invalidAt), QStringLiteral("既不是 UTF-8 文本，也不是 GBK 文本"));
 }
 
 TextDecodeError::TextDecodeError(int line, const QString& reason)
-    : std::runtime_error(QStringLiteral("line %1: %2").arg(line).arg(reason).toStdString()), number(line),
+    : std::runtime_error(QStringLiteral("第 %1 行：%2").arg(line).arg(reason).toStdString()), number(line),
       why(reason) {}
 
 QStringList decodeGuestListText(const QByteArray& bytes) {
     const QString text = decodeGuestText(bytes);
     if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
-        refuse(lineAt(QStringView(text), nul), QStringLiteral("it holds a NUL character"));
+        refuse(lineAt(QStringView(text), nul), QStringLiteral("其中有 NUL 字符"));
     // Lines end at CR LF (Windows), LF (Unix) or a lone CR (old Mac OS), as text editors read them.
     QStringList lines;
     qsizetype start = 0;
