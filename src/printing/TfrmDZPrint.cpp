@@ -592,6 +592,19 @@ template <typename Work> void TfrmDZPrint::withChosenPrinter(Work work) {
     work(printer);
 }
 
+template <typename Print> void TfrmDZPrint::printSheetToTheEnd(Print print) {
+    setEnabled(false);
+    struct Enable {
+        QWidget* wizard;
+        ~Enable() { wizard->setEnabled(true); }
+    } enable{this};
+    withChosenPrinter([&](PrintDevice& printer) {
+        printer.CheckReady();
+        print(printer);
+        waitForJobs(printer);
+    });
+}
+
 void TfrmDZPrint::RefreshPreview() {
     if (loading)
         return;
@@ -636,22 +649,17 @@ bool TfrmDZPrint::PrintProof() {
         DM->ShowMessageBox(problem, 0);
         return false;
     }
-    bool printed = false;
-    setEnabled(false);
-    struct Enable {
-        QWidget* wizard;
-        ~Enable() { wizard->setEnabled(true); }
-    } enable{this};
+    bool paperTaken = false;
     withChosenPrinter([&](PrintDevice& printer) {
-        if (!confirmCardPaper(printer, orientationOnScreen(), placement))
-            return;
-        printer.CheckReady();
-        PrintPlan(*surface).PrintSheet(printer, orientationOnScreen(), placement, proofPicture.image);
-        // Done once the printer has finished it: a proof it refused is said as a failure.
-        waitForJobs(printer);
-        printed = true;
+        paperTaken = confirmCardPaper(printer, orientationOnScreen(), placement);
     });
-    return printed;
+    if (!paperTaken)
+        return false;
+    // Done once the printer has finished it: a proof it refused is said as a failure.
+    printSheetToTheEnd([&](PrintDevice& printer) {
+        PrintPlan(*surface).PrintSheet(printer, orientationOnScreen(), placement, proofPicture.image);
+    });
+    return true;
 }
 
 void TfrmDZPrint::SavePrintParameters() {
@@ -775,15 +783,8 @@ bool TfrmDZPrint::CalibratePrintPosition() {
     }
     // The numbers are asked for once the printer has finished the sheet: a sheet it refused is said first.
     try {
-        setEnabled(false);
-        struct Enable {
-            QWidget* wizard;
-            ~Enable() { wizard->setEnabled(true); }
-        } enable{this};
-        withChosenPrinter([&](PrintDevice& printer) {
-            printer.CheckReady();
+        printSheetToTheEnd([&](PrintDevice& printer) {
             printCalibrationSheet(printer, orientationOnScreen(), placement, sheet.Version);
-            waitForJobs(printer);
         });
     } catch (const std::exception& error) {
         DM->ShowMessageBox(CalibrateNotPrintedText + QString::fromUtf8(error.what()), 0);

@@ -133,6 +133,9 @@ private:
     // Runs work with the printer chosen here as the current one (when it is
     // installed), and puts the current one back afterwards.
     template <typename Work> void withChosenPrinter(Work work);
+    // Prints one sheet on the chosen printer with `print` and waits, the wizard unusable meanwhile, until
+    // the printer has finished it. Throws what the printing throws, JobFailed for a sheet not printed.
+    template <typename Print> void printSheetToTheEnd(Print print);
 
     TEmbedPrintEdit* const surface;
     // LoadPrintParameters found the template's row.

@@ -34,6 +34,17 @@ void printCard(CupsPrinter& printer, const QString& text) {
     printer.EndDoc();
 }
 
+// A second queue to the test printer, removed when it goes (the tests that add or delete a queue).
+struct ExtraQueue {
+    QString name;
+    ~ExtraQueue() { QProcess::execute(QStringLiteral("lpadmin"), {"-x", name}); }
+};
+
+bool addQueue(const CupsTestQueue& queue, const QString& name) {
+    return QProcess::execute(QStringLiteral("lpadmin"),
+                             {"-p", name, "-E", "-v", queue.deviceUri(), "-m", "everywhere"}) == 0;
+}
+
 QString describe(const RasterPage& page) {
     return QStringLiteral("%1 x %2 mm page, ink at %3,%4 mm, %5 x %6 mm")
         .arg(page.mm(page.width))
@@ -375,12 +386,8 @@ void TestCupsPrint::aQueueDeletedUnderTheBatch() {
     if (!queue)
         QSKIP(CupsTestQueue::SkipReason);
     const QString doomed = queue->name() + QStringLiteral("_doomed");
-    QVERIFY(QProcess::execute(QStringLiteral("lpadmin"),
-                              {"-p", doomed, "-E", "-v", queue->deviceUri(), "-m", "everywhere"}) == 0);
-    struct RemoveQueue {
-        QString name;
-        ~RemoveQueue() { QProcess::execute(QStringLiteral("lpadmin"), {"-x", name}); }
-    } remove{doomed};
+    QVERIFY(addQueue(*queue, doomed));
+    const ExtraQueue remove{doomed};
     CupsPrinter printer;
     selectQueue(printer, doomed);
     printer.SetPaperSize(QSizeF(170, 240));
@@ -419,12 +426,8 @@ void TestCupsPrint::aQueueAddedWhileTheProgramRuns() {
     selectQueue(printer, queue->name());
     const QString later = queue->name() + QStringLiteral("_later");
     QVERIFY(!printer.Printers().contains(later));
-    QVERIFY(QProcess::execute(QStringLiteral("lpadmin"),
-                              {"-p", later, "-E", "-v", queue->deviceUri(), "-m", "everywhere"}) == 0);
-    struct RemoveQueue {
-        QString name;
-        ~RemoveQueue() { QProcess::execute(QStringLiteral("lpadmin"), {"-x", name}); }
-    } remove{later};
+    QVERIFY(addQueue(*queue, later));
+    const ExtraQueue remove{later};
     QTRY_VERIFY_WITH_TIMEOUT(printer.Printers().contains(later), 3 * CupsPrinter::QueueListMaxAgeMs);
     QCOMPARE(printer.Printers().value(printer.PrinterIndex()), queue->name());
     QVERIFY(QProcess::execute(QStringLiteral("lpadmin"), {"-x", later}) == 0);
@@ -439,13 +442,8 @@ void TestCupsPrint::noPrinterChosenAmongSeveralQueues() {
     if (!queue)
         QSKIP(CupsTestQueue::SkipReason);
     const QString second = queue->name() + QStringLiteral("_second");
-    QProcess add;
-    add.start(QStringLiteral("lpadmin"), {"-p", second, "-E", "-v", queue->deviceUri(), "-m", "everywhere"});
-    QVERIFY(add.waitForFinished(60000) && add.exitCode() == 0);
-    struct RemoveQueue {
-        QString name;
-        ~RemoveQueue() { QProcess::execute(QStringLiteral("lpadmin"), {"-x", name}); }
-    } remove{second};
+    QVERIFY(addQueue(*queue, second));
+    const ExtraQueue remove{second};
 
     CupsPrinter printer;
     QVERIFY(printer.Printers().contains(second));
