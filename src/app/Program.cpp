@@ -65,7 +65,7 @@ QString setUpProgramFolder() {
     const ssize_t length = ::readlink("/proc/self/exe", link, sizeof link);
     if (length > 0 && length < qsizetype(sizeof link)) {
         if (const QString problem = nameBytesProblem(QByteArray(link, length)); !problem.isEmpty())
-            return QStringLiteral("the program ") + problem;
+            return QStringLiteral("程序所在的文件夹 ") + problem;
     }
     QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     if (!executable.endsWith(u'/'))

@@ -22,7 +22,7 @@ QJsonObject readSheets(const QString& path) {
     if (store.isEmpty())
         return {};
     if (!store.value(SheetsKey).isObject())
-        throwDamagedStore(path, QStringLiteral("no table of sheets"));
+        throwDamagedStore(path, QStringLiteral("其中没有校准表"));
     return store.value(SheetsKey).toObject();
 }
 
@@ -40,13 +40,12 @@ std::optional<CalibrationSheetRecord> readCalibrationSheet(const QString& folder
     const QJsonObject sheet = value.toObject();
     for (const QString& key : {LeftKey, TopKey, VersionKey})
         if (!isWhole(sheet.value(key)))
-            throwDamagedStore(path,
-                              QStringLiteral("the sheet of template %1 has no whole %2").arg(TabID).arg(key));
+            throwDamagedStore(path, QStringLiteral("模板 %1 的校准记录缺少整数值“%2”").arg(TabID).arg(key));
     for (const QString& key : {ZoomKey, WidthKey, HeightKey})
         if (!sheet.value(key).isDouble())
-            throwDamagedStore(path, QStringLiteral("the sheet of template %1 has no %2").arg(TabID).arg(key));
+            throwDamagedStore(path, QStringLiteral("模板 %1 的校准记录缺少数值“%2”").arg(TabID).arg(key));
     if (!sheet.value(UsedKey).isBool())
-        throwDamagedStore(path, QStringLiteral("the sheet of template %1 has no mark of use").arg(TabID));
+        throwDamagedStore(path, QStringLiteral("模板 %1 的校准记录缺少“是否已用”标记").arg(TabID));
     return CalibrationSheetRecord{sheet.value(LeftKey).toInt(),
                                   sheet.value(TopKey).toInt(),
                                   sheet.value(ZoomKey).toDouble(),

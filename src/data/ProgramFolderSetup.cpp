@@ -111,10 +111,10 @@ UserProgramFolder userProgramFolderFrom(const QByteArray& dataHome, const QByteA
         from = QStringLiteral("HOME");
     } else if (accountHome.startsWith('/')) {
         base = accountHome + "/.local/share";
-        from = QStringLiteral("the password database's home folder");
+        from = QStringLiteral("用户账户的主目录");
     } else {
-        return {QString(), QStringLiteral("no home folder is known: neither HOME nor the password database "
-                                          "gives an absolute path, nor does XDG_DATA_HOME")};
+        return {QString(),
+                QStringLiteral("找不到用户的主目录：HOME、XDG_DATA_HOME 和用户账户都没有给出绝对路径")};
     }
     if (const QString problem = nameBytesProblem(base); !problem.isEmpty())
         return {QString(), from + QLatin1Char(' ') + problem};

@@ -70,7 +70,7 @@ int thousandths(qint32 tenths) {
     const qint64 value = qint64(tenths) * 100;
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
         throw PrinterSetupError(
-            QStringLiteral("a card size of %1 tenths of a millimetre is out of range").arg(tenths));
+            QStringLiteral("请柬尺寸 %1（十分之一毫米）超出了纸张尺寸的范围").arg(tenths));
     return int(value);
 }
 

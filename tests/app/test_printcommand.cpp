@@ -816,7 +816,7 @@ void TestPrintCommand::fileNamesThatAreNotUtf8_data() {
     QTest::addColumn<QString>("said");     // the beginning of stderr, $H the program folder
     QTest::addColumn<QStringList>("made"); // the names added to the folder the command runs in
 
-    const QString notUtf8 = ": not a UTF-8 file name";
+    const QString notUtf8 = "：文件名不是 UTF-8 编码";
     // Decoded, x\xff.pdf became x\uFFFD.pdf: the name of another file, which lies beside.
     QTest::newRow("--pdf, a Latin-1 byte")
         << R"sh("$Q" print --home "$H" --pdf "$(printf 'x\377.pdf')")sh" << 2

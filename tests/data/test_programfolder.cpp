@@ -127,14 +127,14 @@ void TestProgramFolder::userFolder_data() {
     QTest::newRow("HOME relative") << unset << QByteArray("xinlang") << account
                                    << "/home/account/.local/share/qingjian/";
     // Never a folder under the file system's root that nobody asked for.
-    QTest::newRow("no home anywhere") << unset << unset << QByteArray() << "no home folder is known";
+    QTest::newRow("no home anywhere") << unset << unset << QByteArray() << "找不到用户的主目录";
     QTest::newRow("the password database's relative")
-        << unset << QByteArray("") << QByteArray("account") << "no home folder is known";
+        << unset << QByteArray("") << QByteArray("account") << "找不到用户的主目录";
     // A name that is no UTF-8 would reach another folder through Qt.
     QTest::newRow("XDG_DATA_HOME not UTF-8")
-        << QByteArray("/srv/d\xff") << home << account << "XDG_DATA_HOME /srv/d\\xff: not a UTF-8 file name";
+        << QByteArray("/srv/d\xff") << home << account << "XDG_DATA_HOME /srv/d\\xff：文件名不是 UTF-8 编码";
     QTest::newRow("HOME in GBK") << unset << QByteArray("/home/\xd5\xc5\xc8\xfd") << account
-                                 << "HOME /home/\\xd5\\xc5\\xc8\\xfd/.local/share: not a UTF-8 file name";
+                                 << "HOME /home/\\xd5\\xc5\\xc8\\xfd/.local/share：文件名不是 UTF-8 编码";
 }
 
 void TestProgramFolder::userFolder() {

@@ -66,7 +66,7 @@ void TestRawPath::namesInMessages() {
     const QString problem = nameBytesProblem(name);
     QCOMPARE(problem.isEmpty(), kept);
     if (!kept)
-        QVERIFY2(problem.startsWith(shown + ": not a UTF-8 file name"), qPrintable(problem));
+        QVERIFY2(problem.startsWith(shown + "：文件名不是 UTF-8 编码"), qPrintable(problem));
 }
 
 void TestRawPath::chosenFiles_data() {

@@ -58,7 +58,7 @@ const char* const MediaOption = "media";
 cups_dest_t& queueDestination(const Destinations& list, const QString& queue) {
     cups_dest_t* dest = cups().cupsGetDest(queue.toUtf8().constData(), nullptr, list.count, list.dests);
     if (!dest)
-        throw CupsError(QStringLiteral("there is no print queue \"%1\"").arg(queue).toStdString());
+        throw CupsError(QStringLiteral("没有名为“%1”的打印机").arg(queue).toStdString());
     return *dest;
 }
 
@@ -97,7 +97,7 @@ public:
             dest.num_options = cups().cupsAddOption(MediaOption, media.toUtf8().constData(), dest.num_options,
                                                     &dest.options);
         if (cups().cupsSetDests2(CUPS_HTTP_DEFAULT, list.count, list.dests) != 0)
-            throw CupsError(QStringLiteral("cannot save the options of the print queue \"%1\": %2")
+            throw CupsError(QStringLiteral("无法保存打印机“%1”的设置：%2")
                                 .arg(queue, QString::fromUtf8(cups().cupsLastErrorString()))
                                 .toStdString());
     }

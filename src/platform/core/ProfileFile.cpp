@@ -196,7 +196,7 @@ QString describe(const QString& path) {
 void checkName(const QString& path, const QString& what, const QString& name) {
     for (const QChar c : name) {
         if (c == u']' || c == u'=' || c == u'\r' || c == u'\n')
-            fail(QStringLiteral("Cannot write to the profile file \"%1\": the %2 name \"%3\" contains '%4'.")
+            fail(QStringLiteral("无法写入“%1”：%2名“%3”中含有“%4”")
                      .arg(describe(path), what, name,
                           c == u'\r'   ? QStringLiteral("\\r")
                           : c == u'\n' ? QStringLiteral("\\n")
@@ -276,12 +276,11 @@ void ProfileFile::writeValue(const QString& path, const QString& section, const 
                              const QString& value) {
     const QString sectionName = trimBlanks(section);
     const QString keyName = trimBlanks(key);
-    checkName(path, QStringLiteral("section"), sectionName);
-    checkName(path, QStringLiteral("key"), keyName);
+    checkName(path, QStringLiteral("节"), sectionName);
+    checkName(path, QStringLiteral("键"), keyName);
     // Such a key would read back as a comment, a broken section header or no key at all.
     if (keyName.isEmpty() || keyName.startsWith(u';') || keyName.startsWith(u'['))
-        fail(QStringLiteral("Cannot write to the profile file \"%1\": \"%2\" is not a usable key name.")
-                 .arg(describe(path), keyName));
+        fail(QStringLiteral("无法写入“%1”：“%2”不能用作键名").arg(describe(path), keyName));
     QString storedValue = value;
     storedValue.replace(u'\r', u' ').replace(u'\n', u' ');
 
@@ -290,8 +289,7 @@ void ProfileFile::writeValue(const QString& path, const QString& section, const 
         original = readRegularFile(path, DataFileLimit);
     } catch (const FileReadError& error) {
         if (error.problem() != FileReadError::Problem::Missing)
-            fail(QStringLiteral("Cannot write the profile file \"%1\": %2")
-                     .arg(describe(path), error.reason()));
+            fail(QStringLiteral("无法写入“%1”：%2").arg(describe(path), error.reason()));
     }
 
     ProfileText text = ProfileText::fromBytes(original);

@@ -55,8 +55,8 @@ QString escapedName(const QByteArray& name) {
 QString nameBytesProblem(const QByteArray& name) {
     if (keepsItsBytes(name))
         return QString();
-    return QStringLiteral("%1: not a UTF-8 file name, which the program cannot pass on unchanged; give a "
-                          "UTF-8 name (convmv -f gbk -t utf-8 --notest renames a GBK one)")
+    return QStringLiteral("%1：文件名不是 UTF-8 编码，本软件无法原样使用它；请改用 UTF-8 的名字"
+                          "（convmv -f gbk -t utf-8 --notest 可以改名 GBK 的名字）")
         .arg(escapedName(name));
 }
 

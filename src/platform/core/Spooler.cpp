@@ -85,13 +85,13 @@ private:
         const QJsonValue value = object.value(key);
         const double number = value.toDouble();
         if (!value.isDouble() || number < double(low) || number > double(high) || number != qint64(number))
-            damaged(QStringLiteral("\"%1\" is not a whole number from %2 to %3").arg(key).arg(low).arg(high));
+            damaged(QStringLiteral("“%1”不是 %2 到 %3 之间的整数").arg(key).arg(low).arg(high));
         return qint64(number);
     }
 
     QString text(const QJsonObject& object, const QString& key) const {
         if (!object.value(key).isString())
-            damaged(QStringLiteral("\"%1\" is not a text").arg(key));
+            damaged(QStringLiteral("“%1”不是文字").arg(key));
         return object.value(key).toString();
     }
 
@@ -99,13 +99,13 @@ private:
         if (value.isUndefined())
             return;
         if (!value.isArray())
-            damaged(QStringLiteral("the forms are no list"));
+            damaged(QStringLiteral("纸张表不是列表"));
         constexpr qint64 low = std::numeric_limits<int>::min();
         constexpr qint64 high = std::numeric_limits<int>::max();
         for (const QJsonValue& entry : value.toArray()) {
             const QJsonObject form = entry.toObject();
             if (!entry.isObject())
-                damaged(QStringLiteral("a form is no object"));
+                damaged(QStringLiteral("有一种纸张不是对象"));
             const auto number = [&](const char* key) {
                 return int(integer(form, QLatin1String(key), low, high));
             };
@@ -120,12 +120,12 @@ private:
         if (value.isUndefined())
             return;
         if (!value.isObject())
-            damaged(QStringLiteral("the printers are no object"));
+            damaged(QStringLiteral("打印机设置不是对象"));
         const QJsonObject list = value.toObject();
         for (auto it = list.begin(); it != list.end(); ++it) {
             const QJsonObject settings = it.value().toObject();
             if (!it.value().isObject())
-                damaged(QStringLiteral("the settings of \"%1\" are no object").arg(it.key()));
+                damaged(QStringLiteral("“%1”的设置不是对象").arg(it.key()));
             printers.insert(it.key(), {qint16(integer(settings, QStringLiteral("paperSize"),
                                                       std::numeric_limits<qint16>::min(),
                                                       std::numeric_limits<qint16>::max())),
@@ -144,20 +144,19 @@ bool fail(quint32 code, const QString& reason) {
 }
 
 bool checkOpen(const PrinterHandle& handle) {
-    return handle.IsOpen() || fail(ERROR_INVALID_HANDLE, QStringLiteral("the printer is not open"));
+    return handle.IsOpen() || fail(ERROR_INVALID_HANDLE, QStringLiteral("打印机没有打开"));
 }
 
 bool checkPrinter(const PrinterHandle& handle) {
-    return checkOpen(handle) &&
-           (!handle.PrinterName().isEmpty() ||
-            fail(ERROR_INVALID_HANDLE, QStringLiteral("the print server has no printer settings")));
+    return checkOpen(handle) && (!handle.PrinterName().isEmpty() ||
+                                 fail(ERROR_INVALID_HANDLE, QStringLiteral("打印服务器没有打印机设置")));
 }
 
 bool checkForm(const FormInfo1& form) {
     if (form.Name.isEmpty())
-        return fail(ERROR_INVALID_FORM_NAME, QStringLiteral("a form needs a name"));
+        return fail(ERROR_INVALID_FORM_NAME, QStringLiteral("纸张必须有名称"));
     if (form.Size.width() <= 0 || form.Size.height() <= 0)
-        return fail(ERROR_INVALID_FORM_SIZE, QStringLiteral("the form \"%1\" is %2 x %3 thousandths of a mm")
+        return fail(ERROR_INVALID_FORM_SIZE, QStringLiteral("纸张“%1”的尺寸 %2×%3（千分之一毫米）不可用")
                                                  .arg(form.Name)
                                                  .arg(form.Size.width())
                                                  .arg(form.Size.height()));
@@ -206,8 +205,7 @@ bool OpenPrinter(const QString& folder, const QString& name, PrinterHandle& hand
     if (!name.isEmpty()) {
         printer = cupsQueueOptions().findQueue(name);
         if (printer.isEmpty())
-            return fail(ERROR_INVALID_PRINTER_NAME,
-                        QStringLiteral("there is no print queue \"%1\"").arg(name));
+            return fail(ERROR_INVALID_PRINTER_NAME, QStringLiteral("没有名为“%1”的打印机").arg(name));
     }
     handle.open = true;
     handle.storeFolder = folder;
@@ -235,7 +233,7 @@ bool AddForm(const PrinterHandle& handle, const FormInfo1& form) {
     if (!checkOpen(handle) || !checkForm(form) || !file.load())
         return false;
     if (file.indexOf(form.Name) >= 0)
-        return fail(ERROR_FILE_EXISTS, QStringLiteral("the form \"%1\" is already there").arg(form.Name));
+        return fail(ERROR_FILE_EXISTS, QStringLiteral("纸张“%1”已经存在").arg(form.Name));
     file.forms.append(form);
     return file.save();
 }
@@ -246,7 +244,7 @@ bool SetForm(const PrinterHandle& handle, const QString& formName, const FormInf
         return false;
     const qsizetype index = file.indexOf(formName);
     if (index < 0)
-        return fail(ERROR_INVALID_FORM_NAME, QStringLiteral("there is no form \"%1\"").arg(formName));
+        return fail(ERROR_INVALID_FORM_NAME, QStringLiteral("没有名为“%1”的纸张").arg(formName));
     file.forms[index] = form;
     return file.save();
 }
@@ -270,7 +268,7 @@ bool SetPrinter(const PrinterHandle& handle, const PrinterInfo2& info) {
         form = formNamed(file, settings.dmFormName);
         if (!form)
             return fail(ERROR_INVALID_FORM_NAME,
-                        QStringLiteral("there is no form \"%1\"").arg(settings.dmFormName));
+                        QStringLiteral("没有名为“%1”的纸张").arg(settings.dmFormName));
     }
     const QString printer = handle.PrinterName();
     const std::optional<DeviceMode> before =

@@ -131,11 +131,11 @@ private:
                 return root.key() == QLatin1String(r.name);
             });
             if (!known || !root.value().isObject())
-                throwDamagedStore(path, QStringLiteral("\"%1\" is no root key").arg(root.key()));
+                throwDamagedStore(path, QStringLiteral("“%1”不是根键").arg(root.key()));
             const QJsonObject keys = root.value().toObject();
             for (auto key = keys.begin(); key != keys.end(); ++key) {
                 if (!key.value().isObject())
-                    throwDamagedStore(path, QStringLiteral("the key \"%1\" is no object").arg(key.key()));
+                    throwDamagedStore(path, QStringLiteral("键“%1”不是对象").arg(key.key()));
                 const QJsonObject values = key.value().toObject();
                 for (auto value = values.begin(); value != values.end(); ++value)
                     checkValue(key.key(), value.key(), value.value());
@@ -151,8 +151,7 @@ private:
                                });
         if (!value.isObject() || !typeOfName(object.value(QStringLiteral("type")).toString()) ||
             !object.value(QStringLiteral("data")).isString() || !hexDigits)
-            throwDamagedStore(path,
-                              QStringLiteral("the value \"%1\" of the key \"%2\" is damaged").arg(name, key));
+            throwDamagedStore(path, QStringLiteral("键“%2”的值“%1”已损坏").arg(name, key));
     }
 
     QString path;
@@ -198,7 +197,7 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate) {
 
 RegistryResult TRegistry::QueryValue(const QString& name, RegistryValue& value) const {
     if (!current)
-        return {ERROR_INVALID_HANDLE, QStringLiteral("no registry key is open")};
+        return {ERROR_INVALID_HANDLE, QStringLiteral("没有打开的注册表键")};
     RegistryFile file(storePath);
     if (const RegistryResult result = file.load(); result.code != 0)
         return result;
@@ -214,10 +213,10 @@ RegistryResult TRegistry::QueryValue(const QString& name, RegistryValue& value) 
 
 RegistryResult TRegistry::SetValue(const QString& name, const RegistryValue& value) {
     if (!current)
-        return {ERROR_INVALID_HANDLE, QStringLiteral("no registry key is open")};
+        return {ERROR_INVALID_HANDLE, QStringLiteral("没有打开的注册表键")};
     const QString typeName = nameOfType(value.type);
     if (typeName.isEmpty())
-        return {ERROR_INVALID_PARAMETER, QStringLiteral("value type %1 is not kept").arg(value.type)};
+        return {ERROR_INVALID_PARAMETER, QStringLiteral("不保存类型为 %1 的值").arg(value.type)};
     RegistryFile file(storePath);
     if (const RegistryResult result = file.load(); result.code != 0)
         return result;
@@ -232,8 +231,7 @@ RegistryResult TRegistry::SetValue(const QString& name, const RegistryValue& val
 void TRegistry::WriteString(const QString& name, const QString& value) {
     const RegistryResult result = SetValue(name, {REG_SZ, encodeAnsiText(value) + '\0'});
     if (result.code != 0)
-        throw ERegistryException(
-            QStringLiteral("Failed to set data for '%1': %2").arg(name, failureText(result)));
+        throw ERegistryException(QStringLiteral("无法写入注册表值“%1”：%2").arg(name, failureText(result)));
 }
 
 std::optional<RegistryValue> TRegistry::ReadRawValue(const QString& name) const {
@@ -242,7 +240,6 @@ std::optional<RegistryValue> TRegistry::ReadRawValue(const QString& name) const 
     if (result.code == ERROR_FILE_NOT_FOUND)
         return std::nullopt;
     if (result.code != 0)
-        throw ERegistryException(
-            QStringLiteral("Failed to get data for '%1': %2").arg(name, failureText(result)));
+        throw ERegistryException(QStringLiteral("无法读取注册表值“%1”：%2").arg(name, failureText(result)));
     return value;
 }
