@@ -4,8 +4,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QtMath>
 
+#include <limits>
 #include <utility>
 
 namespace {
@@ -30,6 +30,13 @@ QImage onWhite(const QImage& image) {
     return flat;
 }
 
+// The program's words, with the reader's own text in brackets when it has one to add.
+QString withReaderDetail(const QString& words, const QImageReader& reader) {
+    if (reader.error() == QImageReader::UnknownError)
+        return words;
+    return QStringLiteral("%1（%2）").arg(words, reader.errorString());
+}
+
 // A whole PNG, upright and on white. Its size is checked from its header before any pixel is decoded.
 JpegLoadResult decodePng(const QByteArray& data, qint64 maxPixels) {
     JpegLoadResult result;
@@ -40,7 +47,7 @@ JpegLoadResult decodePng(const QByteArray& data, qint64 maxPixels) {
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (!size.isValid()) {
-        result.detail = QStringLiteral("不是完整的 PNG 图片（%1）").arg(reader.errorString());
+        result.detail = withReaderDetail(QStringLiteral("不是完整的 PNG 图片"), reader);
         return result;
     }
     result.storedSize = size;
@@ -52,7 +59,7 @@ JpegLoadResult decodePng(const QByteArray& data, qint64 maxPixels) {
     reader.setAllocationLimit(allocationLimitMb(maxPixels));
     const QImage image = reader.read();
     if (image.isNull()) {
-        result.detail = QStringLiteral("PNG 图片已损坏或不完整（%1）").arg(reader.errorString());
+        result.detail = withReaderDetail(QStringLiteral("PNG 图片已损坏或不完整"), reader);
         return result;
     }
     result.status = JpegLoadStatus::Ok;
