@@ -12,6 +12,7 @@ std::unique_ptr<PostgresLibrary> openPostgres() {
     if (library.loaded() && library.resolve(functions->PQstatus, "PQstatus") &&
         library.resolve(functions->PQtransactionStatus, "PQtransactionStatus") &&
         library.resolve(functions->PQsocket, "PQsocket") &&
+        library.resolve(functions->PQbackendPID, "PQbackendPID") &&
         library.resolve(functions->PQgetCancel, "PQgetCancel") &&
         library.resolve(functions->PQcancel, "PQcancel") &&
         library.resolve(functions->PQfreeCancel, "PQfreeCancel"))

@@ -11,6 +11,7 @@ struct PostgresLibrary {
     decltype(&::PQtransactionStatus) PQtransactionStatus = nullptr;
     // For giving up a statement the server does not answer (ServerWatchdog.h).
     decltype(&::PQsocket) PQsocket = nullptr;
+    decltype(&::PQbackendPID) PQbackendPID = nullptr;
     decltype(&::PQgetCancel) PQgetCancel = nullptr;
     decltype(&::PQcancel) PQcancel = nullptr;
     decltype(&::PQfreeCancel) PQfreeCancel = nullptr;

@@ -253,6 +253,23 @@ private:
     QString name;
 };
 
+// Ends the processes of this server whose connections were cut, unless they have
+// ended already: one that was stopped may run on later and carry out a statement it
+// had not read yet, such as the COMMIT of a change the user was told was not saved.
+// Only a process of this program, this login and this database is ended.
+void endAbandonedProcesses(const QSqlDatabase& db) {
+    for (const qint64 process : takeAbandonedServerProcesses(watchedServer(db))) {
+        const ServerStatementWatch watch(db);
+        QSqlQuery end(db);
+        if (!end.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid=%1 "
+                                     "AND application_name='qingjian' AND usename=current_user AND "
+                                     "datname=current_database()")
+                          .arg(process)))
+            qWarning("the server process %lld of a connection that was cut is not ended: %s",
+                     static_cast<long long>(process), qPrintable(end.lastError().text()));
+    }
+}
+
 } // namespace
 
 QString ServerSettings::describe() const {
@@ -320,6 +337,7 @@ QString openServerConnection(const QString& connectionName, const ServerSettings
         db.close();
         return serverNotRespondingText();
     }
+    endAbandonedProcesses(db);
     return QString();
 }
 

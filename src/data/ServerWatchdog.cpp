@@ -104,6 +104,8 @@ struct Watch {
     int socket = -1;
     std::shared_ptr<PGcancel> cancel;
     std::shared_ptr<const NewConnection> opening;
+    QString server;     // watchedServer()
+    qint64 backend = 0; // the server process of the connection
     bool cancelled = false;
     bool cut = false;
 
@@ -128,10 +130,13 @@ public:
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
-    // Watches a statement on a connection whose socket and cancel request are known.
-    std::uint64_t arm(int socket, std::shared_ptr<PGcancel> cancel, std::chrono::milliseconds limit,
-                      const PostgresLibrary& libpq) {
+    // Watches a statement on a connection whose socket, cancel request and server
+    // process are known.
+    std::uint64_t arm(int socket, std::shared_ptr<PGcancel> cancel, QString server, qint64 backend,
+                      std::chrono::milliseconds limit, const PostgresLibrary& libpq) {
         Watch watch;
+        watch.server = std::move(server);
+        watch.backend = backend;
         watch.deadline = SteadyClock::now() + limit;
         watch.grace = std::min(limit, CancelGrace);
         watch.socket = socket;
@@ -151,6 +156,18 @@ public:
     void disarm(std::uint64_t ticket) {
         const std::lock_guard lock(mutex);
         std::erase_if(watches, [ticket](const Watch& watch) { return watch.ticket == ticket; });
+    }
+
+    QList<qint64> takeAbandoned(const QString& server) {
+        const std::lock_guard lock(mutex);
+        QList<qint64> processes;
+        std::erase_if(abandoned, [&](const std::pair<QString, qint64>& process) {
+            if (process.first != server)
+                return false;
+            processes << process.second;
+            return true;
+        });
+        return processes;
     }
 
     bool expired(std::uint64_t ticket) {
@@ -212,6 +229,8 @@ private:
                     if (::shutdown(watch.socket, SHUT_RDWR) != 0)
                         qWarning("the connection to the template server cannot be cut: %s",
                                  std::strerror(errno));
+                    else if (watch.backend > 0)
+                        abandoned.emplace_back(watch.server, watch.backend);
                 }
             }
         }
@@ -234,6 +253,7 @@ private:
     std::condition_variable wake;
     std::thread thread;
     std::vector<Watch> watches;
+    std::vector<std::pair<QString, qint64>> abandoned; // server, process
     std::uint64_t lastTicket = 0;
     bool stopping = false;
     decltype(&::PQcancel) sendCancel = nullptr;
@@ -259,6 +279,15 @@ QString serverNotRespondingText() {
     return QStringLiteral("模板服务器没有响应（超过 %1 秒），请检查服务器后重试。").arg(seconds);
 }
 
+QString watchedServer(const QSqlDatabase& db) {
+    return db.hostName() + QLatin1Char(':') + QString::number(db.port()) + QLatin1Char('/') +
+           db.databaseName();
+}
+
+QList<qint64> takeAbandonedServerProcesses(const QString& server) {
+    return watchdog().takeAbandoned(server);
+}
+
 ServerStatementWatch::ServerStatementWatch(const QSqlDatabase& db) {
     if (engineOf(db) != Engine::Server)
         return;
@@ -271,7 +300,8 @@ ServerStatementWatch::ServerStatementWatch(const QSqlDatabase& db) {
         return;
     // Made here, on the connection's own thread; sending it is safe from any thread.
     std::shared_ptr<PGcancel> cancel(libpq->PQgetCancel(connection), libpq->PQfreeCancel);
-    ticket = watchdog().arm(socket, std::move(cancel), serverStatementLimit(), *libpq);
+    ticket = watchdog().arm(socket, std::move(cancel), watchedServer(db), libpq->PQbackendPID(connection),
+                            serverStatementLimit(), *libpq);
 }
 
 ServerStatementWatch::ServerStatementWatch(const QString& host, int port, std::chrono::milliseconds limit) {

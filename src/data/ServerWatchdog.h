@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +19,14 @@ void setServerStatementLimit(std::chrono::milliseconds limit);
 
 // "模板服务器没有响应（超过 35 秒），…": a statement was given up at the limit.
 QString serverNotRespondingText();
+
+// The server as the watches name it: the connection's host, port and database.
+QString watchedServer(const QSqlDatabase& db);
+
+// The server processes of server whose connections were cut since the last call.
+// Such a process may still hold a statement it has not read (a COMMIT) and carry it
+// out when it runs on: the next connection to the server ends them.
+QList<qint64> takeAbandonedServerProcesses(const QString& server);
 
 // Watches the statements that a scope runs on one server connection: everything
 // between creation and destruction counts towards the limit, the driver's own

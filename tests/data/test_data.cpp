@@ -1189,9 +1189,17 @@ void TestServerConnection::serverStopsAnswering() {
     if (transaction)
         QVERIFY(!transaction->active());
     transaction.reset();
-    releaseServer();
+    if (locked)
+        releaseServer();
 
+    // The next statement runs on a new connection, which ends the old server
+    // process: when that runs on, it carries out nothing it was sent.
     QCOMPARE(backendPid() != backend, stopped);
+    if (process) {
+        process->resume();
+        const QString ended = QString("select count(*) from pg_stat_activity where pid=%1").arg(backend);
+        QTRY_COMPARE_WITH_TIMEOUT(database.value(ended).toInt(), 0, 10000);
+    }
     Query titles;
     titles.Open("select count(*) from ModList where Title='不该保存'");
     QCOMPARE(titles.Field(0).toInt(), 0);

@@ -197,3 +197,8 @@ void StoppedServerProcess::release() {
     server.exec(QStringLiteral("select pg_terminate_backend(%1)").arg(backend));
     ::kill(pid_t(backend), SIGCONT);
 }
+
+void StoppedServerProcess::resume() {
+    if (std::exchange(stopped, false))
+        ::kill(pid_t(backend), SIGCONT);
+}

@@ -109,6 +109,8 @@ public:
     // The process's id, as pg_backend_pid() gave it.
     qint64 pid() const { return backend; }
     void release();
+    // Lets the process run on, as a server that comes back does, without ending it.
+    void resume();
 
 private:
     PgTestServer& server;
