@@ -51,21 +51,32 @@ QSqlDatabase queryDatabase(const QString& connection) {
     return connectionOf(connection);
 }
 
-void throwStatementError(const QSqlDatabase& db, const QSqlError& error, const QString& sql,
-                         const ServerStatementWatch& watch) {
-    const Engine engine = engineOf(db);
+namespace {
+
+// The statement's error as the database gave it, unless the server did not answer
+// the statement in time.
+[[noreturn]] void throwDatabaseError(const QSqlError& error, const QString& sql, Engine engine,
+                                     const ServerStatementWatch& watch) {
     if (watch.expired()) {
         qWarning("the template server did not answer within %lld ms: %s; SQL: %s",
                  static_cast<long long>(serverStatementLimit().count()), qPrintable(error.text()),
                  qPrintable(sql));
         throw ServerNotResponding();
     }
-    if (engine == Engine::Server && DM && isModuleConnection(db.connectionName()) &&
+    throw DatabaseError(error, sql, engine);
+}
+
+} // namespace
+
+void throwStatementError(const QSqlDatabase& db, const QSqlError& error, const QString& sql,
+                         const ServerStatementWatch& watch) {
+    const Engine engine = engineOf(db);
+    if (!watch.expired() && engine == Engine::Server && DM && isModuleConnection(db.connectionName()) &&
         serverConnectionLost(db)) {
         qWarning("the server connection was lost: %s; SQL: %s", qPrintable(error.text()), qPrintable(sql));
         throw ConnectionLost(DM->ConnectionLostText());
     }
-    throw DatabaseError(error, sql, engine);
+    throwDatabaseError(error, sql, engine, watch);
 }
 
 DatabaseError::DatabaseError(const QSqlError& error, const QString& sql, Engine engine)
@@ -133,7 +144,7 @@ Transaction::Transaction(QString connectionName) : connection(std::move(connecti
                 readOnly.finish();
                 QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
                 if (why.isValid())
-                    throwStatementError(db, why, begin, watch);
+                    throwDatabaseError(why, begin, Engine::Server, watch);
                 throw DatabaseError(QStringLiteral("the database is read-only"), begin);
             }
         }
@@ -249,7 +260,7 @@ void Query::Open(const QString& statement, const QVariantList& values) {
         if (query.lastError().isValid()) {
             const QSqlError error = query.lastError();
             Close();
-            throwStatementError(db, error, statement, watch);
+            throwDatabaseError(error, statement, engine, watch);
         }
         active = true;
         cursor = 0;
@@ -366,12 +377,12 @@ void Query::Post() {
             const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
                                        .arg(quoted(table), assignments.join(QLatin1Char(',')), quoted(key));
             if (!query.prepare(update))
-                throwStatementError(db, query.lastError(), update, watch);
+                throwDatabaseError(query.lastError(), update, engine, watch);
             for (const QVariant& value : values)
                 query.addBindValue(value);
             query.addBindValue(original[std::size_t(keyIndex)]);
             if (!query.exec())
-                throwStatementError(db, query.lastError(), update, watch);
+                throwDatabaseError(query.lastError(), update, engine, watch);
         }
         std::copy(pending.cbegin(), pending.cend(), cells.begin() + cursor * columns.count());
     } else {
@@ -391,11 +402,11 @@ void Query::Post() {
                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(quoted(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         if (!query.prepare(insert))
-            throwStatementError(db, query.lastError(), insert, watch);
+            throwDatabaseError(query.lastError(), insert, engine, watch);
         for (const QVariant& value : values)
             query.addBindValue(value);
         if (!query.exec())
-            throwStatementError(db, query.lastError(), insert, watch);
+            throwDatabaseError(query.lastError(), insert, engine, watch);
         cells.append(pending);
         cursor = rowCount++;
     }
