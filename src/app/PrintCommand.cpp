@@ -589,6 +589,7 @@ int runPrintCommand(const QStringList& arguments, const ArgumentBytes& bytes) {
         } catch (const DatabaseError& error) {
             qWarning("the template list cannot be read: %s", error.what());
             DM->ShowMessageBox(TemplateListFailedText + databaseProblem(error), 0);
+            return 1;
         }
         qsizetype listed = -1;
         if (parser.isSet(templateOption)) {

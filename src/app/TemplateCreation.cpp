@@ -121,7 +121,7 @@ std::optional<int> TemplateCreation::run() {
         picture = pictureForCard(*picture, QSizeF(*cardMm));
     } catch (const std::exception& error) {
         qWarning("new template picture cannot be made smaller: %s", error.what());
-        DM->ShowMessageBox(TfrmMain::PictureUnsupportedText + chosen, 0);
+        DM->ShowMessageBox(PictureRefusedText + chosen + u'\r' + pictureRefusalReason(error), 0);
         return std::nullopt;
     }
     return store(*title, chosen, *picture, *cardMm);
@@ -158,11 +158,12 @@ std::optional<TemplatePicture> TemplateCreation::askPicture(QString& chosen) {
     if (chosen.isEmpty())
         return std::nullopt;
     try {
-        // Read whole to check it, kept small: a large scan is made smaller for the card anyway.
+        // Read whole to check it, kept small: a large scan is made smaller for the card anyway. A phone's
+        // photo comes upright, so the card size is asked for the card as it shows.
         return readTemplatePicture(chosen, CheckedPictureBounds);
     } catch (const std::exception& error) {
         qWarning("new template picture refused: %s", error.what());
-        DM->ShowMessageBox(TfrmMain::PictureUnsupportedText + chosen, 0);
+        DM->ShowMessageBox(PictureRefusedText + chosen + u'\r' + pictureRefusalReason(error), 0);
         return std::nullopt;
     }
 }

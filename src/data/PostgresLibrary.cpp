@@ -10,7 +10,11 @@ std::unique_ptr<PostgresLibrary> openPostgres() {
     RuntimeLibrary library("libpq.so.5");
     auto functions = std::make_unique<PostgresLibrary>();
     if (library.loaded() && library.resolve(functions->PQstatus, "PQstatus") &&
-        library.resolve(functions->PQtransactionStatus, "PQtransactionStatus"))
+        library.resolve(functions->PQtransactionStatus, "PQtransactionStatus") &&
+        library.resolve(functions->PQsocket, "PQsocket") &&
+        library.resolve(functions->PQgetCancel, "PQgetCancel") &&
+        library.resolve(functions->PQcancel, "PQcancel") &&
+        library.resolve(functions->PQfreeCancel, "PQfreeCancel"))
         return functions;
     qWarning("the PostgreSQL client library libpq.so.5 cannot be loaded: %s", qPrintable(library.problem()));
     return nullptr;

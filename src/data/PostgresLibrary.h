@@ -9,6 +9,11 @@
 struct PostgresLibrary {
     decltype(&::PQstatus) PQstatus = nullptr;
     decltype(&::PQtransactionStatus) PQtransactionStatus = nullptr;
+    // For giving up a statement the server does not answer (ServerWatchdog.h).
+    decltype(&::PQsocket) PQsocket = nullptr;
+    decltype(&::PQgetCancel) PQgetCancel = nullptr;
+    decltype(&::PQcancel) PQcancel = nullptr;
+    decltype(&::PQfreeCancel) PQfreeCancel = nullptr;
 };
 
 // The PostgreSQL client library, opened on the first call; nullptr when it is not installed.

@@ -2,6 +2,7 @@
 
 #include "PostgresLibrary.h"
 #include "ServerDatabase.h"
+#include "ServerWatchdog.h"
 #include "SqlDialect.h"
 #include "TDM.h"
 
@@ -44,20 +45,27 @@ void restoreIfLost(const QString& name) {
         throw ConnectionLost(DM->ServerUnreachableText());
 }
 
-// The statement failed; the server's connection may have gone with it.
-[[noreturn]] void fail(const QSqlDatabase& db, const QSqlError& error, const QString& sql, Engine engine) {
+} // namespace
+
+QSqlDatabase queryDatabase(const QString& connection) {
+    return connectionOf(connection);
+}
+
+void throwStatementError(const QSqlDatabase& db, const QSqlError& error, const QString& sql,
+                         const ServerStatementWatch& watch) {
+    const Engine engine = engineOf(db);
+    if (watch.expired()) {
+        qWarning("the template server did not answer within %lld ms: %s; SQL: %s",
+                 static_cast<long long>(serverStatementLimit().count()), qPrintable(error.text()),
+                 qPrintable(sql));
+        throw ServerNotResponding();
+    }
     if (engine == Engine::Server && DM && isModuleConnection(db.connectionName()) &&
         serverConnectionLost(db)) {
         qWarning("the server connection was lost: %s; SQL: %s", qPrintable(error.text()), qPrintable(sql));
         throw ConnectionLost(DM->ConnectionLostText());
     }
     throw DatabaseError(error, sql, engine);
-}
-
-} // namespace
-
-QSqlDatabase queryDatabase(const QString& connection) {
-    return connectionOf(connection);
 }
 
 DatabaseError::DatabaseError(const QSqlError& error, const QString& sql, Engine engine)
@@ -80,13 +88,16 @@ DatabaseError::DatabaseError(const QSqlError& error, const QString& sql, Engine 
 DatabaseError::DatabaseError(const QString& message, const QString& sql, int code)
     : DatabaseError(withStatement(message, sql), code) {}
 
+ServerNotResponding::ServerNotResponding() : ConnectionLost(serverNotRespondingText()) {}
+
 void executeStatement(const QSqlDatabase& db, const QString& sql) {
     restoreIfLost(db.connectionName());
     if (!db.isOpen())
         throw DatabaseError(QStringLiteral("the database is not connected"), sql);
+    const ServerStatementWatch watch(db);
     QSqlQuery query(db);
     if (!query.exec(sql))
-        fail(db, query.lastError(), sql, engineOf(db));
+        throwStatementError(db, query.lastError(), sql, watch);
 }
 
 void executeStatement(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
@@ -94,13 +105,16 @@ void executeStatement(const QSqlDatabase& db, const QString& sql, const QVariant
     if (!db.isOpen())
         throw DatabaseError(QStringLiteral("the database is not connected"), sql);
     const Engine engine = engineOf(db);
+    // Made before the query, so that it also watches the driver's own statements
+    // (deallocating the prepared statement) when the query goes.
+    const ServerStatementWatch watch(db);
     QSqlQuery query(db);
     if (!query.prepare(toEngineSql(sql, engine)))
-        fail(db, query.lastError(), sql, engine);
+        throwStatementError(db, query.lastError(), sql, watch);
     for (const QVariant& value : values)
         query.addBindValue(value);
     if (!query.exec())
-        fail(db, query.lastError(), sql, engine);
+        throwStatementError(db, query.lastError(), sql, watch);
 }
 
 Transaction::Transaction(QString connectionName) : connection(std::move(connectionName)) {
@@ -110,14 +124,18 @@ Transaction::Transaction(QString connectionName) : connection(std::move(connecti
         executeStatement(db, begin);
         // A read-only session begins and fails only at the first write; a write
         // transaction must fail here.
-        QSqlQuery readOnly(db);
-        if (!readOnly.exec(QStringLiteral("SHOW transaction_read_only")) || !readOnly.next() ||
-            readOnly.value(0).toString() != QLatin1String("off")) {
-            const QSqlError why = readOnly.lastError();
-            readOnly.finish();
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            throw why.isValid() ? DatabaseError(why, begin, Engine::Server)
-                                : DatabaseError(QStringLiteral("the database is read-only"), begin);
+        {
+            const ServerStatementWatch watch(db);
+            QSqlQuery readOnly(db);
+            if (!readOnly.exec(QStringLiteral("SHOW transaction_read_only")) || !readOnly.next() ||
+                readOnly.value(0).toString() != QLatin1String("off")) {
+                const QSqlError why = readOnly.lastError();
+                readOnly.finish();
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                if (why.isValid())
+                    throwStatementError(db, why, begin, watch);
+                throw DatabaseError(QStringLiteral("the database is read-only"), begin);
+            }
         }
         counted = isModuleConnection(connection);
         moduleTransactions += counted ? 1 : 0;
@@ -193,50 +211,50 @@ Query::Query(QString connectionName)
 void Query::Open(const QString& statement, const QVariantList& values) {
     Close();
     sql = statement;
-    restoreIfLost(connection);
-    const QSqlDatabase db = QSqlDatabase::database(connection, false);
-    if (!db.isOpen())
-        throw DatabaseError(QStringLiteral("the database is not connected"), statement);
-    const Engine engine = engineOf(db);
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    const auto run = [&] {
-        query.setForwardOnly(true);
-        if (!query.prepare(toEngineSql(statement, engine)))
-            return false;
-        for (const QVariant& value : values)
-            query.addBindValue(value);
-        return query.exec();
-    };
-    if (!run()) {
-        // A read that met a connection lost since the last statement runs once
-        // more on a new one, when no transaction depended on the old one.
-        const bool lostAlone = engine == Engine::Server && isModuleConnection(connection) &&
-                               moduleTransactions == 0 && serverConnectionLost(db);
-        if (!lostAlone)
-            fail(db, query.lastError(), statement, engine);
-        qWarning("the server connection was lost, connecting again: %s",
-                 qPrintable(query.lastError().text()));
-        query = QSqlQuery();
+    // A read that met a connection lost since the last statement runs once more on
+    // a new one, when no transaction depended on the old one.
+    for (bool again = true;; again = false) {
         restoreIfLost(connection);
-        query = QSqlQuery(QSqlDatabase::database(connection, false));
-        if (!run())
-            fail(db, query.lastError(), statement, engine);
+        const QSqlDatabase db = QSqlDatabase::database(connection, false);
+        if (!db.isOpen())
+            throw DatabaseError(QStringLiteral("the database is not connected"), statement);
+        const Engine engine = engineOf(db);
+        // The rows are fetched from the server as they are read: the watch lasts
+        // until the query has gone.
+        const ServerStatementWatch watch(db);
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        bool ran = query.prepare(toEngineSql(statement, engine));
+        if (ran) {
+            for (const QVariant& value : values)
+                query.addBindValue(value);
+            ran = query.exec();
+        }
+        if (!ran) {
+            const bool lostAlone = again && engine == Engine::Server && isModuleConnection(connection) &&
+                                   moduleTransactions == 0 && !watch.expired() && serverConnectionLost(db);
+            if (!lostAlone)
+                throwStatementError(db, query.lastError(), statement, watch);
+            qWarning("the server connection was lost, connecting again: %s",
+                     qPrintable(query.lastError().text()));
+            continue;
+        }
+        columns = query.record();
+        const int count = columns.count();
+        while (query.next()) {
+            for (int i = 0; i < count; ++i)
+                cells.append(query.value(i));
+            ++rowCount;
+        }
+        if (query.lastError().isValid()) {
+            const QSqlError error = query.lastError();
+            Close();
+            throwStatementError(db, error, statement, watch);
+        }
+        active = true;
+        cursor = 0;
+        return;
     }
-    columns = query.record();
-    const int count = columns.count();
-    while (query.next()) {
-        for (int i = 0; i < count; ++i)
-            cells.append(query.value(i));
-        ++rowCount;
-    }
-    if (query.lastError().isValid()) {
-        const DatabaseError error(query.lastError(), statement, engine);
-        Close();
-        throw error;
-    }
-    active = true;
-    cursor = 0;
 }
 
 void Query::Close() {
@@ -320,11 +338,16 @@ void Query::Post() {
     const Engine engine = engineOf(db);
     const QString table = sourceTable();
     const auto quoted = [engine](const QString& name) { return quoteIdentifier(name, engine); };
+    // Also watches the driver's own statement that finds the table's key.
+    const ServerStatementWatch watch(db);
     QSqlQuery query(db);
 
     if (state == State::Edit) {
         // The row is found again by its primary key, a single column.
         const QSqlIndex primary = db.primaryIndex(engine == Engine::Server ? table.toLower() : table);
+        // The driver answers a lookup it could not make with no key.
+        if (watch.expired())
+            throw ServerNotResponding();
         const QString key = primary.count() == 1 ? primary.fieldName(0) : QString();
         const std::span<const QVariant> original = current();
         const int keyIndex = key.isEmpty() ? -1 : columns.indexOf(key);
@@ -343,12 +366,12 @@ void Query::Post() {
             const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
                                        .arg(quoted(table), assignments.join(QLatin1Char(',')), quoted(key));
             if (!query.prepare(update))
-                throw DatabaseError(query.lastError(), update, engine);
+                throwStatementError(db, query.lastError(), update, watch);
             for (const QVariant& value : values)
                 query.addBindValue(value);
             query.addBindValue(original[std::size_t(keyIndex)]);
             if (!query.exec())
-                throw DatabaseError(query.lastError(), update, engine);
+                throwStatementError(db, query.lastError(), update, watch);
         }
         std::copy(pending.cbegin(), pending.cend(), cells.begin() + cursor * columns.count());
     } else {
@@ -368,11 +391,11 @@ void Query::Post() {
                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(quoted(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         if (!query.prepare(insert))
-            throw DatabaseError(query.lastError(), insert, engine);
+            throwStatementError(db, query.lastError(), insert, watch);
         for (const QVariant& value : values)
             query.addBindValue(value);
         if (!query.exec())
-            throw DatabaseError(query.lastError(), insert, engine);
+            throwStatementError(db, query.lastError(), insert, watch);
         cells.append(pending);
         cursor = rowCount++;
     }

@@ -42,9 +42,26 @@ public:
     explicit ConnectionLost(const QString& text) : DatabaseError(text.toStdString()) {}
 };
 
+// The template server did not answer a statement within serverStatementLimit()
+// (ServerWatchdog.h): the statement was cancelled, or its connection cut, and then
+// lost like any other. The message is serverNotRespondingText().
+class ServerNotResponding : public ConnectionLost {
+public:
+    ServerNotResponding();
+};
+
 // The database that a Query of that connection name runs on: an empty name is the
 // data module's connection.
 QSqlDatabase queryDatabase(const QString& connection);
+
+class ServerStatementWatch;
+
+// Throws for a statement sql that failed on db with error, run in the scope of
+// watch: ServerNotResponding when the watch saw the server's limit pass,
+// ConnectionLost when the data module's server connection went with it, else
+// DatabaseError naming the statement.
+[[noreturn]] void throwStatementError(const QSqlDatabase& db, const QSqlError& error, const QString& sql,
+                                      const ServerStatementWatch& watch);
 
 // Runs a statement that returns no rows on db. Throws DatabaseError, naming it.
 void executeStatement(const QSqlDatabase& db, const QString& sql);

@@ -7,6 +7,7 @@
 #include "Query.h"
 #include "RegularFile.h"
 #include "Schema.h"
+#include "ServerWatchdog.h"
 #include "SqlDialect.h"
 #include "SqliteDriver.h"
 #include "TemplateVersion.h"
@@ -188,19 +189,29 @@ int copyTable(const QSqlDatabase& source, const QSqlDatabase& target, const QStr
         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
             .arg(table.toLower(), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     QSqlQuery write(target);
-    if (!write.prepare(insert))
-        throw DatabaseError(write.lastError(), insert, Engine::Server);
+    {
+        const ServerStatementWatch watch(target);
+        if (!write.prepare(insert))
+            throwStatementError(target, write.lastError(), insert, watch);
+    }
     int rows = 0;
     while (read.next()) {
         for (int i = 0; i < from.size(); ++i)
             write.addBindValue(forColumn(read.value(from.at(i)), columnTypes.at(i)));
+        // Each row within the limit: a table of many rows may well take longer.
+        const ServerStatementWatch watch(target);
         if (!write.exec())
-            throw DatabaseError(write.lastError(), insert + QStringLiteral(" (row %1)").arg(rows + 1),
-                                Engine::Server);
+            throwStatementError(target, write.lastError(), insert + QStringLiteral(" (row %1)").arg(rows + 1),
+                                watch);
         ++rows;
     }
     if (read.lastError().isValid())
         throw DatabaseError(read.lastError(), select);
+    {
+        // Going, the query deallocates its statement on the server.
+        const ServerStatementWatch watch(target);
+        write = QSqlQuery();
+    }
     return rows;
 }
 
@@ -265,9 +276,23 @@ QString openServerConnection(const QString& connectionName, const ServerSettings
                                         "tcp_user_timeout=%2")
                              .arg(ConnectTimeoutSeconds)
                              .arg(StatementTimeoutSeconds * 1000));
-    const bool opened = db.open();
+    bool opened = false;
+    bool answered = true;
+    {
+        // The login has its own bound; the driver's statements after it get the statements' limit.
+        const ServerStatementWatch watch(db.hostName(), settings.port,
+                                         std::chrono::seconds(ConnectTimeoutSeconds) +
+                                             serverStatementLimit());
+        opened = db.open();
+        answered = !watch.expired();
+    }
     // The password is not kept once the connection is made.
     db.setPassword(QString());
+    if (!answered) {
+        qWarning("the connection to the template server is given up: the server did not answer");
+        db.close();
+        return serverNotRespondingText();
+    }
     if (!opened) {
         const QSqlError error = db.lastError();
         const QString reason = error.databaseText().trimmed();
@@ -281,11 +306,20 @@ QString openServerConnection(const QString& connectionName, const ServerSettings
     // The server's notices (a table to drop that is not there) are no news.
     // A row another computer holds is waited for a bounded time, then the
     // statement fails as locked.
-    QSqlQuery session(db);
-    if (!session.exec(QStringLiteral("SET client_min_messages = warning")) ||
-        !session.exec(QStringLiteral("SET lock_timeout = '%1s'").arg(LockTimeoutSeconds)) ||
-        !session.exec(QStringLiteral("SET statement_timeout = '%1s'").arg(StatementTimeoutSeconds)))
-        qWarning("server session settings not made: %s", qPrintable(session.lastError().text()));
+    {
+        const ServerStatementWatch watch(db);
+        QSqlQuery session(db);
+        if (!session.exec(QStringLiteral("SET client_min_messages = warning")) ||
+            !session.exec(QStringLiteral("SET lock_timeout = '%1s'").arg(LockTimeoutSeconds)) ||
+            !session.exec(QStringLiteral("SET statement_timeout = '%1s'").arg(StatementTimeoutSeconds))) {
+            qWarning("server session settings not made: %s", qPrintable(session.lastError().text()));
+            answered = !watch.expired();
+        }
+    }
+    if (!answered) {
+        db.close();
+        return serverNotRespondingText();
+    }
     return QString();
 }
 

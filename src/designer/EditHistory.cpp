@@ -14,7 +14,9 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -22,6 +24,8 @@
 #include <QSet>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <optional>
 
 namespace {
 
@@ -41,6 +45,24 @@ QIcon placedMark() {
 
 QString codeKey(const QString& note) {
     return trimBlanks(note).toLower();
+}
+
+// The room around the text in a box sized to it, in pixels.
+constexpr int TextBoxMargin = 4;
+
+// The size of a box that shows an item's text whole, in the item's font, with a
+// small margin, so that a placed item covers no more of the card than its text. A
+// shape keeps its size.
+std::optional<QSize> textBoxSize(QWidget* control, const TSaveMemo& record) {
+    if (controlKind(control) == ControlKind::Shape)
+        return std::nullopt;
+    applyItemFont(control, record);
+    // A check box measures its box and its caption itself.
+    if (qobject_cast<QCheckBox*>(control))
+        return control->sizeHint().grownBy(QMargins(TextBoxMargin, 0, TextBoxMargin, 0));
+    const QFontMetrics metrics(control->font());
+    return QSize(metrics.horizontalAdvance(record.Text) + 2 * TextBoxMargin,
+                 metrics.height() + TextBoxMargin);
 }
 
 } // namespace
@@ -182,8 +204,22 @@ void TfrmModDesign::markPlacedItems() {
     }
 }
 
+void TfrmModDesign::setPlacing(const QString& note) {
+    PlacingNote = note;
+    const bool waiting = !note.isEmpty();
+    // While an item waits, the picture takes every click, also one on another item's
+    // box: the item goes where the user clicked, and the box under it stays as it is.
+    for (QWidget* control : MScrollBox->components())
+        control->setAttribute(Qt::WA_TransparentForMouseEvents, waiting);
+    if (waiting)
+        imgMod->setCursor(Qt::CrossCursor);
+    else
+        imgMod->unsetCursor();
+}
+
 void TfrmModDesign::placeFromLibrary(int X, int Y) {
-    const QString code = std::exchange(PlacingNote, QString());
+    const QString code = PlacingNote;
+    setPlacing(QString());
     const int index = DesignSurface ? DesignSurface->IndexOfItem(code) : -1;
     if (index < 0) {
         Toolbar->pictureClicked(X, Y);
@@ -203,11 +239,18 @@ void TfrmModDesign::placeFromLibrary(int X, int Y) {
         return;
     recordHistoryStep();
     SelectItemControl(control, true);
-    // The text prints where the picture shows it, at the card's scale.
-    const QPoint print =
-        cardPrintPosition(QPoint(X, Y), imgMod->size(), QSizeF(edtWidth->value(), edtHeight->value()),
-                          LoadedZoom, ScreenLogicalDpi());
-    Toolbar->place(X, Y, print);
+    if (hasOwnScale(record)) {
+        // An item the template has moves as a click on the picture moves it: its print
+        // position by its own scale, its box as it is.
+        Toolbar->place(X, Y, std::nullopt, std::nullopt);
+    } else {
+        // A new item prints where the picture shows it, at the card's scale, in a box
+        // no larger than its text.
+        const QPoint print =
+            cardPrintPosition(QPoint(X, Y), imgMod->size(), QSizeF(edtWidth->value(), edtHeight->value()),
+                              LoadedZoom, ScreenLogicalDpi());
+        Toolbar->place(X, Y, print, textBoxSize(control, record));
+    }
     recordHistoryStep();
     imgMod->setFocus();
     setStatusText(ReadyText);

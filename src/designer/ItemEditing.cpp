@@ -7,6 +7,8 @@
 #include "PrintGhosts.h"
 #include "TfrmModDesign.h"
 
+#include <QAbstractSpinBox>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QToolButton>
@@ -63,6 +66,18 @@ void TfrmModDesign::connectItemEditing() {
     // The picture reports the mouse position as it moves, and takes clicks.
     imgMod->setMouseTracking(true);
     imgMod->installEventFilter(this);
+    // The mini toolbar stays in view as the picture scrolls and as its view changes size.
+    connect(MScrollBox->horizontalScrollBar(), &QScrollBar::valueChanged, Toolbar,
+            &ItemToolbar::keepMiniToolbarInView);
+    connect(MScrollBox->verticalScrollBar(), &QScrollBar::valueChanged, Toolbar,
+            &ItemToolbar::keepMiniToolbarInView);
+    MScrollBox->viewport()->installEventFilter(this);
+
+    // The undo and redo keys reach the designer's history from the boxes too (eventFilter).
+    for (QWidget* box : findChildren<QAbstractSpinBox*>())
+        box->installEventFilter(this);
+    for (QWidget* box : findChildren<QLineEdit*>())
+        box->installEventFilter(this);
 
     // The window sees F1 whichever of its controls has the focus.
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -78,6 +93,23 @@ void TfrmModDesign::watchItemControl(QWidget* control) {
 
 bool TfrmModDesign::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    // A box with the focus would take Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z for its own text
+    // undo, which knows nothing of the designer's steps (after Tab, an empty undo of the
+    // next box). The keys go to the history instead, whatever box has the focus: what is
+    // typed in a box is a step of its own, keys typed in one box joining into one, so
+    // the history's undo takes typing back as the box's would, together with whatever
+    // the mouse changed meanwhile, and puts the box's text back with the value. The step
+    // still waiting is recorded first; with nothing to undo or redo the keys stay the box's.
+    if (type == QEvent::ShortcutOverride) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        if (actUndo->shortcuts().contains(pressed) || actRedo->shortcuts().contains(pressed)) {
+            recordHistoryStep();
+            event->ignore();
+            return true;
+        }
+    }
+    if (watched == MScrollBox->viewport() && type == QEvent::Resize)
+        Toolbar->keepMiniToolbarInView();
     if (watched == imgMod) {
         // With the picture in focus (after a click on it) the keys move and hide the selected item.
         if (type == QEvent::KeyPress) {

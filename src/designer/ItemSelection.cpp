@@ -61,6 +61,10 @@ ItemFields setItemFields(TSaveMemo& item, const ItemFields& change) {
     return before;
 }
 
+bool hasOwnScale(const TSaveMemo& item) {
+    return item.x2 != 0 && item.y2 != 0 && !(item.x1 == item.x2 && item.y1 == item.y2);
+}
+
 ItemFields itemFieldsOf(const TSaveMemo& item) {
     return {item.x1,       item.y1,       item.x2,       item.y2,         item.Width,         item.Height,
             item.FontName, item.FontSize, item.FontBold, item.FontItalic, item.FontUnderLine, item.Hidden};

@@ -33,6 +33,13 @@ ItemFields setItemFields(TSaveMemo& item, const ItemFields& change);
 // Every field of a record that an edit can set.
 ItemFields itemFieldsOf(const TSaveMemo& item);
 
+// Whether a record carries a scale of its own, print units per picture pixel, that
+// its picture positions can be turned into print positions with. A library item
+// starts with its print position equal to its picture position (x1 = x2, y1 = y2:
+// the scale 1, which no card has) until it is placed; a picture coordinate of 0
+// gives no scale at all.
+bool hasOwnScale(const TSaveMemo& item);
+
 // The axis of a position on the picture: x2 and x1, or y2 and y1.
 enum class ItemAxis { Horizontal, Vertical };
 

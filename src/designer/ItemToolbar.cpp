@@ -24,6 +24,8 @@ constexpr int SizingMargin = 5;
 constexpr int NudgeLimit = 999999;
 // The print coordinate an item gets at the picture coordinate 0 or 1.
 constexpr int EdgePrintPosition = 3;
+// The room between an item and the mini toolbar beside it.
+constexpr int MiniToolbarGap = 2;
 
 // Colours, $00BBGGRR.
 constexpr quint32 SelectedColor = 0x00FFFF;     // yellow
@@ -118,7 +120,7 @@ void ItemToolbar::fill(const TSaveMemo& record) {
     ui.btnXHX->setAutoRaise(ui.chkXHX->isChecked());
     ui.btnFont->setCurrentText(ui.edtFont->currentText());
     ui.btnFontSize->setCurrentText(ui.edtFontSize->currentText());
-    placeMiniToolbar(record.x2, record.y2 + record.Height);
+    placeMiniToolbar(QRect(record.x2, record.y2, record.Width, record.Height));
 }
 
 void ItemToolbar::edit(const ItemFields& change) {
@@ -131,10 +133,40 @@ QPoint ItemToolbar::pictureToCanvas(int x, int y) const {
     return ui.imgMod->pos() + QPoint(x, y);
 }
 
-void ItemToolbar::placeMiniToolbar(int x, int y) {
-    ui.pMinTool->move(pictureToCanvas(x, y));
+QRect ItemToolbar::visiblePicture() const {
+    const QRect picture = ui.imgMod->geometry();
+    const QWidget* canvas = ui.imgMod->parentWidget();
+    const QWidget* view = canvas ? canvas->parentWidget() : nullptr;
+    if (!view)
+        return picture;
+    return QRect(canvas->mapFrom(view, QPoint(0, 0)), view->size()) & picture;
+}
+
+void ItemToolbar::placeMiniToolbar(QRect item) {
+    miniToolbarItem = item;
+    const QRect box(pictureToCanvas(item.x(), item.y()), item.size());
+    const QSize size = ui.pMinTool->size();
+    const QRect view = visiblePicture();
+    const auto fits = [&view, &size](int top) {
+        return top >= view.top() && top + size.height() <= view.bottom() + 1;
+    };
+    const int above = box.top() - MiniToolbarGap - size.height();
+    const int below = box.bottom() + 1 + MiniToolbarGap;
+    int top = above;
+    if (!fits(above)) {
+        // No room on either side in view (a tall item, or one scrolled partly away):
+        // the side with more of the view.
+        top = fits(below) || view.bottom() - box.bottom() > box.top() - view.top() ? below : above;
+    }
+    const int left = std::max(view.left(), std::min(box.left(), view.right() + 1 - size.width()));
+    ui.pMinTool->move(left, top);
     ui.pMinTool->raise();
     ui.pMinTool->show();
+}
+
+void ItemToolbar::keepMiniToolbarInView() {
+    if (!ui.pMinTool->isHidden())
+        placeMiniToolbar(miniToolbarItem);
 }
 
 void ItemToolbar::apply() {
@@ -163,6 +195,9 @@ void ItemToolbar::apply() {
     }
     control->setGeometry(geometry);
     control->setVisible(!ui.chkVisible->isChecked());
+    // The mini toolbar moves along, never over the item.
+    if (!isMarkerCode(control->objectName()))
+        placeMiniToolbar(geometry.translated(-ui.imgMod->pos()));
     // The record was edited in place by the handlers: nothing more to store.
 }
 
@@ -182,7 +217,8 @@ void ItemToolbar::controlMoved(QWidget* control, Qt::MouseButtons buttons, Qt::K
     leftChanged();
     topChanged();
     if (!isMarkerCaption(ui.lblName->text()) && !isMarkerCode(control->objectName()))
-        placeMiniToolbar(ui.edtItemLeft->value(), ui.edtItemTop->value() + ui.edtItemHeight->value());
+        placeMiniToolbar(QRect(ui.edtItemLeft->value(), ui.edtItemTop->value(), ui.edtItemWidth->value(),
+                               ui.edtItemHeight->value()));
 }
 
 void ItemToolbar::pictureClicked(int X, int Y) {
@@ -191,20 +227,29 @@ void ItemToolbar::pictureClicked(int X, int Y) {
     apply();
 }
 
-void ItemToolbar::place(int X, int Y, QPoint print) {
+void ItemToolbar::place(int X, int Y, std::optional<QPoint> print, std::optional<QSize> size) {
     if (!state.control() || !state.item())
         return;
     ItemFields change;
-    change.x2 = X;
-    change.y2 = Y;
-    change.x1 = print.x();
-    change.y1 = print.y();
     change.Hidden = false;
+    if (size) {
+        change.Width = size->width();
+        change.Height = size->height();
+    }
+    if (print) {
+        change.x2 = X;
+        change.y2 = Y;
+        change.x1 = print->x();
+        change.y1 = print->y();
+    }
     state.setFields(change);
     fill(*state.item());
     // Laid out at once, as a box of the toolbar would.
     state.setEntered(false);
-    apply();
+    if (print)
+        apply();
+    else
+        pictureClicked(X, Y);
 }
 
 void ItemToolbar::refresh() {

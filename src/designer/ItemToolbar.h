@@ -3,6 +3,9 @@
 #include "ItemSelection.h"
 
 #include <QObject>
+#include <QRect>
+
+#include <optional>
 
 class ClickableLabel;
 class LimitedSpinBox;
@@ -64,9 +67,14 @@ public:
                       int Y);
     // A click on the picture puts the selected item there.
     void pictureClicked(int X, int Y);
-    // Puts the selected item with its corner at (X, Y) of the picture and its text at
-    // the print position print, and shows it: an item placed from the library.
-    void place(int X, int Y, QPoint print);
+    // Puts the selected item with its corner at (X, Y) of the picture and shows it: an
+    // item placed from the library. print: its print position (a new item's, at the
+    // card's scale); without one the print position follows by the item's own scale,
+    // as a click on the picture moves it. size: the box's new size, when it changes.
+    void place(int X, int Y, std::optional<QPoint> print, std::optional<QSize> size);
+    // Puts the mini toolbar beside its item again, in the part of the picture now in
+    // view (the picture scrolled, or its view changed size).
+    void keepMiniToolbarInView();
     // Shows the selected item's record again, after it was changed from outside the toolbars.
     void refresh();
     // A key on the picture: the arrows move the selected item (Shift: by a nudge
@@ -110,8 +118,12 @@ private:
     void edit(const ItemFields& change);
     // A point of the picture in the coordinates of the controls on it.
     QPoint pictureToCanvas(int x, int y) const;
-    // Puts the mini toolbar just below a point of the picture, in front.
-    void placeMiniToolbar(int x, int y);
+    // The part of the picture in view, in the coordinates of the controls on it.
+    QRect visiblePicture() const;
+    // Puts the mini toolbar beside an item's box (picture pixels), in front, where it
+    // hides neither the item nor the blank it sits on: above the item when there is
+    // room in view, else below it, and within the picture in view.
+    void placeMiniToolbar(QRect item);
     // One of the left or top boxes: picture coordinate, clamps and print position.
     void positionChange(QSpinBox* box, ItemAxis axis, QSpinBox* printBox);
     // The width or height box: the item's size.
@@ -128,4 +140,5 @@ private:
 
     ItemSelection state;
     const ItemToolbarWidgets ui;
+    QRect miniToolbarItem; // the item box the mini toolbar was put beside last, picture pixels
 };

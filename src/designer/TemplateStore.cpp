@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "ItemCodes.h"
 #include "JpegImage.h"
+#include "PictureImport.h"
 #include "PictureStore.h"
 #include "ProgramFiles.h"
 #include "Query.h"
@@ -14,13 +15,41 @@
 #include "TemplateLimits.h"
 #include "TemplateTables.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QStringList>
 #include <cmath>
 #include <optional>
+
+namespace {
+
+// A large scan's copy at the card's screen size is encoded at this quality.
+constexpr int CardCopyQuality = 92;
+
+// The format a file's name says it holds, or Other.
+PictureKind namedKind(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"jpg" || suffix == u"jpeg")
+        return PictureKind::Jpeg;
+    if (suffix == u"png")
+        return PictureKind::Png;
+    return PictureKind::Other;
+}
+
+} // namespace
+
+PictureError::PictureError(const QString& path, const QString& reason)
+    : std::runtime_error(QStringLiteral("%1: %2").arg(path, reason).toStdString()), why(reason) {}
+
+PictureError::PictureError(const QString& reason) : std::runtime_error(reason.toStdString()), why(reason) {}
+
+QString pictureRefusalReason(const std::exception& error) {
+    if (const auto* picture = dynamic_cast<const PictureError*>(&error))
+        return picture->reason();
+    if (const auto* file = dynamic_cast<const FileReadError*>(&error))
+        return file->reason();
+    return QString::fromUtf8(error.what());
+}
 
 QString pictureDialogFilter() {
     // "description|pattern|..." pairs, as one filter of every pattern.
@@ -37,11 +66,18 @@ bool sameFile(const QString& a, const QString& b) {
 }
 
 TemplatePicture readTemplatePicture(const QString& path, QSize bounds) {
-    QByteArray bytes = readRegularFile(path, PictureFileLimit);
-    JpegLoadResult picture = decodeJpeg(bytes, bounds);
-    if (picture.status != JpegLoadStatus::Ok)
-        throw PictureError(QStringLiteral("%1: %2").arg(path, picture.detail).toStdString());
-    return {std::move(bytes), std::move(picture.image), picture.storedSize};
+    const QByteArray bytes = readRegularFile(path, PictureFileLimit);
+    // A name that says the other format is a file mixed up somewhere: it is not taken for a card.
+    const PictureKind named = namedKind(path);
+    const PictureKind held = pictureKind(bytes);
+    if (named != PictureKind::Other && held != PictureKind::Other && named != held)
+        throw PictureError(path, held == PictureKind::Png
+                                     ? QStringLiteral("文件名是 JPEG 图片的，内容却是 PNG 图片")
+                                     : QStringLiteral("文件名是 PNG 图片的，内容却是 JPEG 图片"));
+    ImportedPicture picture = importPicture(bytes, bounds);
+    if (picture.loaded.status != JpegLoadStatus::Ok)
+        throw PictureError(path, picture.loaded.detail);
+    return {std::move(picture.jpeg), std::move(picture.loaded.image), picture.loaded.storedSize};
 }
 
 QSize cardScreenPixels(QSizeF cardMm) {
@@ -60,19 +96,16 @@ TemplatePicture pictureForCard(const TemplatePicture& picture, QSizeF cardMm) {
         // Read smaller before: the picture itself is what the card shows.
         JpegLoadResult whole = decodeJpeg(picture.bytes);
         if (whole.status != JpegLoadStatus::Ok)
-            throw PictureError(whole.detail.toStdString());
+            throw PictureError(whole.detail);
         return {picture.bytes, std::move(whole.image), picture.size};
     }
     JpegLoadResult fitted = decodeJpeg(picture.bytes, bounds);
     if (fitted.status != JpegLoadStatus::Ok)
-        throw PictureError(fitted.detail.toStdString());
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(92);
-    if (!writer.write(fitted.image.convertToFormat(QImage::Format_RGB32)))
-        throw PictureError(QStringLiteral("缩小的图片无法保存：%1").arg(writer.errorString()).toStdString());
+        throw PictureError(fitted.detail);
+    QString error;
+    QByteArray bytes = encodeJpeg(fitted.image, CardCopyQuality, &error);
+    if (bytes.isEmpty())
+        throw PictureError(QStringLiteral("缩小的图片无法保存：%1").arg(error));
     const QSize size = fitted.image.size();
     return {std::move(bytes), std::move(fitted.image), size};
 }
@@ -125,12 +158,13 @@ bool holdsBytes(const QString& path, const QByteArray& bytes) {
 PicturePlace placeForPicture(const QString& chosen, const QByteArray& bytes) {
     const QFileInfo info(chosen);
     const QString base = info.completeBaseName();
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    // The picture kept is a JPEG: a PNG's name, or none, gets a JPEG's ending.
+    const QString suffix =
+        QLatin1Char('.') + (namedKind(chosen) == PictureKind::Jpeg ? info.suffix() : QStringLiteral("jpg"));
     const bool server = databaseKeepsPictures();
     constexpr int Tries = 1000;
     for (int n = 1; n <= Tries; ++n) {
-        const QString name =
-            n == 1 ? info.fileName() : QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix);
+        const QString name = n == 1 ? base + suffix : QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix);
         const QString target = pictureFolder() + name;
         const QFileInfo there(target);
         const bool same = sameFile(chosen, target) || holdsBytes(target, bytes);
@@ -144,7 +178,7 @@ PicturePlace placeForPicture(const QString& chosen, const QByteArray& bytes) {
         return {name, same};
     }
     throw FileWriteError(
-        QStringLiteral("%1: 没有可用的文件名").arg(pictureFolder() + info.fileName()).toStdString());
+        QStringLiteral("%1: 没有可用的文件名").arg(pictureFolder() + base + suffix).toStdString());
 }
 
 QPoint newItemPicturePosition(const TItem& item) {

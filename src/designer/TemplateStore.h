@@ -14,30 +14,44 @@ class TItem;
 // the making of a new template alike: its background picture in the picture
 // folder, and the item rows a library item starts with.
 
-// A chosen file is no complete JPEG picture.
+// A chosen file is no complete JPEG or PNG picture. what() names the file and the reason; reason() is the
+// reason alone, in the program's words.
 class PictureError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    PictureError(const QString& path, const QString& reason);
+    explicit PictureError(const QString& reason);
+
+    QString reason() const { return why; }
+
+private:
+    QString why;
 };
 
-// A picture file as it was read: its bytes, and the picture they decode to.
+// Why a chosen picture cannot be used, in the program's words, from what reading it threw.
+QString pictureRefusalReason(const std::exception& error);
+
+// A picture as the template keeps it: JPEG bytes, upright, and the picture they decode to.
 struct TemplatePicture {
-    QByteArray bytes;
-    QImage image; // the picture, or a smaller copy of it when it was read to fit a size
-    QSize size;   // the picture's own size, as the bytes hold it
+    QByteArray bytes; // the chosen file's own bytes when it is an upright JPEG, else its picture made one
+    QImage image;     // the picture, or a smaller copy of it when it was read to fit a size
+    QSize size;       // the picture's own size, upright, as the bytes hold it
 };
 
 // The background pictures the designer and the new template offer, in the
-// "description|pattern|pattern" form. The file dialog matches the patterns
-// without regard to case, so CARD.JPG is offered as well.
-inline const QString PictureFilter = QStringLiteral("请柬扫描图片|*.jpg|*.jpeg");
+// "description|pattern|pattern" form: JPEG, as cameras save them, and PNG, as
+// scanners and phones do. The file dialog matches the patterns without regard
+// to case, so CARD.JPG and SCAN.PNG are offered as well.
+inline const QString PictureFilter = QStringLiteral("请柬扫描图片|*.jpg|*.jpeg|*.png");
 // The file dialog's filter for background pictures, from PictureFilter.
 QString pictureDialogFilter();
 
 // Whether two paths name one file: the same path, or the same file reached another way.
 bool sameFile(const QString& a, const QString& b);
 
-// Reads a chosen picture file and checks that it decodes whole. Throws FileReadError or PictureError.
+// Reads a chosen picture file, a JPEG or a PNG, and checks that it decodes whole. A JPEG's Exif
+// orientation is applied; a PNG, or a JPEG that had to be turned, is made an upright JPEG (a PNG's
+// transparent parts white); the chosen file stays as it is. A file whose name says one of the two
+// formats and holds the other is refused. Throws FileReadError or PictureError.
 // With bounds, the image is a copy fitted within them (the check reads the whole file
 // all the same), so that a large scan is never held at full size.
 TemplatePicture readTemplatePicture(const QString& path, QSize bounds = QSize());
@@ -80,9 +94,11 @@ bool holdsBytes(const QString& path, const QByteArray& bytes);
 
 // Where a chosen picture goes in the picture folder without replacing another:
 // under the chosen file's name when no other picture has it, else under a free
-// name such as "card-2.jpg". A picture the templates use is never replaced, since
-// two templates may share one. On the template server a name is free only when
-// the database keeps no other picture under it either.
+// name such as "card-2.jpg". The name ends as a JPEG's does: "scan.png" is kept
+// as "scan.jpg". A picture chosen in the picture folder under a JPEG's name
+// stays as it is there; nothing the user chose is ever written over. A picture the templates use is never
+// replaced, since two templates may share one. On the template server a name is free only when the database
+// keeps no other picture under it either.
 struct PicturePlace {
     QString name;
     bool alreadyThere = false; // the folder holds these very bytes under name

@@ -491,8 +491,14 @@ void TfrmModDesign::showEvent(QShowEvent* event) {
 }
 
 void TfrmModDesign::keyPressEvent(QKeyEvent* event) {
-    // Escape is the close button's key: it closes through the close question.
+    // Escape is the close button's key: it closes through the close question. An item
+    // waiting to be placed on the picture is given up first.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (!PlacingNote.isEmpty()) {
+            setPlacing(QString());
+            setStatusText(ReadyText);
+            return;
+        }
         btnCloseClick();
         return;
     }
@@ -866,7 +872,7 @@ void TfrmModDesign::itemListClick() {
     adoptNewItems();
     markPlacedItems();
     // A click on the picture now places the chosen item.
-    PlacingNote = entry.Note;
+    setPlacing(entry.Note);
     setStatusText(PlaceHintText.arg(entry.Text));
 }
 

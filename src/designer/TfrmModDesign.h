@@ -66,7 +66,8 @@ public:
     static inline const QString PictureNotSavedText =
         QStringLiteral("对不起，背景图片保存失败，模版设置没有保存!\r");
     static inline const QString CloseQuestionText = QStringLiteral("模板设置已经变动还未保存,是否保存呢？");
-    static inline const QString PlaceHintText = QStringLiteral("请在图片上单击，把“%1”放到该处");
+    static inline const QString PlaceHintText =
+        QStringLiteral("请在图片上单击，把“%1”放到该处（按 Esc 取消）");
     // A library node's data: whether the card shows its item.
     static constexpr int PlacedRole = Qt::UserRole + 2;
     // The sizes the two font-size boxes offer, in this order.
@@ -179,6 +180,9 @@ private:
     void markPlacedItems();
     // The library item chosen in the tree goes to (X, Y) of the picture, shown and selected.
     void placeFromLibrary(int X, int Y);
+    // The library item of that code waits to be placed by a click on the picture; an
+    // empty code: none waits.
+    void setPlacing(const QString& note);
     // Asks, when a picture's proportions are not the card's, whether to take the card size that matches.
     void offerMatchingCardSize(QSize picture);
     void setStatusText(const QString& text);

@@ -36,11 +36,11 @@ QString templatePicName(int TabID);
 // after a carriage return: for a proof, nothing is printed.
 inline const QString ProofPictureMissingText = QStringLiteral("对不起，背景图片不存在，无法试打!\r");
 inline const QString ProofPictureUnsupportedText =
-    QStringLiteral("对不起，背景图片不支持，无法试打，请将模版背景图片格式化为jpg格式!\r");
+    QStringLiteral("对不起，背景图片无法使用，无法试打，请在“设计该样式”中重新选择背景图片(jpg或png格式)!\r");
 // The preview then shows the texts alone, with a notice.
 inline const QString PreviewPictureMissingText = QStringLiteral("背景图片不存在，预览中只有文字：");
 inline const QString PreviewPictureUnsupportedText =
-    QStringLiteral("背景图片不支持(请将模版背景图片格式化为jpg格式)，预览中只有文字：");
+    QStringLiteral("背景图片无法使用(请在“设计该样式”中重新选择背景图片)，预览中只有文字：");
 
 // The message for a picture that cannot be used, or empty when it can; the texts
 // are one of the pairs above.

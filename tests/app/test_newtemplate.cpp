@@ -1,6 +1,7 @@
 // "新建样式": a new template from a scanned card, through the main window's button,
 // with the three questions answered in advance and the designer it opens closed.
 #include "AppState.h"
+#include "ExifJpeg.h"
 #include "FontAliases.h"
 #include "MainWindowFixture.h"
 #include "PrintGhosts.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFont>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPdfWriter>
 #include <cmath>
@@ -43,6 +45,11 @@ QByteArray scan(QSize pixels, QColor colour = QColor(0xF0, 0xD8, 0xC0)) {
     if (!image.save(&buffer, "JPG"))
         qFatal("cannot make a JPEG");
     return bytes;
+}
+
+// A phone's photo: stored as `pixels`, with an Exif orientation that turns it upright.
+QByteArray photo(QSize pixels, int orientation) {
+    return withApp1(scan(pixels), exifPayload(orientation, orientation % 2 == 0));
 }
 
 QStringList pictures(const TempProgramFolder& folder) {
@@ -112,6 +119,8 @@ private slots:
     void printsWhereTheCardShowsIt();
     void largeScansAreStoredSmaller_data();
     void largeScansAreStoredSmaller();
+    void photosAndPngScansAreStoredAsJpeg_data();
+    void photosAndPngScansAreStoredAsJpeg();
     void proportionsUnlikeTheCardsAreAsked_data();
     void proportionsUnlikeTheCardsAreAsked();
 
@@ -260,36 +269,49 @@ void TestNewTemplate::cardSizes() {
 void TestNewTemplate::refusedOrCancelled_data() {
     QTest::addColumn<QString>("setupSql");
     QTest::addColumn<QList<std::optional<QString>>>("inputs");
-    QTest::addColumn<QString>("picture"); // "jpeg", "png", "truncated" or "" (cancelled)
-    QTest::addColumn<QString>("message"); // %1: the chosen file's path
+    // "jpeg", "png", "truncated", "gif", "jpeg named png" or "" (cancelled)
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("message");   // %1: the chosen file's path
+    QTest::addColumn<QString>("reasonHas"); // a refused picture's reason, after the message and a line break
     using Inputs = QList<std::optional<QString>>;
     const std::optional<QString> cancel;
     const QString name = QStringLiteral("新样式");
     const QString size = QStringLiteral("240×170");
     QTest::newRow("cancel the name") << "" << Inputs{cancel} << "jpeg"
+                                     << ""
                                      << "";
-    QTest::newRow("blank name") << "" << Inputs{"   "} << "jpeg" << TemplateCreation::NameEmptyText;
+    QTest::newRow("blank name") << "" << Inputs{"   "} << "jpeg" << TemplateCreation::NameEmptyText << "";
     QTest::newRow("31 characters") << "" << Inputs{QString(31, u'喜')} << "jpeg"
-                                   << TemplateCreation::NameTooLongText;
+                                   << TemplateCreation::NameTooLongText << "";
     QTest::newRow("name taken") << "" << Inputs{" 竖式请柬 170×240 "} << "jpeg"
-                                << TemplateCreation::NameTakenText.arg("竖式请柬 170×240");
-    QTest::newRow("name of a retired template") << "" << Inputs{"旧式请柬（停用）"} << "jpeg"
-                                                << TemplateCreation::NameTakenText.arg("旧式请柬（停用）");
+                                << TemplateCreation::NameTakenText.arg("竖式请柬 170×240") << "";
+    QTest::newRow("name of a retired template")
+        << "" << Inputs{"旧式请柬（停用）"} << "jpeg"
+        << TemplateCreation::NameTakenText.arg("旧式请柬（停用）") << "";
     QTest::newRow("name taken in other letter case")
         << "update ModList set Title='Red Card' where TabID=2" << Inputs{"red CARD"} << "jpeg"
-        << TemplateCreation::NameTakenText.arg("red CARD");
+        << TemplateCreation::NameTakenText.arg("red CARD") << "";
     QTest::newRow("cancel the picture") << "" << Inputs{name, size} << ""
+                                        << ""
                                         << "";
     QTest::newRow("PNG named .jpg") << "" << Inputs{name, size} << "png"
-                                    << TfrmMain::PictureUnsupportedText + "%1";
+                                    << TemplateCreation::PictureRefusedText + "%1"
+                                    << "文件名是 JPEG 图片的，内容却是 PNG 图片";
+    QTest::newRow("JPEG named .png") << "" << Inputs{name, size} << "jpeg named png"
+                                     << TemplateCreation::PictureRefusedText + "%1"
+                                     << "文件名是 PNG 图片的，内容却是 JPEG 图片";
     QTest::newRow("truncated JPEG") << "" << Inputs{name, size} << "truncated"
-                                    << TfrmMain::PictureUnsupportedText + "%1";
+                                    << TemplateCreation::PictureRefusedText + "%1"
+                                    << "图片数据";
+    QTest::newRow("GIF") << "" << Inputs{name, size} << "gif" << TemplateCreation::PictureRefusedText + "%1"
+                         << "不是 JPEG 或 PNG 图片";
     QTest::newRow("cancel the size") << "" << Inputs{name, cancel} << "jpeg"
+                                     << ""
                                      << "";
     for (const char* typed : {"240", "240×", "9×170", "240×2001", "10000×170", "240.5×170", "240×170×3",
                               "-240x170", "宽240高170"})
         QTest::newRow(typed) << "" << Inputs{name, QString::fromUtf8(typed)} << "jpeg"
-                             << TemplateCreation::SizeText;
+                             << TemplateCreation::SizeText << "";
 }
 
 // A refused answer tells why; a refused or cancelled step changes nothing at all.
@@ -298,6 +320,7 @@ void TestNewTemplate::refusedOrCancelled() {
     QFETCH(QList<std::optional<QString>>, inputs);
     QFETCH(QString, picture);
     QFETCH(QString, message);
+    QFETCH(QString, reasonHas);
     TfrmMain main;
     MainWindowFixture::start(main);
     if (!setupSql.isEmpty())
@@ -306,6 +329,10 @@ void TestNewTemplate::refusedOrCancelled() {
     QString chosen;
     if (picture == "jpeg")
         chosen = saveScan("card.jpg", jpeg);
+    else if (picture == "jpeg named png")
+        chosen = saveScan("card.png", jpeg);
+    else if (picture == "gif")
+        chosen = saveScan("card.gif", QByteArray("GIF89a\x78\x00\x50\x00", 10));
     else if (picture == "truncated")
         chosen = saveScan("card.jpg", jpeg.left(jpeg.size() / 2));
     else if (picture == "png") {
@@ -320,7 +347,15 @@ void TestNewTemplate::refusedOrCancelled() {
 
     QCOMPARE(pressNewTemplate(main), -1);
 
-    QCOMPARE(messages(), message.isEmpty() ? QStringList() : QStringList{message.arg(chosen)});
+    if (reasonHas.isEmpty()) {
+        QCOMPARE(messages(), message.isEmpty() ? QStringList() : QStringList{message.arg(chosen)});
+    } else {
+        QCOMPARE(messages().size(), 1);
+        const QString shown = messages().first();
+        const QString opening = message.arg(chosen) + u'\r';
+        QVERIFY2(shown.startsWith(opening) && shown.mid(opening.size()).contains(reasonHas),
+                 qPrintable(shown));
+    }
     for (const ScriptedDialogs::Shown& shown : std::as_const(dialogs->shown))
         QCOMPARE(shown.kind, MessageKind::Information);
     QVERIFY(Snapshot::take(*folder, main) == before);
@@ -516,26 +551,143 @@ void TestNewTemplate::largeScansAreStoredSmaller() {
     QCOMPARE(part<QLabel>(main, "imgMod")->pixmap().size(), stored);
 }
 
+void TestNewTemplate::photosAndPngScansAreStoredAsJpeg_data() {
+    QTest::addColumn<QString>("kind"); // "png", "transparent png" or "exif N"
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("pixels"); // as the file holds them
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // the name kept in the picture folder
+    QTest::addColumn<QSize>("shown");    // the picture kept, upright
+    QTest::newRow("PNG scan") << "png"
+                              << "scan.png" << QSize(600, 425) << "240×170"
+                              << "scan.jpg" << QSize(600, 425);
+    QTest::newRow("PNG scan, capital ending") << "png"
+                                              << "SCAN.PNG" << QSize(600, 425) << "240×170"
+                                              << "SCAN.jpg" << QSize(600, 425);
+    QTest::newRow("300-dpi PNG scan") << "png"
+                                      << "scan.png" << QSize(2835, 2008) << "240×170"
+                                      << "scan.jpg" << QSize(907, 643);
+    QTest::newRow("PNG with a transparent border") << "transparent png"
+                                                   << "scan.png" << QSize(600, 425) << "240×170"
+                                                   << "scan.jpg" << QSize(600, 425);
+    QTest::newRow("photo turned right") << "exif 6"
+                                        << "IMG_0001.JPG" << QSize(425, 600) << "240×170"
+                                        << "IMG_0001.JPG" << QSize(600, 425);
+    QTest::newRow("photo turned left, finer than the screen")
+        << "exif 8"
+        << "photo.jpeg" << QSize(2008, 2835) << "240×170"
+        << "photo.jpeg" << QSize(907, 643);
+    QTest::newRow("photo upside down") << "exif 3"
+                                       << "photo.jpg" << QSize(600, 425) << "240×170"
+                                       << "photo.jpg" << QSize(600, 425);
+}
+
+// What scanners and phones save is taken: the card keeps it as an upright JPEG under a JPEG's name, and
+// the file chosen is left as it was.
+void TestNewTemplate::photosAndPngScansAreStoredAsJpeg() {
+    QFETCH(QString, kind);
+    QFETCH(QString, file);
+    QFETCH(QSize, pixels);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QSize, shown);
+    TfrmMain main;
+    MainWindowFixture::start(main);
+    // The card's colour, with a white band across its top that a turned picture would show elsewhere.
+    QImage picture(pixels, QImage::Format_ARGB32);
+    picture.fill(QColor(0xF0, 0xD8, 0xC0));
+    const bool turned = kind.startsWith("exif");
+    const int band = (turned && kind != "exif 3" ? pixels.width() : pixels.height()) / 8;
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // A border of the card left transparent, as a scan cut out of its background.
+    painter.fillRect(QRect(0, 0, pixels.width(), band),
+                     kind == "transparent png" ? QColor(Qt::transparent) : QColor(Qt::white));
+    painter.end();
+    QByteArray bytes;
+    if (turned) {
+        // Stored as the phone lay: the band sits where the orientation turns it to the top.
+        const int orientation = kind.mid(5).toInt();
+        QImage lying = picture.convertToFormat(QImage::Format_RGB32);
+        lying.fill(QColor(0xF0, 0xD8, 0xC0));
+        QPainter inLying(&lying);
+        const QRect bandAt = orientation == 6   ? QRect(0, 0, band, pixels.height())
+                             : orientation == 8 ? QRect(pixels.width() - band, 0, band, pixels.height())
+                                                : QRect(0, pixels.height() - band, pixels.width(), band);
+        inLying.fillRect(bandAt, Qt::white);
+        inLying.end();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(lying.save(&buffer, "JPG"));
+        bytes = withApp1(bytes, exifPayload(orientation, orientation == 6));
+    } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "PNG"));
+    }
+    const QString chosen = saveScan(file, bytes);
+    dialogs->inputs = {QStringLiteral("新样式"), typed};
+    dialogs->files = {chosen};
+
+    QCOMPARE(pressNewTemplate(main), 4);
+
+    // Not asked about the proportions: the picture is the card's way round.
+    QCOMPARE(messages(), QStringList());
+    QCOMPARE(folder->readFile("scans/" + file), bytes);
+    const QString name = value("select PicName from ModList where TabID=4").toString();
+    QCOMPARE(name, stored);
+    QCOMPARE(QSize(count("select Width from ModList where TabID=4"),
+                   count("select Height from ModList where TabID=4")),
+             QSize(240, 170));
+    const QByteArray kept = folder->readFile("Img/" + name);
+    QVERIFY(kept.startsWith("\xFF\xD8\xFF"));
+    QImageReader reader(folder->file("Img/" + name));
+    reader.setAutoTransform(false); // kept upright itself, not by its Exif data
+    QCOMPARE(reader.format(), QByteArray("jpeg"));
+    const QImage keptImage = reader.read();
+    QCOMPARE(keptImage.size(), shown);
+    // The band is at the top, white, as the card showed; transparent parts are white too.
+    for (const QPoint at : {QPoint(shown.width() / 2, 1), QPoint(shown.width() / 2, shown.height() / 2)}) {
+        const QColor expected = at.y() == 1 ? QColor(Qt::white) : QColor(0xF0, 0xD8, 0xC0);
+        const QColor got = keptImage.pixelColor(at);
+        QVERIFY2(qAbs(got.red() - expected.red()) < 12 && qAbs(got.green() - expected.green()) < 12 &&
+                     qAbs(got.blue() - expected.blue()) < 12,
+                 qPrintable(got.name()));
+    }
+    QCOMPARE(part<QLabel>(main, "imgMod")->pixmap().size(), shown);
+}
+
 void TestNewTemplate::proportionsUnlikeTheCardsAreAsked_data() {
     QTest::addColumn<QSize>("pixels");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QList<bool>>("answers");
     QTest::addColumn<QString>("asked"); // the sizes the question names; empty: not asked
     QTest::addColumn<QSize>("cardMm");
+    QTest::addColumn<int>("orientation"); // the picture's Exif orientation; 0: none
     // 1.41 : 1 against 1.33 : 1; 200 / 1.41 = 142.
     QTest::newRow("yes: the picture's size") << QSize(141, 100) << "200×150" << QList<bool>{true}
-                                             << "200×150 毫米的长宽比例不同" << QSize(200, 142);
+                                             << "200×150 毫米的长宽比例不同" << QSize(200, 142) << 0;
     QTest::newRow("no: the size typed") << QSize(141, 100) << "200×150" << QList<bool>{false}
-                                        << "改用与图片比例相符的尺寸 200×142 毫米吗" << QSize(200, 150);
+                                        << "改用与图片比例相符的尺寸 200×142 毫米吗" << QSize(200, 150) << 0;
     // 100 × 40 would leave the card limits: the height is kept instead, 1000 / 40 = 25.
-    QTest::newRow("keeps the height")
-        << QSize(10, 400) << "100×1000" << QList<bool>{true} << "相符的尺寸 25×1000 毫米" << QSize(25, 1000);
+    QTest::newRow("keeps the height") << QSize(10, 400) << "100×1000" << QList<bool>{true}
+                                      << "相符的尺寸 25×1000 毫米" << QSize(25, 1000) << 0;
     // Neither 20 × 300 nor 20 / 300 is a card side: nothing to offer.
     QTest::newRow("no card of its proportions")
-        << QSize(1, 300) << "20×20" << QList<bool>{} << "" << QSize(20, 20);
+        << QSize(1, 300) << "20×20" << QList<bool>{} << "" << QSize(20, 20) << 0;
     // 240 / 170 = 1.412, within 2 % of 1.41.
     QTest::newRow("within 2 %: not asked")
-        << QSize(141, 100) << "240×170" << QList<bool>{} << "" << QSize(240, 170);
+        << QSize(141, 100) << "240×170" << QList<bool>{} << "" << QSize(240, 170) << 0;
+    // A phone's photo of the card, stored on its side: its proportions are those of the card as it shows.
+    QTest::newRow("photo turned right, within 2 %: not asked")
+        << QSize(100, 141) << "240×170" << QList<bool>{} << "" << QSize(240, 170) << 6;
+    QTest::newRow("photo turned left, within 2 %: not asked")
+        << QSize(100, 141) << "240×170" << QList<bool>{} << "" << QSize(240, 170) << 8;
+    QTest::newRow("photo turned right: the turned size proposed")
+        << QSize(100, 141) << "200×150" << QList<bool>{true} << "图片（141×100像素）与所填的请柬尺寸 200×150"
+        << QSize(200, 142) << 6;
+    QTest::newRow("photo mirrored, not turned")
+        << QSize(141, 100) << "200×150" << QList<bool>{true} << "图片（141×100像素）" << QSize(200, 142) << 2;
 }
 
 void TestNewTemplate::proportionsUnlikeTheCardsAreAsked() {
@@ -544,10 +696,11 @@ void TestNewTemplate::proportionsUnlikeTheCardsAreAsked() {
     QFETCH(QList<bool>, answers);
     QFETCH(QString, asked);
     QFETCH(QSize, cardMm);
+    QFETCH(int, orientation);
     TfrmMain main;
     MainWindowFixture::start(main);
     dialogs->inputs = {QStringLiteral("新样式"), typed};
-    dialogs->files = {saveScan("card.jpg", scan(pixels))};
+    dialogs->files = {saveScan("card.jpg", orientation ? photo(pixels, orientation) : scan(pixels))};
     dialogs->answers = answers;
     QCOMPARE(pressNewTemplate(main), 4);
     if (asked.isEmpty()) {

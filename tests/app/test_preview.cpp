@@ -4,12 +4,14 @@
 #include "CardPicture.h"
 #include "CardPreview.h"
 #include "Controls.h"
+#include "ExifJpeg.h"
 #include "FontAliases.h"
 #include "MainWindowFixture.h"
 #include "PreviewPrinter.h"
 #include "TfrmPreview.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <cmath>
@@ -238,24 +240,36 @@ void TestPreview::zoom() {
 void TestPreview::aFineScanIsReadNoLargerThanNeeded_data() {
     QTest::addColumn<QSize>("scan");
     QTest::addColumn<QSize>("read");
+    QTest::addColumn<int>("orientation"); // the picture's Exif orientation; 0: none
     // A 240 × 170 mm card at 300 dots per inch is 2835 × 2008 pixels.
-    QTest::newRow("600-dpi scan") << QSize(5670, 4016) << QSize(2835, 2008);
-    QTest::newRow("a little finer") << QSize(3000, 2125) << QSize(2834, 2008);
-    QTest::newRow("coarser: as it is") << QSize(907, 643) << QSize(907, 643);
+    QTest::newRow("600-dpi scan") << QSize(5670, 4016) << QSize(2835, 2008) << 0;
+    QTest::newRow("a little finer") << QSize(3000, 2125) << QSize(2834, 2008) << 0;
+    QTest::newRow("coarser: as it is") << QSize(907, 643) << QSize(907, 643) << 0;
+    // A phone's photo lying on its side comes upright, read to the card's size across.
+    QTest::newRow("photo turned right, a little finer") << QSize(2125, 3000) << QSize(2834, 2008) << 6;
+    QTest::newRow("photo turned left, coarser") << QSize(643, 907) << QSize(907, 643) << 8;
+    QTest::newRow("photo upside down") << QSize(907, 643) << QSize(907, 643) << 3;
 }
 
 void TestPreview::aFineScanIsReadNoLargerThanNeeded() {
     QFETCH(QSize, scan);
     QFETCH(QSize, read);
+    QFETCH(int, orientation);
     QImage image(scan, QImage::Format_RGB32);
     image.fill(QColor(0xF0, 0xD8, 0xC0));
-    QVERIFY(image.save(fixture->folder.file("Img/fine.jpg"), "JPG"));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, "JPG"));
+    fixture->folder.writeFile("Img/fine.jpg",
+                              orientation ? withApp1(bytes, exifPayload(orientation, true)) : bytes);
     const QSize bounds = cardPictureBounds(QSizeF(240, 170), 300);
     QCOMPARE(bounds, QSize(2835, 2008));
     const CardPicture picture = loadCardPicture("fine.jpg", bounds);
     QCOMPARE(picture.status, JpegLoadStatus::Ok);
     QCOMPARE(picture.image.size(), read);
-    QCOMPARE(loadCardPicture("fine.jpg").image.size(), scan);
+    const bool onItsSide = orientation >= 5;
+    QCOMPARE(loadCardPicture("fine.jpg").image.size(), onItsSide ? scan.transposed() : scan);
 }
 
 int main(int argc, char** argv) {

@@ -1,13 +1,16 @@
 // Server mode as a user meets it: `qingjian db init` and `qingjian db copy` fill
 // the template server; two program folders share its templates and pictures; a
-// save that loses the server half-way leaves nothing half-written; a product
-// configuration that cannot be read starts nothing.
+// save that loses the server half-way leaves nothing half-written; a server that
+// stops answering is given up at the limit; a product configuration that cannot be
+// read starts nothing.
 #include "AppState.h"
 #include "CardPicture.h"
 #include "DatabaseCommand.h"
 #include "MainWindowFixture.h"
+#include "PrintCommand.h"
 #include "ProductConfig.h"
 #include "Schema.h"
+#include "ServerWatchdog.h"
 #include "TfrmModDesign.h"
 
 #include <QBuffer>
@@ -16,10 +19,15 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+#include <csignal>
+#include <cstdio>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +95,23 @@ Result runQingjian(const QStringList& arguments, const QString& home, bool asNob
             QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
+// Runs command in this process; told is what it wrote on stderr.
+int runCapturingStderr(const std::function<int()>& command, QString& told) {
+    QTemporaryFile file;
+    if (!file.open())
+        qFatal("cannot make a file for stderr");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(file.handle(), STDERR_FILENO);
+    const int status = command();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    file.seek(0);
+    told = QString::fromLocal8Bit(file.readAll());
+    return status;
+}
+
 // Every table and column of the database, and the rows of each table.
 QString databaseShape(PgTestDatabase& database) {
     QString shape = database
@@ -118,6 +143,9 @@ private slots:
     void twoProgramFoldersShareTheServer();
     void proofOfAPictureOnlyOnTheServer();
     void serverLostWhileSaving();
+    void serverStopsAnsweringTheWindow();
+    void serverStopsAnsweringACommand_data();
+    void serverStopsAnsweringACommand();
     void unreadableProductConfig_data();
     void unreadableProductConfig();
 };
@@ -447,6 +475,78 @@ void TestServerMode::serverLostWhileSaving() {
              qPrintable(dialogs.texts().first()));
     QVERIFY(!designer->templateSaved());
     QCOMPARE(serverContent(database), before);
+}
+
+// The window's server process stops answering as the designer opens: the designer
+// says so at the limit instead of waiting with it, and the window goes on, on a new
+// connection.
+void TestServerMode::serverStopsAnsweringTheWindow() {
+    QJ_REQUIRE_PG_SERVER(server);
+    TempProgramFolder folder;
+    ScriptedDialogs dialogs;
+    TestDataModule module;
+    QVERIFY(module.connect(folder, Engine::Server));
+    FakeCupsQueues cups;
+    TfrmMain window;
+    MainWindowFixture::start(window);
+    QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join('|')));
+    const QString title = part<QLineEdit>(*openDesigner(1), "edtModName")->text();
+    QVERIFY(!title.isEmpty());
+
+    StoppedServerProcess stopped(server);
+    QVERIFY(stopped.isStopped());
+    auto designer = openDesigner(1);
+    QVERIFY2(dialogs.texts().join('|').contains(serverNotRespondingText()),
+             qPrintable(dialogs.texts().join('|')));
+    stopped.release();
+    designer.reset();
+
+    dialogs.shown.clear();
+    part<QComboBox>(window, "edtModList")->setCurrentIndex(1);
+    QCOMPARE(ActiveTemplate.TabID, 2);
+    QCOMPARE(part<QLineEdit>(*openDesigner(1), "edtModName")->text(), title);
+    QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join('|')));
+}
+
+void TestServerMode::serverStopsAnsweringACommand_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("qingjian db init") << "db";
+    QTest::newRow("qingjian print") << "print";
+}
+
+// A command whose statement the server does not answer ends with status 1 and
+// says so, at the limit; nothing is changed. The server here waits for a lock
+// that another connection holds (longer than the limit).
+void TestServerMode::serverStopsAnsweringACommand() {
+    QFETCH(QString, command);
+    QJ_REQUIRE_PG_SERVER(server);
+    TempProgramFolder folder;
+    std::unique_ptr<PgTestDatabase> database = server.createDatabase();
+    QVERIFY(database);
+    folder.writeFile(ProductConfigFileName, server.productConfig(database->name()));
+    if (command == "print")
+        initTestServerDatabase(server, *database, folder.file("Img/"));
+    const QString before = databaseShape(*database);
+    // The advisory lock of a fill, and every table's.
+    database->exec("begin; select pg_advisory_xact_lock(" + QString::number(0x716a66696c6cLL) + ")");
+    if (command == "print")
+        database->exec("lock table ModList in access exclusive mode");
+    setServerStatementLimit(std::chrono::seconds(1));
+    const auto restore = qScopeGuard([] { setServerStatementLimit({}); });
+    QTemporaryDir out;
+    QString told;
+    const int status = runCapturingStderr(
+        [&] {
+            return command == "db" ? runDb(folder, {"db", "init"})
+                                   : runPrintCommand({"qingjian", "--home", folder.path(), "--guest", "张三",
+                                                      "--pdf", out.filePath("cards.pdf")});
+        },
+        told);
+    database->exec("rollback");
+    QCOMPARE(status, 1);
+    QVERIFY2(told.contains(serverNotRespondingText()), qPrintable(told));
+    QCOMPARE(databaseShape(*database), before);
+    QVERIFY(!QFile::exists(out.filePath("cards.pdf")));
 }
 
 void TestServerMode::unreadableProductConfig_data() {

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "ProductConfig.h"
 #include "ProfileFile.h"
+#include "ServerWatchdog.h"
 #include "Settings.h"
 #include "SqliteDriver.h"
 #include "TDM.h"
@@ -12,9 +13,11 @@
 #include "Schema.h"
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -24,7 +27,9 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 
 class TestData : public QObject {
@@ -938,6 +943,9 @@ private slots:
     void connectsWithPassword();
     void connectFailures_data();
     void connectFailures();
+    void serverStopsAnswering_data();
+    void serverStopsAnswering();
+    void serverStopsAnsweringAsTheConnectionOpens();
 };
 
 namespace {
@@ -1092,6 +1100,142 @@ void TestServerConnection::connectFailures() {
     QVERIFY(!text.contains(folder.file("Tolvane.dll")));
     if (trouble == ServerTrouble::WrongPassword || trouble == ServerTrouble::NoPassword)
         server.exec("DROP ROLE " + SecretRole);
+}
+
+void TestServerConnection::serverStopsAnswering_data() {
+    QTest::addColumn<QString>("step");
+    // The server process is stopped, as a hung server is; else it runs and the
+    // statement waits for a lock another connection holds.
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("query, server process stopped") << "query" << true;
+    QTest::newRow("prepared statement, server process stopped") << "statement" << true;
+    QTest::newRow("commit, server process stopped") << "commit" << true;
+    QTest::newRow("edited row written, server process stopped") << "post" << true;
+    QTest::newRow("query waiting for a lock") << "query" << false;
+    QTest::newRow("prepared statement waiting for a lock") << "statement" << false;
+}
+
+// A statement the server does not answer is given up at the limit: cancelled, and
+// when the server process cannot act on the cancel, its connection cut. The caller
+// hears that the server did not answer, and the next statement runs, on a new
+// connection when the old one was cut.
+void TestServerConnection::serverStopsAnswering() {
+    QFETCH(QString, step);
+    QFETCH(bool, stopped);
+    QJ_REQUIRE_PG_SERVER(server);
+    TempProgramFolder folder;
+    ScriptedDialogs dialogs;
+    TestDataModule module;
+    QVERIFY(module.connect(folder, Engine::Server));
+    PgTestDatabase& database = *module.database();
+    const auto backendPid = [] {
+        Query pid;
+        pid.Open("select pg_backend_pid()");
+        return pid.Field(0).toLongLong();
+    };
+    const qint64 backend = backendPid();
+    std::optional<Transaction> transaction;
+    Query row;
+    if (step == "commit") {
+        transaction.emplace();
+        executeStatement(queryDatabase(QString()), "update ModList set Title='不该保存' where TabID=1");
+    } else if (step == "post") {
+        row.Open("select * from ModList where TabID=1");
+        row.Edit();
+        row.SetField("Title", "不该保存");
+    }
+    std::optional<StoppedServerProcess> process;
+    bool locked = false;
+    const auto releaseServer = [&] {
+        if (std::exchange(locked, false))
+            database.exec("rollback");
+        process.reset();
+    };
+    const auto cleanUp = qScopeGuard([&] {
+        releaseServer();
+        setServerStatementLimit({});
+    });
+    if (stopped) {
+        process.emplace(server);
+        QVERIFY(process->isStopped());
+    } else {
+        setServerStatementLimit(std::chrono::seconds(1));
+        database.exec("begin; lock table ModList in access exclusive mode");
+        locked = true;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        if (step == "query") {
+            Query query;
+            query.Open("select count(*) from ModList");
+        } else if (step == "statement") {
+            executeStatement(queryDatabase(QString()), "update ModList set Title=? where TabID=?",
+                             {QString("不该保存"), 1});
+        } else if (step == "commit") {
+            transaction->commit();
+        } else {
+            row.Post();
+        }
+        QFAIL("the statement returned");
+    } catch (const ServerNotResponding& error) {
+        QCOMPARE(QString::fromUtf8(error.what()), serverNotRespondingText());
+    }
+    // Without the limit the statement waits as long as the server does; the bound is generous.
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(serverNotRespondingText(), QString("模板服务器没有响应（超过 1 秒），请检查服务器后重试。"));
+    QCOMPARE(serverConnectionLost(queryDatabase(QString())), stopped);
+    if (transaction)
+        QVERIFY(!transaction->active());
+    transaction.reset();
+    releaseServer();
+
+    QCOMPARE(backendPid() != backend, stopped);
+    Query titles;
+    titles.Open("select count(*) from ModList where Title='不该保存'");
+    QCOMPARE(titles.Field(0).toInt(), 0);
+}
+
+// The server process stops in the first statement the driver runs on a new
+// connection, before the connection is handed over (a function of the database
+// that stops its own process stands in for the server's version()): the opening
+// is given up at the limit, and the user told that the server did not answer.
+void TestServerConnection::serverStopsAnsweringAsTheConnectionOpens() {
+    QJ_REQUIRE_PG_SERVER(server);
+    TempProgramFolder folder;
+    std::unique_ptr<PgTestDatabase> database = server.createDatabase();
+    QVERIFY(database);
+    initTestServerDatabase(server, *database, folder.file("Img/"));
+    folder.writeFile(ProductConfigFileName, server.productConfig(database->name()));
+    database->exec("create schema trap; create function trap.version() returns text language plpgsql as $$ "
+                   "begin execute format('copy (select 1) to program %L', 'kill -STOP ' || "
+                   "pg_backend_pid()); return pg_catalog.version(); end $$; alter database " +
+                   database->name() + " set search_path = trap, pg_catalog, public");
+    setServerStatementLimit(std::chrono::seconds(1));
+    const auto cleanUp = qScopeGuard([&] {
+        setServerStatementLimit({});
+        for (const QString& pid :
+             database
+                 ->value("select coalesce(string_agg(pid::text, ','), '') from pg_stat_activity where "
+                         "datname=current_database() and application_name='qingjian'")
+                 .toString()
+                 .split(',', Qt::SkipEmptyParts)) {
+            server.exec("select pg_terminate_backend(" + pid + ")");
+            ::kill(pid_t(pid.toLongLong()), SIGCONT);
+        }
+    });
+    ScriptedDialogs dialogs;
+    TestDataModule module;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!DM->ConnectConfigured(ProductConfig::load(folder.file(ProductConfigFileName))));
+    // The login's own bound (10 s) and the limit; without them the opening waits as long as the server.
+    QVERIFY2(clock.elapsed() < 40000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(DM->ConnectFailureReason(), serverNotRespondingText());
+    QCOMPARE(dialogs.texts().size(), 1);
+    QVERIFY2(dialogs.texts().first().endsWith(serverNotRespondingText()),
+             qPrintable(dialogs.texts().first()));
 }
 
 int main(int argc, char** argv) {

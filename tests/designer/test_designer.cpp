@@ -877,13 +877,13 @@ void TestDesigner::designButton() {
     main.close();
 }
 
-// The file dialog for a card picture, with the picture filter, lists the JPEG
-// files of a folder whatever the case of their ending, and nothing else.
+// The file dialog for a card picture, with the picture filter, lists the JPEG and
+// PNG files of a folder whatever the case of their ending, and nothing else.
 void TestDesigner::pictureDialogListsCardScans() {
-    QCOMPARE(pictureDialogFilter(), QStringLiteral("请柬扫描图片 (*.jpg *.jpeg)"));
+    QCOMPARE(pictureDialogFilter(), QStringLiteral("请柬扫描图片 (*.jpg *.jpeg *.png)"));
     QTemporaryDir dir;
-    for (const char* name : {"card.jpg", "CARD2.JPG", "scan.jpeg", "Scan2.JPEG", "card.png", "card.jpg.txt",
-                             "jpg", "notes.txt"}) {
+    for (const char* name : {"card.jpg", "CARD2.JPG", "scan.jpeg", "Scan2.JPEG", "card.png", "PHOTO.PNG",
+                             "card.jpg.txt", "jpg", "notes.txt"}) {
         QFile file(dir.filePath(QString::fromLatin1(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
@@ -899,7 +899,7 @@ void TestDesigner::pictureDialogListsCardScans() {
         names.sort();
         return names;
     };
-    const QStringList expected{"CARD2.JPG", "Scan2.JPEG", "card.jpg", "scan.jpeg"};
+    const QStringList expected{"CARD2.JPG", "PHOTO.PNG", "Scan2.JPEG", "card.jpg", "card.png", "scan.jpeg"};
     QTRY_COMPARE(listed(), expected);
 }
 

@@ -1,16 +1,20 @@
 // Editing the items of a template in the designer: the geometry boxes with their
 // clamps and print positions, mouse drags and hovers over the selected item, the
-// nudges, the picture click, fonts and styles, the hidden state and F1, and a
-// selection without a record; each on a temporary program folder with the
-// sample templates, through mouse and key events on the shown window.
+// nudges, the picture click, fonts and styles, the hidden state and F1, a
+// selection without a record, placing library items, the mini toolbar's place and
+// the undo keys; each on a temporary program folder with the sample templates,
+// through mouse and key events on the shown window.
 #include "AppState.h"
 #include "Controls.h"
 #include "ItemScrollBox.h"
 #include "TestSupport.h"
 #include "TfrmModDesign.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +26,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <memory>
 #include <tuple>
 
@@ -55,6 +60,37 @@ std::vector<TSaveMemo> snapshot(const TfrmModDesign& window) {
     for (const auto& record : window.designSurface()->ItemRecords)
         values.push_back(*record);
     return values;
+}
+
+// Where the mini toolbar is beside an item: "above" or "below" it, next to it and in
+// the part of the picture in view; anything else says what is wrong.
+QString miniToolbarSide(const QWidget& window, const QWidget* item) {
+    const auto* mini = part<QFrame>(window, "pMinTool");
+    const auto* picture = part<QLabel>(window, "imgMod");
+    const QWidget* canvas = picture->parentWidget();
+    const QWidget* view = canvas->parentWidget();
+    const QRect inView = QRect(canvas->mapFrom(view, QPoint(0, 0)), view->size()) & picture->geometry();
+    const QRect bar = mini->geometry();
+    const QRect box = item->geometry();
+    if (!mini->isVisible())
+        return "hidden";
+    if (bar.intersects(box))
+        return "over the item";
+    if (!inView.contains(bar))
+        return "out of view";
+    constexpr int near = 4;
+    if (bar.bottom() < box.top() && box.top() - bar.bottom() <= near)
+        return "above";
+    if (bar.top() > box.bottom() && bar.top() - box.bottom() <= near)
+        return "below";
+    return "apart from the item";
+}
+
+// A click as the user makes it: through the window, which finds the widget under the
+// point (a box may let it through).
+void clickThroughWindow(QWidget* on, QPoint at) {
+    QWidget* top = on->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, top->mapFromGlobal(on->mapToGlobal(at)));
 }
 
 void postMouse(QWidget* to, QEvent::Type type, QPoint global, Qt::MouseButton button,
@@ -94,8 +130,14 @@ private slots:
     void anAddedItemIsEditedAtOnce();
     void placingFromTheLibrary_data();
     void placingFromTheLibrary();
+    void aWaitingItemGoesWhereClicked_data();
+    void aWaitingItemGoesWhereClicked();
+    void miniToolbarHidesNothing_data();
+    void miniToolbarHidesNothing();
     void undoAndRedo_data();
     void undoAndRedo();
+    void undoKeysInABox_data();
+    void undoKeysInABox();
     void keysOnThePicture();
     void returnInABoxPressesNoButton_data();
     void returnInABoxPressesNoButton();
@@ -344,9 +386,7 @@ void TestItemEditing::drags() {
     QCOMPARE(part<QSpinBox>(*window, "edtItemHeight")->value(), geometry.height());
     QCOMPARE(part<QSpinBox>(*window, "edtPX")->value(), expected.x1);
     QVERIFY(!edit->hasSelectedText());
-    const auto* mini = part<QFrame>(*window, "pMinTool");
-    QVERIFY(mini->isVisible());
-    QCOMPARE(mini->pos(), edit->geometry().bottomLeft() + QPoint(0, 1));
+    QCOMPARE(miniToolbarSide(*window, edit), QStringLiteral("above"));
 }
 
 // A print position typed into the box holds until the mouse passes over the
@@ -416,7 +456,7 @@ void TestItemEditing::pictureClick_data() {
 }
 
 // A click on the picture moves the selected item's top-left corner there; the
-// mini toolbar sits below the item, scrolled or not.
+// mini toolbar sits beside the item, scrolled or not.
 void TestItemEditing::pictureClick() {
     QFETCH(bool, selected);
     QFETCH(QPoint, scroll);
@@ -432,7 +472,7 @@ void TestItemEditing::pictureClick() {
     QWidget* item = control("YQR");
     if (selected) {
         clickItem("YQR");
-        QCOMPARE(part<QFrame>(*window, "pMinTool")->pos(), item->geometry().bottomLeft() + QPoint(0, 1));
+        QCOMPARE(miniToolbarSide(*window, item), QStringLiteral("above"));
     }
     const auto before = snapshot(*window);
     const QRect geometry = item->geometry();
@@ -446,6 +486,9 @@ void TestItemEditing::pictureClick() {
         QCOMPARE(QPoint(record("YQR").x2, record("YQR").y2), click);
         QCOMPARE(item->pos(), picture->pos() + click);
         QCOMPARE(item->size(), geometry.size());
+        // The mini toolbar went along.
+        const QString side = miniToolbarSide(*window, item);
+        QVERIFY2(side == "above" || side == "below", qPrintable(side));
     } else {
         QVERIFY(snapshot(*window) == before);
         QCOMPARE(item->geometry(), geometry);
@@ -650,20 +693,32 @@ void TestItemEditing::anAddedItemIsEditedAtOnce() {
 void TestItemEditing::placingFromTheLibrary_data() {
     QTest::addColumn<QString>("node");
     QTest::addColumn<QString>("note");
-    QTest::newRow("an item the card lacks") << "其他3"
-                                            << "QT3";
-    QTest::newRow("a hidden item") << "其他4"
-                                   << "QT4";
-    QTest::newRow("an item on the card") << "受邀人"
-                                         << "YQR";
+    QTest::addColumn<QPoint>("print"); // placed at (200, 150) of the picture
+    QTest::addColumn<QSize>("size");   // the box's, empty: as large as its text
+
+    // 240 × 170 mm shown by 768 × 544 pixels, printed at zoom 6 from 96 dpi: 0.0842622 mm a unit.
+    QTest::newRow("an item the card lacks, at the card's scale") << "其他3"
+                                                                 << "QT3" << QPoint(742, 556) << QSize();
+    // Its own scale: x1 by y1/y2 = 1471/390, then y1 by the new x1/x2 (565.5 to the even 566).
+    QTest::newRow("a hidden item, at its own scale") << "其他4"
+                                                     << "QT4" << QPoint(754, 566) << QSize(220, 24);
+    QTest::newRow("an item on the card, at its own scale") << "受邀人"
+                                                           << "YQR" << QPoint(781, 586) << QSize(130, 26);
+    // 939/247 print units a pixel: 1.5 mm from the card's scale across, 1.2 mm down.
+    QTest::newRow("the groom, whose scale is not the card's") << "新郎"
+                                                              << "XL" << QPoint(760, 570) << QSize(96, 26);
 }
 
 // With a library item chosen in the tree, one click on the picture puts it there:
-// shown, its corner at the click, its text printing where the picture shows it, and
-// selected. The tree marks the items the card shows.
+// shown, its corner at the click, and selected. An item the template has prints by
+// its own scale, as a click on the picture moves it, and keeps its box; a new one
+// prints where the picture shows it, in a box as large as its text. The tree marks
+// the items the card shows.
 void TestItemEditing::placingFromTheLibrary() {
     QFETCH(QString, node);
     QFETCH(QString, note);
+    QFETCH(QPoint, print);
+    QFETCH(QSize, size);
     open();
     auto* tree = part<QTreeWidget>(*window, "itemList");
     const auto placedMark = [tree](const QString& text) {
@@ -671,7 +726,7 @@ void TestItemEditing::placingFromTheLibrary() {
         return !found.isEmpty() && found.front()->data(0, TfrmModDesign::PlacedRole).toBool() &&
                found.front()->font(0).bold();
     };
-    QCOMPARE(placedMark(node), note == "YQR");
+    QCOMPARE(placedMark(node), note == "YQR" || note == "XL");
     QVERIFY(placedMark("酒店名称"));
 
     clickNode(node);
@@ -680,12 +735,23 @@ void TestItemEditing::placingFromTheLibrary() {
 
     const TSaveMemo& placed = record(note);
     QCOMPARE(QPoint(placed.x2, placed.y2), QPoint(200, 150));
-    // 240 × 170 mm shown by 768 × 544 pixels, printed at zoom 6 from 96 dpi: 0.0842622 mm a unit.
-    QCOMPARE(QPoint(placed.x1, placed.y1), QPoint(742, 556));
+    QCOMPARE(QPoint(placed.x1, placed.y1), print);
     QVERIFY(!placed.Hidden);
     QWidget* placedControl = control(note);
     QVERIFY(placedControl->isVisible());
-    QCOMPARE(placedControl->geometry().topLeft(), picture->pos() + QPoint(200, 150));
+    QCOMPARE(placedControl->geometry(),
+             QRect(picture->pos() + QPoint(200, 150), QSize(placed.Width, placed.Height)));
+    if (size.isEmpty()) {
+        // The text shows whole, with no more than a small margin: the box covers no blank beside it.
+        const QFontMetrics metrics(placedControl->font());
+        QCOMPARE(placedControl->font().pointSize(), placed.FontSize);
+        const int text = metrics.horizontalAdvance(placed.Text);
+        QVERIFY2(placed.Width > text && placed.Width <= text + 12, qPrintable(QString::number(placed.Width)));
+        QVERIFY2(placed.Height >= metrics.height() && placed.Height <= metrics.height() + 6,
+                 qPrintable(QString::number(placed.Height)));
+    } else {
+        QCOMPARE(QSize(placed.Width, placed.Height), size);
+    }
     QCOMPARE(part<QLabel>(*window, "lblName")->text(), node);
     QVERIFY(!part<QCheckBox>(*window, "chkVisible")->isChecked());
     QVERIFY(placedMark(node));
@@ -697,6 +763,102 @@ void TestItemEditing::placingFromTheLibrary() {
     // The arrow keys go on from there.
     QTest::keyClick(picture, Qt::Key_Right);
     QCOMPARE(record(note).x2, 301);
+}
+
+enum class ClickOn { BlankBesideIt, ItsBox, AnotherItemsBox, ItsBoxAfterEscape };
+
+void TestItemEditing::aWaitingItemGoesWhereClicked_data() {
+    QTest::addColumn<ClickOn>("on");
+    QTest::newRow("the short blank beside the item placed before") << ClickOn::BlankBesideIt;
+    QTest::newRow("the box of the item placed before") << ClickOn::ItsBox;
+    QTest::newRow("the box of an item of the template") << ClickOn::AnotherItemsBox;
+    QTest::newRow("the box of the item placed before, after Esc") << ClickOn::ItsBoxAfterEscape;
+}
+
+// Items placed one after the other on a line of blanks: a new item's box is no wider
+// than its text, and while the next item waits, a click puts it where it falls, also
+// on another item's box, which stays as it was. Esc gives the waiting item up: the
+// click then selects the box under it.
+void TestItemEditing::aWaitingItemGoesWhereClicked() {
+    QFETCH(ClickOn, on);
+    open();
+    auto* picture = part<QLabel>(*window, "imgMod");
+    clickNode("其他3");
+    clickThroughWindow(picture, QPoint(200, 150));
+    const QRect first = control("QT3")->geometry();
+    QCOMPARE(first.topLeft(), picture->pos() + QPoint(200, 150));
+    QVERIFY2(first.width() < 60, qPrintable(QString::number(first.width())));
+    const QRect yqr = control("YQR")->geometry();
+
+    clickNode("其他2");
+    const auto before = snapshot(*window);
+    if (on == ClickOn::ItsBoxAfterEscape) {
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QVERIFY(window->isVisible());
+        QCOMPARE(part<QLabel>(*window, "psHint")->text(), TfrmModDesign::ReadyText);
+    }
+    const QPoint at = on == ClickOn::BlankBesideIt     ? QPoint(first.right() + 4, first.center().y())
+                      : on == ClickOn::AnotherItemsBox ? yqr.center()
+                                                       : first.center();
+    clickThroughWindow(picture, at - picture->pos());
+
+    if (on == ClickOn::ItsBoxAfterEscape) {
+        QCOMPARE(part<QLabel>(*window, "lblName")->text(), QStringLiteral("其他3"));
+        QVERIFY(record("QT2").Hidden);
+        QVERIFY(snapshot(*window) == before);
+        return;
+    }
+    QCOMPARE(QPoint(record("QT2").x2, record("QT2").y2), at - picture->pos());
+    QVERIFY(!record("QT2").Hidden);
+    QCOMPARE(control("QT2")->pos(), at);
+    QCOMPARE(part<QLabel>(*window, "lblName")->text(), QStringLiteral("其他2"));
+    // The box under the click is neither moved nor selected.
+    QCOMPARE(control("QT3")->geometry(), first);
+    QCOMPARE(control("YQR")->geometry(), yqr);
+    QCOMPARE(control("QT3")->palette().color(QPalette::Base), colorFromWindows(DesignerItemBackColor));
+    QCOMPARE(control("YQR")->palette().color(QPalette::Base), colorFromWindows(DesignerItemBackColor));
+    // Placed, the boxes take clicks again: one selects the box under it.
+    clickThroughWindow(picture, yqr.topLeft() + QPoint(3, 3) - picture->pos());
+    QCOMPARE(part<QLabel>(*window, "lblName")->text(), QStringLiteral("受邀人"));
+    QCOMPARE(control("YQR")->geometry(), yqr);
+}
+
+void TestItemEditing::miniToolbarHidesNothing_data() {
+    QTest::addColumn<QPoint>("item"); // YQR's corner on the picture, 130 × 26
+    QTest::addColumn<int>("scroll");  // scrolled down before (or, negative, after) the item is selected
+    QTest::addColumn<QString>("side");
+
+    QTest::newRow("room above") << QPoint(70, 115) << 0 << "above";
+    QTest::newRow("at the picture's top") << QPoint(70, 3) << 0 << "below";
+    QTest::newRow("at the picture's right edge") << QPoint(700, 115) << 0 << "above";
+    QTest::newRow("at the top of the view, scrolled") << QPoint(70, 130) << 120 << "below";
+    QTest::newRow("room above in view, scrolled") << QPoint(70, 300) << 120 << "above";
+    QTest::newRow("scrolled after it was selected") << QPoint(70, 130) << -120 << "below";
+}
+
+// The mini toolbar sits next to the selected item, above it when the view has room
+// there, else below; never over the item, and within the picture in view.
+void TestItemEditing::miniToolbarHidesNothing() {
+    QFETCH(QPoint, item);
+    QFETCH(int, scroll);
+    QFETCH(QString, side);
+    storePlace("YQR", {item.x() * 3, item.y() * 3, item.x(), item.y()});
+    open();
+    auto* box = part<ItemScrollBox>(*window, "MScrollBox");
+    const auto scrollDown = [&](int by) {
+        window->resize(900, 480);
+        QTRY_VERIFY(box->verticalScrollBar()->maximum() >= by);
+        box->verticalScrollBar()->setValue(by);
+        QCOMPARE(box->widget()->pos().y(), -by);
+    };
+    if (scroll > 0)
+        scrollDown(scroll);
+    clickItem("YQR");
+    if (scroll < 0) {
+        QCOMPARE(miniToolbarSide(*window, control("YQR")), QStringLiteral("above"));
+        scrollDown(-scroll);
+    }
+    QCOMPARE(miniToolbarSide(*window, control("YQR")), side);
 }
 
 enum class Change { Move, Size, Font, Hide, Title, CardWidth };
@@ -792,6 +954,69 @@ void TestItemEditing::undoAndRedo() {
     dialogs->shown.clear();
     window->close();
     QVERIFY(dialogs->shown.isEmpty());
+}
+
+void TestItemEditing::undoKeysInABox_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("tab"); // Tab to the next box before the keys
+    QTest::addColumn<QKeySequence>("redo");
+
+    QTest::newRow("left, Tab, keys in the next box") << "edtItemLeft"
+                                                     << "250" << true << QKeySequence(Qt::CTRL | Qt::Key_Y);
+    QTest::newRow("left, keys in the same box")
+        << "edtItemLeft"
+        << "250" << false << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    QTest::newRow("print X, Tab") << "edtPX"
+                                  << "999" << true << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    QTest::newRow("card width, Tab") << "edtWidth"
+                                     << "250" << true << QKeySequence(Qt::CTRL | Qt::Key_Y);
+    QTest::newRow("template name, keys in the same box")
+        << "edtModName"
+        << "New" << false << QKeySequence(Qt::CTRL | Qt::Key_Y);
+}
+
+// Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z pressed in a box that has the focus undo and redo
+// the designer's last step, also in a box with nothing typed (after Tab): record,
+// control and boxes alike.
+void TestItemEditing::undoKeysInABox() {
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(bool, tab);
+    QFETCH(QKeySequence, redo);
+    open();
+    clickItem("YQR");
+    auto* typedIn = part<QWidget>(*window, box);
+    const auto state = [&] {
+        QStringList texts;
+        for (const char* name : {"edtItemLeft", "edtPX", "edtWidth"})
+            texts << part<QSpinBox>(*window, name)->text();
+        texts << part<QLineEdit>(*window, "edtModName")->text();
+        return std::make_tuple(snapshot(*window), control("YQR")->geometry(), texts);
+    };
+    const auto before = state();
+
+    typedIn->setFocus();
+    QTest::keyClick(typedIn, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(typedIn, typed);
+    if (tab)
+        QTest::keyClick(typedIn, Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QCOMPARE(focus == typedIn, !tab);
+    QVERIFY(qobject_cast<QAbstractSpinBox*>(focus) || qobject_cast<QLineEdit*>(focus));
+    const auto after = state();
+    QVERIFY(after != before);
+
+    QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(state() == before);
+    QVERIFY(window->saveUpToDate());
+    QTest::keySequence(focus, redo);
+    QVERIFY(state() == after);
+    QVERIFY(!window->saveUpToDate());
+    QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(state() == before);
+    QCOMPARE(QApplication::focusWidget(), focus);
 }
 
 QTEST_MAIN(TestItemEditing)

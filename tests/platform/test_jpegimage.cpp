@@ -1,4 +1,6 @@
+#include "ExifJpeg.h"
 #include "JpegImage.h"
+#include "PictureImport.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -120,6 +122,65 @@ QByteArray withFrameSize(QByteArray jpeg, int width, int height) {
     qFatal("no frame header in fixture");
 }
 
+// Quadrants split at the middle of a picture of `size`, in `colours` (top left, top right, bottom left,
+// bottom right).
+QImage halves(QSize size, const QList<QColor>& colours) {
+    QImage picture(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixelColor(
+                x, y, colours.at((x * 2 >= size.width() ? 1 : 0) + (y * 2 >= size.height() ? 2 : 0)));
+    return picture;
+}
+
+const QList<QColor> kHalvesColours{QColor(220, 40, 30), QColor(30, 200, 60), QColor(40, 50, 210),
+                                   QColor(240, 230, 200)};
+
+// Whether the quadrants of `image` are those colours, sampled at the quarter points.
+bool showsQuadrants(const QImage& image, const QList<QColor>& colours, QString& why) {
+    for (int quadrant = 0; quadrant < 4; ++quadrant) {
+        const QPoint at(image.width() * (quadrant % 2 == 0 ? 1 : 3) / 4,
+                        image.height() * (quadrant < 2 ? 1 : 3) / 4);
+        const QColor got = image.pixelColor(at);
+        const QColor want = colours.at(quadrant);
+        if (qAbs(got.red() - want.red()) > 16 || qAbs(got.green() - want.green()) > 16 ||
+            qAbs(got.blue() - want.blue()) > 16) {
+            why = QStringLiteral("quadrant %1 is %2, expected about %3")
+                      .arg(quadrant)
+                      .arg(got.name(), want.name());
+            return false;
+        }
+    }
+    return true;
+}
+
+// A PNG chunk: its length, type, body and CRC-32.
+QByteArray pngChunk(const QByteArray& type, const QByteArray& body) {
+    const QByteArray typed = type + body;
+    quint32 crc = 0xFFFFFFFF;
+    for (const char c : typed) {
+        crc ^= static_cast<uchar>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+    }
+    char length[4];
+    char sum[4];
+    qToBigEndian(quint32(body.size()), length);
+    qToBigEndian(~crc, sum);
+    return QByteArray(length, 4) + typed + QByteArray(sum, 4);
+}
+
+// A PNG whose header claims a picture of `size` and that holds no pixels at all: its data chunk is empty.
+QByteArray pngHeaderOnly(QSize size) {
+    char header[13] = {};
+    qToBigEndian(quint32(size.width()), header);
+    qToBigEndian(quint32(size.height()), header + 4);
+    header[8] = 8; // bits per sample
+    header[9] = 2; // RGB
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", QByteArray(header, 13)) +
+           pngChunk("IDAT", QByteArray()) + pngChunk("IEND", QByteArray());
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -143,6 +204,14 @@ private slots:
     void unreadableFileIsNotMissing();
     void fitsLargePicturesWithin_data();
     void fitsLargePicturesWithin();
+    void turnsPhotosUpright_data();
+    void turnsPhotosUpright();
+    void distrustsHostileExif_data();
+    void distrustsHostileExif();
+    void importsChosenPictures_data();
+    void importsChosenPictures();
+    void refusesChosenPictures_data();
+    void refusesChosenPictures();
 };
 
 void TestJpegImage::decodesPictures_data() {
@@ -215,11 +284,11 @@ void TestJpegImage::refusesUnusableFiles_data() {
     // Refused from the header alone: decoding would first want gigabytes.
     QTest::newRow("header claims 30000 x 30000")
         << Setup::File << withFrameSize(jpeg, 30000, 30000) << kMaxJpegPixels << JpegLoadStatus::Unsupported
-        << "30000 x 30000";
+        << "30000×30000";
     QTest::newRow("header claims 40000 x 8") << Setup::File << withFrameSize(jpeg, 40000, 8) << kMaxJpegPixels
-                                             << JpegLoadStatus::Unsupported << "40000 x 8";
+                                             << JpegLoadStatus::Unsupported << "40000×8";
     QTest::newRow("one pixel over the limit")
-        << Setup::File << jpeg << qint64{160 * 120 - 1} << JpegLoadStatus::Unsupported << "160 x 120";
+        << Setup::File << jpeg << qint64{160 * 120 - 1} << JpegLoadStatus::Unsupported << "160×120";
     QTest::newRow("exactly at the limit")
         << Setup::File << jpeg << qint64{160 * 120} << JpegLoadStatus::Ok << "";
     QTest::newRow("missing") << Setup::NoFile << QByteArray() << kMaxJpegPixels << JpegLoadStatus::Missing
@@ -317,6 +386,204 @@ void TestJpegImage::fitsLargePicturesWithin() {
     // The picture's own pixel limit still holds for its stored size.
     QCOMPARE(loadJpegFile(path, bounds, qint64{stored.width()} * stored.height() - 1).status,
              JpegLoadStatus::Unsupported);
+}
+
+void TestJpegImage::turnsPhotosUpright_data() {
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("littleEndian");
+    QTest::addColumn<QSize>("bounds");
+    QTest::addColumn<QList<int>>("from"); // the stored quadrant each upright quadrant shows
+    QTest::addColumn<QSize>("expected");
+
+    // Stored 64 × 32: top left 0, top right 1, bottom left 2, bottom right 3.
+    const QSize across(64, 32);
+    const QSize down(32, 64);
+    const QList<QList<int>> from{{0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 1, 0}, {2, 3, 0, 1},
+                                 {0, 2, 1, 3}, {2, 0, 3, 1}, {3, 1, 2, 0}, {1, 3, 0, 2}};
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        for (const bool little : {true, false})
+            QTest::addRow("%d, %s", orientation, little ? "Intel" : "Motorola")
+                << orientation << little << QSize() << from.at(orientation - 1)
+                << (orientation >= 5 ? down : across);
+    }
+    // Read small: the bounds are the upright picture's, and the picture is decoded at half its size.
+    QTest::newRow("6, read within 16 × 40") << 6 << true << QSize(16, 40) << from.at(5) << QSize(16, 32);
+    QTest::newRow("8, read within 40 × 16") << 8 << false << QSize(40, 16) << from.at(7) << QSize(8, 16);
+    QTest::newRow("3, read within 32 × 32") << 3 << true << QSize(32, 32) << from.at(2) << QSize(32, 16);
+}
+
+// A phone's photo comes upright and says its upright size, read whole or read small, file or bytes.
+void TestJpegImage::turnsPhotosUpright() {
+    QFETCH(int, orientation);
+    QFETCH(bool, littleEndian);
+    QFETCH(QSize, bounds);
+    QFETCH(QList<int>, from);
+    QFETCH(QSize, expected);
+
+    const QByteArray photo = withApp1(encode(halves(QSize(64, 32), kHalvesColours), "JPG"),
+                                      exifPayload(orientation, littleEndian));
+    QList<QColor> upright;
+    for (const int quadrant : from)
+        upright << kHalvesColours.at(quadrant);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("photo.jpg"));
+    QVERIFY(writeFile(path, photo));
+    for (const JpegLoadResult& result : {loadJpegFile(path, bounds), decodeJpeg(photo, bounds)}) {
+        QCOMPARE(result.status, JpegLoadStatus::Ok);
+        QCOMPARE(result.orientation, orientation);
+        QCOMPARE(result.storedSize, orientation >= 5 ? QSize(32, 64) : QSize(64, 32));
+        QCOMPARE(result.image.size(), expected);
+        QString why;
+        QVERIFY2(showsQuadrants(result.image, upright, why), qPrintable(why));
+    }
+
+    // Kept upright: the picture to store needs no turning any more, and shows the same.
+    const ImportedPicture chosen = importPicture(photo, bounds);
+    QCOMPARE(chosen.loaded.status, JpegLoadStatus::Ok);
+    QCOMPARE(chosen.loaded.image.size(), expected);
+    if (orientation == 1)
+        QCOMPARE(chosen.jpeg, photo);
+    const JpegLoadResult kept = decodeJpeg(chosen.jpeg);
+    QCOMPARE(kept.status, JpegLoadStatus::Ok);
+    QCOMPARE(kept.orientation, 1);
+    QCOMPARE(kept.image.size(), chosen.loaded.storedSize);
+    QString why;
+    QVERIFY2(showsQuadrants(kept.image, upright, why), qPrintable(why));
+}
+
+void TestJpegImage::distrustsHostileExif_data() {
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("orientation");
+
+    const QByteArray good = exifPayload(6, true);
+    QTest::newRow("a good one, for comparison") << good << 6;
+    QTest::newRow("directory past the end") << exifPayload(6, true, 0xFFFFFFF0U) << 1;
+    QTest::newRow("directory just past the end") << exifPayload(6, false, quint32(good.size() - 6 - 1)) << 1;
+    QTest::newRow("directory inside the header") << exifPayload(6, true, 2) << 1;
+    QTest::newRow("65535 entries claimed, the first cut off")
+        << exifPayload(6, false, 8, 0xFFFF).left(6 + 8 + 2 + 6) << 1;
+    QTest::newRow("cut inside the TIFF header") << good.left(6 + 5) << 1;
+    QTest::newRow("only the Exif header") << good.left(6) << 1;
+    QTest::newRow("orientation 0") << exifPayload(0, true) << 1;
+    QTest::newRow("orientation 9") << exifPayload(9, false) << 1;
+    QTest::newRow("orientation 65535") << exifPayload(0xFFFF, true) << 1;
+    QByteArray wrongOrder = good;
+    wrongOrder[6] = 'I';
+    wrongOrder[7] = 'M';
+    QTest::newRow("no byte order") << wrongOrder << 1;
+    QByteArray longType = good;
+    longType[6 + 8 + 2 + 2] = 4; // LONG instead of SHORT
+    QTest::newRow("not a short value") << longType << 1;
+    QTest::newRow("XMP, not Exif") << QByteArray("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>", 42) << 1;
+}
+
+// Exif data comes from the file: whatever it claims, no offset leads outside it, and an orientation that
+// cannot be trusted leaves the picture as it is stored.
+void TestJpegImage::distrustsHostileExif() {
+    QFETCH(QByteArray, payload);
+    QFETCH(int, orientation);
+
+    QCOMPARE(exifOrientation(payload), orientation);
+    const JpegLoadResult result =
+        decodeJpeg(withApp1(encode(halves(QSize(64, 32), kHalvesColours), "JPG"), payload));
+    QCOMPARE(result.status, JpegLoadStatus::Ok);
+    QCOMPARE(result.orientation, orientation);
+    QCOMPARE(result.image.size(), orientation == 1 ? QSize(64, 32) : QSize(32, 64));
+}
+
+void TestJpegImage::importsChosenPictures_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("bounds");
+    QTest::addColumn<QSize>("shown");
+    QTest::addColumn<QList<QColor>>("kept"); // the stored picture's quadrants
+
+    const QSize size(70, 46);
+    QTest::newRow("PNG scan") << encode(halves(size, kHalvesColours).convertToFormat(QImage::Format_RGB32),
+                                        "PNG")
+                              << QSize() << size << kHalvesColours;
+    QTest::newRow("PNG scan, read small")
+        << encode(halves(size, kHalvesColours).convertToFormat(QImage::Format_RGB32), "PNG") << QSize(35, 100)
+        << QSize(35, 23) << kHalvesColours;
+    // Transparent parts show the card's paper: white.
+    QList<QColor> see = kHalvesColours;
+    see[1] = Qt::transparent;
+    see[3] = QColor(0, 0, 0, 0);
+    QList<QColor> onWhite = kHalvesColours;
+    onWhite[1] = Qt::white;
+    onWhite[3] = Qt::white;
+    QTest::newRow("PNG with transparent parts")
+        << encode(halves(size, see), "PNG") << QSize() << size << onWhite;
+    QTest::newRow("16-bit PNG") << encode(halves(size, kHalvesColours).convertToFormat(QImage::Format_RGBA64),
+                                          "PNG")
+                                << QSize() << size << kHalvesColours;
+    QTest::newRow("grey PNG") << encode(halves(size, {Qt::black, Qt::white, Qt::white, Qt::black})
+                                            .convertToFormat(QImage::Format_Grayscale8),
+                                        "PNG")
+                              << QSize() << size << QList<QColor>{Qt::black, Qt::white, Qt::white, Qt::black};
+}
+
+// A PNG, as scanners save it, is kept as a JPEG of its size, on white.
+void TestJpegImage::importsChosenPictures() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, bounds);
+    QFETCH(QSize, shown);
+    QFETCH(QList<QColor>, kept);
+
+    QCOMPARE(pictureKind(bytes), PictureKind::Png);
+    const ImportedPicture picture = importPicture(bytes, bounds);
+    QCOMPARE(picture.loaded.status, JpegLoadStatus::Ok);
+    QVERIFY2(picture.loaded.detail.isEmpty(), qPrintable(picture.loaded.detail));
+    QCOMPARE(picture.loaded.storedSize, QSize(70, 46));
+    QCOMPARE(picture.loaded.image.size(), shown);
+    QString why;
+    QVERIFY2(showsQuadrants(picture.loaded.image, kept, why), qPrintable(why));
+
+    QCOMPARE(pictureKind(picture.jpeg), PictureKind::Jpeg);
+    const JpegLoadResult stored = decodeJpeg(picture.jpeg);
+    QCOMPARE(stored.status, JpegLoadStatus::Ok);
+    QCOMPARE(stored.image.size(), QSize(70, 46));
+    QVERIFY2(showsQuadrants(stored.image, kept, why), qPrintable(why));
+    // A JPEG stays as JPEG files are read: the PNG itself is still refused there.
+    QCOMPARE(decodeJpeg(bytes).status, JpegLoadStatus::Unsupported);
+}
+
+void TestJpegImage::refusesChosenPictures_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("maxPixels");
+    QTest::addColumn<QString>("detailHas");
+
+    const QByteArray png = encode(halves(QSize(160, 120), kHalvesColours), "PNG");
+    const QByteArray jpeg = gradientJpeg();
+    // Refused from the header: decoding would want 1.6 GB first.
+    QTest::newRow("PNG header claims 20000 × 20000")
+        << pngHeaderOnly(QSize(20000, 20000)) << kMaxJpegPixels << "图片太大：20000×20000";
+    QTest::newRow("PNG header claims 40000 × 8")
+        << pngHeaderOnly(QSize(40000, 8)) << kMaxJpegPixels << "图片太大：40000×8";
+    QTest::newRow("PNG one pixel over the limit") << png << qint64{160 * 120 - 1} << "图片太大：160×120";
+    QTest::newRow("PNG header only") << pngHeaderOnly(QSize(16, 16)) << kMaxJpegPixels << "PNG";
+    QTest::newRow("PNG cut in half") << png.left(png.size() / 2) << kMaxJpegPixels << "PNG";
+    QTest::newRow("PNG signature only") << png.left(8) << kMaxJpegPixels << "PNG";
+    QTest::newRow("JPEG cut in half") << jpeg.left(jpeg.size() / 2) << kMaxJpegPixels << "图片数据";
+    QTest::newRow("JPEG over the limit") << jpeg << qint64{160 * 120 - 1} << "图片太大：160×120";
+    QTest::newRow("BMP") << encode(halves(QSize(16, 16), kHalvesColours), "BMP") << kMaxJpegPixels
+                         << "不是 JPEG 或 PNG 图片";
+    QTest::newRow("text") << QByteArray("GIF89a, or so it says") << kMaxJpegPixels << "不是 JPEG 或 PNG 图片";
+    QTest::newRow("empty") << QByteArray() << kMaxJpegPixels << "文件是空的";
+}
+
+// Only whole JPEG and PNG pictures within the limit are taken, each refusal with its reason in Chinese.
+void TestJpegImage::refusesChosenPictures() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, maxPixels);
+    QFETCH(QString, detailHas);
+
+    const ImportedPicture picture = importPicture(bytes, QSize(), maxPixels);
+    QCOMPARE(picture.loaded.status, JpegLoadStatus::Unsupported);
+    QVERIFY2(picture.loaded.detail.contains(detailHas), qPrintable(picture.loaded.detail));
+    QVERIFY(picture.loaded.image.isNull());
+    QVERIFY(picture.jpeg.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestJpegImage)

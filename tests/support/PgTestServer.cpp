@@ -1,5 +1,8 @@
 #include "PgTestServer.h"
 
+#include "Query.h"
+#include "ServerWatchdog.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -8,6 +11,7 @@
 #include <QTest>
 #include <QUuid>
 #include <atomic>
+#include <csignal>
 
 namespace {
 
@@ -172,4 +176,24 @@ bool OwnPgServer::halt() {
 
 bool OwnPgServer::resume() {
     return run(QStringLiteral("resume"));
+}
+
+StoppedServerProcess::StoppedServerProcess(PgTestServer& testServer) : server(testServer) {
+    Query pid;
+    pid.Open(QStringLiteral("select pg_backend_pid()"));
+    backend = pid.Field(0).toLongLong();
+    setServerStatementLimit(std::chrono::seconds(1));
+    stopped = ::kill(pid_t(backend), SIGSTOP) == 0;
+}
+
+StoppedServerProcess::~StoppedServerProcess() {
+    release();
+    setServerStatementLimit({});
+}
+
+void StoppedServerProcess::release() {
+    if (!std::exchange(stopped, false))
+        return;
+    server.exec(QStringLiteral("select pg_terminate_backend(%1)").arg(backend));
+    ::kill(pid_t(backend), SIGCONT);
 }

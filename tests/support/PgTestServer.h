@@ -95,6 +95,27 @@ private:
     QList<std::pair<QByteArray, QByteArray>> variables;
 };
 
+// The server process of the data module's connection, stopped (SIGSTOP) as a hung
+// server is, with a statement limit of a second, until release() or the end of the
+// scope. It is then ended before it runs on, so that nothing it was sent is
+// carried out, and the limit is the program's again.
+class StoppedServerProcess {
+public:
+    explicit StoppedServerProcess(PgTestServer& server);
+    ~StoppedServerProcess();
+    StoppedServerProcess(const StoppedServerProcess&) = delete;
+    StoppedServerProcess& operator=(const StoppedServerProcess&) = delete;
+    bool isStopped() const { return stopped; }
+    // The process's id, as pg_backend_pid() gave it.
+    qint64 pid() const { return backend; }
+    void release();
+
+private:
+    PgTestServer& server;
+    qint64 backend = 0;
+    bool stopped = false;
+};
+
 // Skips the calling test, with the reason, when no test server is there; on CI it
 // fails instead. Declares `server` (a PgTestServer).
 #define QJ_REQUIRE_PG_SERVER(server)                                                                         \
