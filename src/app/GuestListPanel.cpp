@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "Dialogs.h"
 #include "GuestListFile.h"
+#include "GuestListModel.h"
 #include "GuestTableFile.h"
 #include "InviteeRecord.h"
 #include "TDM.h"
@@ -15,17 +16,16 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-// The name an entry had when it was last accepted, so that an edit in place can be refused or asked
-// about and put back.
-constexpr int AcceptedNameRole = Qt::UserRole + 2;
 // The first rows an import shows.
 constexpr int PreviewRows = 20;
 
@@ -87,6 +87,30 @@ QString skippedCellsText(const SkippedCells& skipped, int column) {
     return QStringLiteral("\r") + GuestListPanel::ImportSkippedText.arg(parts.join(QStringLiteral("，")));
 }
 
+// Draws a guest as usual, with the mark of its last card at the right.
+class MarkDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QString mark = guestMarkText(index.data(GuestListModel::CardsRole).value<QList<SentCard>>());
+        if (mark.isEmpty())
+            return;
+        painter->save();
+        QFont font = option.font;
+        font.setPixelSize(qMax(9, option.fontMetrics.height() * 3 / 4));
+        painter->setFont(font);
+        const bool printed = mark.startsWith(QStringLiteral("✓"));
+        painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
+                        : printed                             ? QColor(0x20, 0x80, 0x20)
+                                                              : QColor(0xC0, 0x60, 0x00));
+        painter->drawText(option.rect.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, mark);
+        painter->restore();
+    }
+};
+
 QPushButton* makeButton(QWidget* owner, const char* name, const QString& caption, const QString& tip) {
     auto* button = new QPushButton(caption, owner);
     button->setObjectName(QString::fromLatin1(name));
@@ -104,8 +128,14 @@ GuestListPanel::GuestListPanel(QWidget* parent) : QGroupBox(QStringLiteral("受�
     setFixedWidth(226);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    SYRList = new QListWidget(this);
+    guestList = new GuestListModel(this);
+    guestList->setNameCheck([this](int row, const QString& typed) { return acceptName(row, typed); });
+    SYRList = new QListView(this);
     SYRList->setObjectName(QStringLiteral("SYRList"));
+    SYRList->setModel(guestList);
+    SYRList->setItemDelegate(new MarkDelegate(SYRList));
+    // Every row is as high as the first: a long list is laid out without measuring each name.
+    SYRList->setUniformItemSizes(true);
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(14);
     SYRList->setFont(font);
@@ -120,7 +150,7 @@ GuestListPanel::GuestListPanel(QWidget* parent) : QGroupBox(QStringLiteral("受�
     // "…，打印中 S 人" while the printer has cards: the line wraps rather than being cut off.
     lblGuestCount->setWordWrap(true);
     layout->addWidget(lblGuestCount);
-    guestRecord = new InviteeRecord(SYRList, lblGuestCount);
+    guestRecord = new InviteeRecord(guestList, lblGuestCount);
 
     strip = new QHBoxLayout;
     chkSelect = new QCheckBox(QStringLiteral("全选/取消全选"), this);
@@ -151,22 +181,20 @@ GuestListPanel::GuestListPanel(QWidget* parent) : QGroupBox(QStringLiteral("受�
         if (loaded && !loading)
             saveTimer->start();
     };
-    QAbstractItemModel* model = SYRList->model();
-    connect(model, &QAbstractItemModel::dataChanged, this, changed);
-    connect(model, &QAbstractItemModel::rowsInserted, this, changed);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
-    connect(model, &QAbstractItemModel::modelReset, this, changed);
+    connect(guestList, &QAbstractItemModel::dataChanged, this, changed);
+    connect(guestList, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(guestList, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(guestList, &QAbstractItemModel::modelReset, this, changed);
 
     connect(btnAdd, &QPushButton::clicked, this, &GuestListPanel::add);
     connect(btnImport, &QPushButton::clicked, this, &GuestListPanel::importFile);
     connect(btnDel, &QPushButton::clicked, this, &GuestListPanel::removeSelected);
     connect(btnClear, &QPushButton::clicked, this, &GuestListPanel::clear);
     connect(chkSelect, &QCheckBox::toggled, this, &GuestListPanel::checkAll);
-    connect(SYRList, &QListWidget::itemClicked, this, [this] {
+    connect(SYRList, &QListView::clicked, this, [this] {
         if (const QString name = selectedName(); !name.isNull())
             emit nameClicked(name);
     });
-    connect(SYRList, &QListWidget::itemChanged, this, &GuestListPanel::entryChanged);
 }
 
 void GuestListPanel::addToStrip(QWidget* widget) {
@@ -174,25 +202,18 @@ void GuestListPanel::addToStrip(QWidget* widget) {
     strip->addWidget(widget);
 }
 
-void GuestListPanel::appendName(const QString& name) {
-    auto* entry = new QListWidgetItem(name);
-    entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
-    entry->setCheckState(Qt::Checked);
-    entry->setData(AcceptedNameRole, name);
-    SYRList->addItem(entry);
+QStringList GuestListPanel::names() const {
+    return guestList->names();
 }
 
-QStringList GuestListPanel::names() const {
-    QStringList names;
-    names.reserve(SYRList->count());
-    for (int i = 0; i < SYRList->count(); ++i)
-        names << SYRList->item(i)->text();
-    return names;
+int GuestListPanel::selectedRow() const {
+    const QModelIndex current = SYRList->currentIndex();
+    return current.isValid() && SYRList->selectionModel()->isSelected(current) ? current.row() : -1;
 }
 
 QString GuestListPanel::selectedName() const {
-    const QListWidgetItem* selected = SYRList->currentItem();
-    return selected && selected->isSelected() ? selected->text() : QString();
+    const int row = selectedRow();
+    return row < 0 ? QString() : guestList->guest(row).name;
 }
 
 void GuestListPanel::add() {
@@ -202,32 +223,20 @@ void GuestListPanel::add() {
         return;
     if (names().contains(name) && !DM->ShowMessageBox(DuplicateText.arg(quotedValue(name)), 3))
         return;
-    appendName(name);
+    guestList->append({name});
 }
 
-void GuestListPanel::entryChanged(QListWidgetItem* entry) {
-    const QVariant accepted = entry->data(AcceptedNameRole);
-    const QString typed = entry->text();
-    if (accepted.isValid() && accepted.toString() == typed)
-        return; // a check mark or the record changed, not the name
-    const QSignalBlocker blocker(SYRList);
-    if (!accepted.isValid()) {
-        entry->setData(AcceptedNameRole, typed); // an entry put there from outside the panel
-        return;
-    }
+std::optional<QString> GuestListPanel::acceptName(int row, const QString& typed) {
     const QString name = trimBlanks(typed);
+    if (name.isEmpty())
+        return std::nullopt;
     bool taken = false;
-    for (int row = 0; row < SYRList->count(); ++row)
-        taken = taken || (SYRList->item(row) != entry && SYRList->item(row)->text() == name);
-    // An emptied name, or a duplicate the user does not want, puts the name back.
-    if (name.isEmpty() || (taken && !DM->ShowMessageBox(EditDuplicateText.arg(quotedValue(name)), 3))) {
-        entry->setText(accepted.toString());
-        return;
-    }
-    // The entry keeps its check mark and its cards: they follow the guest to the new name.
-    entry->setText(name);
-    entry->setData(AcceptedNameRole, name);
-    InviteeRecord::setCards(entry, InviteeRecord::cards(entry));
+    for (int other = 0; other < guestList->count() && !taken; ++other)
+        taken = other != row && guestList->guest(other).name == name;
+    // A duplicate the user does not want keeps the old name.
+    if (taken && !DM->ShowMessageBox(EditDuplicateText.arg(quotedValue(name)), 3))
+        return std::nullopt;
+    return name;
 }
 
 void GuestListPanel::importFile() {
@@ -240,8 +249,10 @@ void GuestListPanel::importFile() {
     }
     // A text file comes in as it is, line by line.
     try {
+        QStringList names;
         for (const QStringList& line : GuestTableFile(path).rows())
-            appendName(line.value(0));
+            names << line.value(0);
+        guestList->append(names);
     } catch (const GuestTableError& error) {
         DM->ShowMessageBox(ImportFailedText + error.message(), 0);
     }
@@ -287,9 +298,11 @@ void GuestListPanel::importTable(const QString& path) {
         // Enter keeps the list free of names imported twice: only the new names come in.
         const bool addPresent = present.isEmpty() || Dialogs::message(MessageKind::CautiousConfirmation,
                                                                       alreadyListedText(present));
+        QStringList added;
         for (const QString& name : names)
             if (addPresent || !listed.contains(name))
-                appendName(name);
+                added << name;
+        guestList->append(added);
         if (!left.isEmpty())
             DM->ShowMessageBox(left.mid(1), 0);
     } catch (const GuestTableError& error) {
@@ -298,45 +311,49 @@ void GuestListPanel::importTable(const QString& path) {
 }
 
 void GuestListPanel::removeSelected() {
-    if (SYRList->count() == 0) {
+    if (guestList->count() == 0) {
         DM->ShowMessageBox(NoInviteesText, 0);
         return;
     }
-    QListWidgetItem* selected = SYRList->currentItem();
-    if (!selected || !selected->isSelected())
+    const int row = selectedRow();
+    if (row < 0)
         return;
-    if (DM->ShowMessageBox(QStringLiteral("确定删除:") + selected->text() + QStringLiteral("吗？"), 3))
-        delete selected;
+    const QString name = guestList->guest(row).name;
+    // The question gives the event loop a turn: the guest is sought again by its place and name.
+    if (DM->ShowMessageBox(QStringLiteral("确定删除:") + name + QStringLiteral("吗？"), 3) &&
+        row < guestList->count() && guestList->guest(row).name == name)
+        guestList->remove(row);
 }
 
 void GuestListPanel::clear() {
-    if (SYRList->count() == 0) {
+    if (guestList->count() == 0) {
         DM->ShowMessageBox(NoInviteesText, 0);
         return;
     }
     if (DM->ShowMessageBox(QStringLiteral("确定清空所有亲友资料吗？"), 3))
-        SYRList->clear();
+        guestList->clear();
 }
 
 void GuestListPanel::checkAll() {
-    const Qt::CheckState state = chkSelect->isChecked() ? Qt::Checked : Qt::Unchecked;
-    for (int i = 0; i < SYRList->count(); ++i)
-        SYRList->item(i)->setCheckState(state);
+    guestList->setAllChecked(chkSelect->isChecked());
 }
 
 void GuestListPanel::load() {
     loading = true;
-    SYRList->clear();
+    guestList->clear();
     fileUnread = false;
     fileSeen = listFileFingerprint();
     try {
+        // Every entry starts checked.
+        QList<GuestRecord> list;
         for (const QString& line : readGuestListFile(listFilePath()))
-            appendName(line);
+            list << GuestRecord{line, true, {}};
+        guestList->reset(list);
     } catch (const FileReadError& error) {
         // Missing: the first save makes the file.
         if (error.problem() != FileReadError::Problem::Missing) {
             // The file stays as it is: no save may replace names it could not read.
-            SYRList->clear();
+            guestList->clear();
             fileUnread = true;
             guestRecord->leaveAlone();
             DM->ShowMessageBox(InviteesUnreadableText + QString::fromUtf8(error.what()), 0);
@@ -347,7 +364,6 @@ void GuestListPanel::load() {
         const QSignalBlocker blocker(chkSelect);
         chkSelect->setChecked(true);
     }
-    checkAll();
     loading = false;
     loaded = true;
     // The check marks and cards of the last run, over the all-checked start, so that a stopped batch goes

@@ -3,13 +3,14 @@
 #include <QByteArray>
 #include <QGroupBox>
 #include <QStringList>
+#include <optional>
 
+class GuestListModel;
 class InviteeRecord;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
+class QListView;
 class QPushButton;
 class QTimer;
 
@@ -43,7 +44,10 @@ public:
     QStringList names() const;
     // The selected entry's name; a null string when none is selected.
     QString selectedName() const;
-    QListWidget* list() const { return SYRList; }
+    // The row of the selected guest; -1 when none is selected.
+    int selectedRow() const;
+    QListView* list() const { return SYRList; }
+    GuestListModel& guests() const { return *guestList; }
     InviteeRecord& record() const { return *guestRecord; }
 
     static inline const QString AddInviteeTitle = QStringLiteral("添加发帖亲友");
@@ -82,14 +86,15 @@ signals:
     void nameClicked(const QString& name);
 
 private:
-    void appendName(const QString& name);
-    void entryChanged(QListWidgetItem* entry);
+    // What a name typed over the guest's in row becomes; nullopt keeps the old name.
+    std::optional<QString> acceptName(int row, const QString& typed);
     void importTable(const QString& path);
     // Writes the list file when the names differ from what it holds; while another program's list is
     // there, this window's names go beside it instead. A failure is said once a run, then logged.
     void saveNow();
 
-    QListWidget* SYRList;
+    GuestListModel* guestList;
+    QListView* SYRList;
     QLabel* lblGuestCount;
     InviteeRecord* guestRecord;
     QCheckBox* chkSelect;

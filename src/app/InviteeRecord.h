@@ -8,9 +8,8 @@
 #include <QHash>
 #include <QStringList>
 
+class GuestListModel;
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
 class QTimer;
 
 // What the printing system told of the cards it still held when last asked: the guests whose cards are
@@ -24,16 +23,15 @@ struct JobsLookedUp {
     bool changed = false;
 };
 
-// The record of the invitee list, kept beside the list file in "受邀亲友打印记录.json": each entry's
-// check mark and the cards sent for it. The list shows each entry's cards as a mark beside its name
-// (with the details as its tooltip), and the counts under it. The record is written after every change
-// of the list (a moment after, so that a whole row of check marks is one write) and at once after
-// every card a batch sends.
+// The record of the invitee list, kept beside the list file in "受邀亲友打印记录.json": each guest's
+// check mark and the cards sent for it. The counts of the list are shown under it. The record is written
+// after every change of the list (a moment after, so that a whole row of check marks is one write) and
+// at once after every card a batch sends.
 class InviteeRecord final : public QObject {
 public:
-    InviteeRecord(QListWidget* list, QLabel* counts);
+    InviteeRecord(GuestListModel* guests, QLabel* counts);
 
-    // Reads the record file of the program folder and gives each entry of the list, as it now stands,
+    // Reads the record file of the program folder and gives each guest of the list, as it now stands,
     // its check mark and cards. A record that cannot be read is said, left as it is and not written
     // this run.
     void load();
@@ -51,17 +49,6 @@ public:
     // The list file could not be read: its record is not read or written this run either.
     void leaveAlone() { unread = true; }
 
-    // The cards of an entry, oldest first.
-    static QList<SentCard> cards(const QListWidgetItem* entry);
-    static void setCards(QListWidgetItem* entry, const QList<SentCard>& cards);
-    static void addCard(QListWidgetItem* entry, const SentCard& card);
-    // Sets what became of the entry's last card.
-    static void setLastCard(QListWidgetItem* entry, CardState state, const QString& reason = {});
-    // Whether a card of the entry was sent or may be on paper.
-    static bool hasCard(const QListWidgetItem* entry);
-    // The checked entries that already have a card.
-    int checkedAndPrinted() const;
-
     static inline const QString CountsText = QStringLiteral("共 %1 人，已选 %2 人，已打印 %3 人");
     static inline const QString WaitingCountText = QStringLiteral("，打印中 %1 人");
     static inline const QString UnreadableText =
@@ -69,11 +56,11 @@ public:
     static inline const QString UnwritableText = QStringLiteral("对不起，打印记录无法保存!\r");
 
 private:
-    // The list changed: the counts now, the file a moment later.
+    // The list changed: the file a moment later.
     void changed();
     void showCounts();
 
-    QListWidget* list;
+    GuestListModel* guests;
     QLabel* counts;
     QTimer* pending;
     bool loading = false;

@@ -15,11 +15,11 @@
 #include "TfrmMain.h"
 #include "WindowBatch.h"
 
+#include "GuestListModel.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
-#include <QListWidget>
 #include <QPersistentModelIndex>
 #include <QProgressBar>
 #include <QPushButton>
@@ -111,21 +111,17 @@ void TfrmMain::recordSingleCard() {
     if (!guestItem)
         return;
     const QString name = guestItem->currentText();
-    QListWidget* list = guestPanel->list();
-    QListWidgetItem* entry = list->currentItem();
-    if (!entry || entry->text() != name) {
-        entry = nullptr;
-        for (int row = 0; !entry && row < list->count(); ++row)
-            if (list->item(row)->text() == name)
-                entry = list->item(row);
-    }
-    if (!entry)
+    GuestListModel& guests = guestPanel->guests();
+    int row = guestPanel->selectedRow();
+    if (row < 0 || guests.guest(row).name != name)
+        row = guests.rowOf(name);
+    if (row < 0)
         return;
     const PrintDevice& printer = Printer();
     const int job = printer.LastJobId();
-    entry->setCheckState(Qt::Unchecked);
-    InviteeRecord::addCard(entry, SentCard{Clock::now(), currentPrinterName(), job,
-                                           job > 0 ? CardState::Sent : CardState::Printed, QString()});
+    guests.setChecked(row, false);
+    guests.addCard(row, SentCard{Clock::now(), currentPrinterName(), job,
+                                 job > 0 ? CardState::Sent : CardState::Printed, QString()});
     guestPanel->record().save();
     // The card is followed at the printer as a batch's cards are.
     if (job > 0 && !timFollowJobs->isActive())
@@ -146,12 +142,11 @@ void TfrmMain::bsSkinButton4Click() {
 
     QStringList guests;
     QList<QPersistentModelIndex> entries;
-    const QListWidget* guestList = guestPanel->list();
-    for (int row = 0; row < guestList->count(); ++row) {
-        QListWidgetItem* entry = guestList->item(row);
-        if (entry->checkState() == Qt::Checked) {
-            guests << entry->text();
-            entries << QPersistentModelIndex(guestList->model()->index(row, 0));
+    const GuestListModel& guestList = guestPanel->guests();
+    for (int row = 0; row < guestList.count(); ++row) {
+        if (guestList.guest(row).checked) {
+            guests << guestList.guest(row).name;
+            entries << QPersistentModelIndex(guestList.index(row));
         }
     }
 
@@ -176,7 +171,7 @@ void TfrmMain::bsSkinButton4Click() {
     QString question = BatchConfirmText;
     if (!guests.isEmpty()) {
         question += BatchConfirmCountText.arg(guests.size()).arg(printerLine);
-        if (const int printed = guestPanel->record().checkedAndPrinted(); printed > 0)
+        if (const int printed = guestPanel->guests().counts().checkedAndPrinted; printed > 0)
             question += BatchConfirmPrintedText.arg(printed);
     }
     if ((!guests.isEmpty() && !confirmDateNotPast()) || !DM->ShowMessageBox(question, 3))
@@ -244,10 +239,10 @@ void TfrmMain::bsSkinButton4Click() {
 
 namespace {
 
-// The guest entry of a card of the batch; nullptr when it was removed from the list meanwhile.
-QListWidgetItem* entryOf(const QListWidget* list, const WindowBatch& batch, int card) {
+// The row of the guest of a card of the batch; -1 when it was removed from the list meanwhile.
+int rowOf(const WindowBatch& batch, int card) {
     const QPersistentModelIndex& index = batch.entries.value(card);
-    return index.isValid() ? list->item(index.row()) : nullptr;
+    return index.isValid() ? index.row() : -1;
 }
 
 // "客0001、客0002、客0003 等 100 位": a few names and how many, for a message that must stay on the screen.
@@ -272,10 +267,10 @@ void TfrmMain::batchCardStarting(int card) {
             return;
         // The card is in the record, and its guest unchecked, before it goes out: a program killed
         // while the card goes out leaves a card that may have printed, never a guest printed for twice.
-        if (QListWidgetItem* entry = entryOf(guestPanel->list(), *batch, card)) {
-            entry->setCheckState(Qt::Unchecked);
-            InviteeRecord::addCard(entry,
-                                   SentCard{Clock::now(), batch->printer, 0, CardState::Sent, QString()});
+        if (const int row = rowOf(*batch, card); row >= 0) {
+            GuestListModel& guests = guestPanel->guests();
+            guests.setChecked(row, false);
+            guests.addCard(row, SentCard{Clock::now(), batch->printer, 0, CardState::Sent, QString()});
             batch->recorded[card] = true;
         }
         if (const QString problem = guestPanel->record().trySave(); !problem.isEmpty())
@@ -292,11 +287,9 @@ void TfrmMain::batchCardSent(int card, int job) {
         if (!batch)
             return;
         // Its job, by which the card is followed, also after a restart.
-        QListWidgetItem* entry = entryOf(guestPanel->list(), *batch, card);
-        if (entry && batch->recorded.value(card) && job > 0) {
-            QList<SentCard> cards = InviteeRecord::cards(entry);
-            cards.last().job = job;
-            InviteeRecord::setCards(entry, cards);
+        const int row = rowOf(*batch, card);
+        if (row >= 0 && batch->recorded.value(card) && job > 0) {
+            guestPanel->guests().setLastJob(row, job);
             if (const QString problem = guestPanel->record().trySave(); !problem.isEmpty())
                 batch->run->stop(BatchRecordFailedText.arg(problem));
         }
@@ -314,9 +307,8 @@ void TfrmMain::batchCardPrinted(int card) {
     try {
         if (!batch)
             return;
-        if (QListWidgetItem* entry = entryOf(guestPanel->list(), *batch, card);
-            entry && batch->recorded.at(card))
-            InviteeRecord::setLastCard(entry, CardState::Printed);
+        if (const int row = rowOf(*batch, card); row >= 0 && batch->recorded.at(card))
+            guestPanel->guests().setLastCard(row, CardState::Printed);
         // A failure to write it only delays the news: the next look-up finds the card printed.
         if (const QString problem = guestPanel->record().trySave(); !problem.isEmpty())
             qWarning("the record of a printed card could not be written: %s", qPrintable(problem));
@@ -371,18 +363,19 @@ void TfrmMain::batchFinished(const BatchResult& result) {
     if (ended->run)
         ended->run.release()->deleteLater();
     const QStringList& guests = ended->guests;
-    QListWidget* list = guestPanel->list();
+    GuestListModel& guestList = guestPanel->guests();
     const QString reason = result.reason;
     QStringList mayHave;
     int sent = 0;
     for (int i = 0; i < result.outcomes.size(); ++i) {
-        QListWidgetItem* entry = entryOf(list, *ended, i);
+        const int row = rowOf(*ended, i);
+        const bool entry = row >= 0;
         const bool recorded = ended->recorded.value(i);
         switch (result.outcomes.at(i)) {
         case CardOutcome::Printed:
             ++sent;
             if (entry && recorded)
-                InviteeRecord::setLastCard(entry, CardState::Printed);
+                guestList.setLastCard(row, CardState::Printed);
             break;
         case CardOutcome::Sent:
             ++sent; // the printing system still holds it; the record follows it
@@ -391,12 +384,12 @@ void TfrmMain::batchFinished(const BatchResult& result) {
             mayHave << guests.at(i);
             if (!entry)
                 break;
-            entry->setCheckState(Qt::Unchecked);
+            guestList.setChecked(row, false);
             if (recorded)
-                InviteeRecord::setLastCard(entry, CardState::MayHavePrinted);
+                guestList.setLastCard(row, CardState::MayHavePrinted);
             else
-                InviteeRecord::addCard(
-                    entry, SentCard{Clock::now(), ended->printer, 0, CardState::MayHavePrinted, QString()});
+                guestList.addCard(
+                    row, SentCard{Clock::now(), ended->printer, 0, CardState::MayHavePrinted, QString()});
             break;
         case CardOutcome::NotPrinted:
             if (!entry)
@@ -404,16 +397,16 @@ void TfrmMain::batchFinished(const BatchResult& result) {
             if (recorded) {
                 // The card that failed stays in the record with the reason; one taken back leaves none.
                 if (i == result.card && !result.cancelled) {
-                    InviteeRecord::setLastCard(entry, CardState::Failed, reason);
+                    guestList.setLastCard(row, CardState::Failed, reason);
                 } else {
-                    QList<SentCard> cards = InviteeRecord::cards(entry);
+                    QList<SentCard> cards = guestList.guest(row).cards;
                     cards.removeLast();
-                    InviteeRecord::setCards(entry, cards);
+                    guestList.setCards(row, cards);
                 }
             }
             // A guest whose card did not print is printed for again.
-            if (!InviteeRecord::hasCard(entry))
-                entry->setCheckState(Qt::Checked);
+            if (!guestList.hasCard(row))
+                guestList.setChecked(row, true);
             break;
         }
     }

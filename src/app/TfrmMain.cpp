@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "Controls.h"
+#include "GuestListModel.h"
 #include "GuestListPanel.h"
 #include "HeapPages.h"
 #include "ItemScrollBox.h"
@@ -30,7 +31,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -97,7 +97,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent) {
     connect(btnPreview, &QPushButton::clicked, this, &TfrmMain::btnPreviewClick);
     connect(bsSkinButton4, &QPushButton::clicked, this, &TfrmMain::bsSkinButton4Click);
     // A guest removed from the list is no longer shown on the card.
-    QAbstractItemModel* guests = guestPanel->list()->model();
+    QAbstractItemModel* guests = &guestPanel->guests();
     connect(guests, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this, guests](const QModelIndex&, int first, int last) {
                 QStringList removed;

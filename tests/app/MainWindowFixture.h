@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeCupsQueues.h"
+#include "GuestListModel.h"
 #include "ItemScrollBox.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
@@ -9,7 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -23,16 +24,28 @@ template <typename T> T* part(const QWidget& window, const char* name) {
     return found;
 }
 
-// The invitee list, and whether each of its names is checked.
-inline QListWidget* list(const TfrmMain& window) {
-    return part<QListWidget>(window, "SYRList");
+// The invitee list, its guests, and whether each of them is checked.
+inline QListView* list(const TfrmMain& window) {
+    return part<QListView>(window, "SYRList");
+}
+
+inline GuestListModel& guests(const TfrmMain& window) {
+    auto* model = qobject_cast<GuestListModel*>(list(window)->model());
+    if (!model)
+        qFatal("the invitee list shows no guests");
+    return *model;
 }
 
 inline QList<bool> checks(const TfrmMain& window) {
     QList<bool> states;
-    for (int i = 0; i < list(window)->count(); ++i)
-        states << (list(window)->item(i)->checkState() == Qt::Checked);
+    for (const GuestRecord& guest : guests(window).all())
+        states << guest.checked;
     return states;
+}
+
+// Where a guest is drawn in the list.
+inline QRect entryRect(const TfrmMain& window, int row) {
+    return list(window)->visualRect(guests(window).index(row));
 }
 
 // A program folder with the sample templates, pre-answered dialogs and the data

@@ -17,7 +17,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QTextDocument>
@@ -331,16 +331,15 @@ void TestAccessibleNames::guestCountIsReadAsItChanges() {
     WindowWithGuests opened;
     QVERIFY(opened.open());
     TfrmMain& main = *opened.main;
-    QListWidget* guests = part<QListWidget>(main, "SYRList");
+    GuestListModel& list = guests(main);
     if (change == "add") {
         opened.fixture.dialogs.inputs = {QString("王五")};
         part<QPushButton>(main, "btnAdd")->click();
     } else if (change == "uncheck") {
-        guests->item(1)->setCheckState(Qt::Unchecked);
+        list.setData(list.index(1), Qt::Unchecked, Qt::CheckStateRole);
     } else if (change == "print") {
-        InviteeRecord::setCards(
-            guests->item(0),
-            {SentCard{QDateTime(QDate(2026, 9, 1), QTime(10, 0)), "recorder", 7, CardState::Printed, {}}});
+        list.setCards(
+            0, {SentCard{QDateTime(QDate(2026, 9, 1), QTime(10, 0)), "recorder", 7, CardState::Printed, {}}});
     } else if (change == "clear") {
         opened.fixture.dialogs.answers = {true};
         part<QPushButton>(main, "btnClear")->click();
@@ -369,23 +368,23 @@ void TestAccessibleNames::printedMarksAreDescribed() {
     WindowWithGuests opened;
     QVERIFY(opened.open());
     TfrmMain& main = *opened.main;
-    QListWidget* guests = part<QListWidget>(main, "SYRList");
-    const auto description = [guests](int row) {
-        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(guests);
+    QListView* view = list(main);
+    GuestListModel& entries = guests(main);
+    const auto description = [view](int row) {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
         QAccessibleTableInterface* table = list ? list->tableInterface() : nullptr;
         QAccessibleInterface* cell = table ? table->cellAt(row, 0) : nullptr;
         return cell ? cell->text(QAccessible::Description) : QStringLiteral("(no cell)");
     };
     // Something said before, so that a change to no cards is heard too.
-    InviteeRecord::setCards(
-        guests->item(1),
-        {SentCard{QDateTime(QDate(2026, 8, 1), QTime(9, 0)), "recorder", 6, CardState::Printed, {}}});
+    entries.setCards(
+        1, {SentCard{QDateTime(QDate(2026, 8, 1), QTime(9, 0)), "recorder", 6, CardState::Printed, {}}});
     QCOMPARE(description(1), QString("已打印 08-01 09:00"));
     QList<SentCard> cards;
     for (int i = 0; i < states.size(); ++i)
         cards << SentCard{
             QDateTime(QDate(2026, 9, 1), QTime(10, 5 * i)), "recorder", 8 + i, CardState(states[i]), {}};
-    InviteeRecord::setCards(guests->item(1), cards);
+    entries.setCards(1, cards);
     QCOMPARE(description(1), heard);
     QCOMPARE(description(0), QString()); // the other guest's stays
 }

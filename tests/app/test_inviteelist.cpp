@@ -12,12 +12,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -26,15 +28,12 @@ const QByteArray GbkList = QByteArray::fromHex("d5c5c8fd0d0a0d0ac0eecbc40d0a");
 
 // Makes the window's list hold names, as a user would with 清空 and 添加.
 void setNames(const TfrmMain& window, const QStringList& names) {
-    list(window)->clear();
-    for (const QString& name : names) {
-        auto* entry = new QListWidgetItem(name, list(window));
-        entry->setCheckState(Qt::Checked);
-    }
+    guests(window).clear();
+    guests(window).append(names);
 }
 
 void select(const TfrmMain& window, int row) {
-    list(window)->setCurrentRow(row);
+    list(window)->setCurrentIndex(guests(window).index(row));
 }
 
 } // namespace
@@ -69,6 +68,7 @@ private slots:
     void aListFileThatCannotBeWritten();
     void aListFileChangedByAnotherProgram_data();
     void aListFileChangedByAnotherProgram();
+    void theCountsFollowEveryChange();
 
 private:
     std::unique_ptr<MainWindowFixture> fixture;
@@ -92,7 +92,7 @@ void TestInviteeList::loadsEveryLineCheckedAndSavesGbk() {
         MainWindowFixture::start(window);
         QCOMPARE(window.invitees(), QStringList({"张三", "", "李四"}));
         QCOMPARE(checks(window), QList<bool>({true, true, true}));
-        list(window)->item(0)->setCheckState(Qt::Unchecked);
+        guests(window).setChecked(0, false);
         window.close();
     }
     QCOMPARE(fixture->folder.readFile(GuestListFileName), GbkList);
@@ -143,13 +143,13 @@ void TestInviteeList::editingInPlace() {
     {
         TfrmMain window;
         MainWindowFixture::start(window);
-        QListWidget* names0 = list(window);
-        names0->item(2)->setCheckState(Qt::Unchecked);
+        QListView* names0 = list(window);
+        guests(window).setChecked(2, false);
         const SentCard card{
             QDateTime(QDate(2026, 9, 1), QTime(10, 0)), "recorder", 7, CardState::Printed, {}};
-        InviteeRecord::setCards(names0->item(2), {card});
+        guests(window).setCards(2, {card});
         fixture->dialogs.answers = {answer};
-        const QPoint centre = names0->visualItemRect(names0->item(2)).center();
+        const QPoint centre = entryRect(window, 2).center();
         QTest::mouseClick(names0->viewport(), Qt::LeftButton, {}, centre);
         QTest::mouseDClick(names0->viewport(), Qt::LeftButton, {}, centre);
         auto* editor = names0->findChild<QLineEdit*>();
@@ -161,15 +161,19 @@ void TestInviteeList::editingInPlace() {
         QCOMPARE(window.invitees(), names);
         QCOMPARE(fixture->dialogs.texts().contains(QString("“张三”已在名单中，仍然改成这个名字吗？")), asked);
         QCOMPARE(checks(window), QList<bool>({true, true, false}));
-        QCOMPARE(InviteeRecord::cards(names0->item(2)).size(), 1);
-        QVERIFY(names0->item(2)->toolTip().startsWith(names.last() + "\n2026-09-01 10:00:00"));
+        QCOMPARE(guests(window).guest(2).cards.size(), 1);
+        QVERIFY(guests(window)
+                    .index(2)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .startsWith(names.last() + "\n2026-09-01 10:00:00"));
         window.close();
     }
     TfrmMain again;
     MainWindowFixture::start(again);
     QCOMPARE(again.invitees(), names);
     QCOMPARE(checks(again), QList<bool>({true, true, false}));
-    QCOMPARE(InviteeRecord::cards(list(again)->item(2)).size(), 1);
+    QCOMPARE(guests(again).guest(2).cards.size(), 1);
 }
 
 void TestInviteeList::importingTables_data() {
@@ -502,9 +506,9 @@ void TestInviteeList::selectAllAndClickingAName() {
     all->click();
     QCOMPARE(checks(window), QList<bool>({true, true, true}));
 
-    QListWidget* names = list(window);
+    QListView* names = list(window);
     names->show();
-    const QRect second = names->visualItemRect(names->item(2));
+    const QRect second = entryRect(window, 2);
     QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, second.center());
     QCOMPARE(qobject_cast<QComboBox*>(window.item("YQR"))->currentText(), QString("李四"));
 }
@@ -587,6 +591,67 @@ void TestInviteeList::aListFileChangedByAnotherProgram() {
             QCOMPARE(fixture->folder.readFile(copy), windowList);
         }
     }
+}
+
+// The counts under the list are kept up to date change by change, not counted again each time: after
+// every kind of change they equal a count from scratch, and each change that moves them is told.
+void TestInviteeList::theCountsFollowEveryChange() {
+    const auto recount = [](const GuestListModel& list) {
+        GuestListModel::Counts counts;
+        for (const GuestRecord& guest : list.all()) {
+            const bool sent = std::any_of(guest.cards.cbegin(), guest.cards.cend(),
+                                          [](const SentCard& card) { return card.state == CardState::Sent; });
+            const bool counting = GuestListModel::anyCounts(guest.cards);
+            ++counts.guests;
+            counts.checked += guest.checked;
+            counts.printed += counting && !sent;
+            counts.waiting += sent;
+            counts.checkedAndPrinted += guest.checked && counting;
+        }
+        return counts;
+    };
+    const auto card = [](CardState state) {
+        return SentCard{QDateTime(QDate(2026, 9, 1), QTime(10, 0)), "recorder", 3, state, {}};
+    };
+    GuestListModel list;
+    int told = 0;
+    connect(&list, &GuestListModel::countsChanged, this, [&told] { ++told; });
+    const QList<std::function<void()>> changes{
+        [&] {
+            list.append({"张三", "李四", "王五", "张三"});
+        },
+        [&] { list.addCard(1, card(CardState::Sent)); },
+        [&] { list.setChecked(1, false); },
+        [&] { list.setLastJob(1, 12); },
+        [&] { list.setLastCard(1, CardState::Printed); },
+        [&] { list.addCard(2, card(CardState::Failed)); },
+        [&] { list.setLastCard(2, CardState::MayHavePrinted); },
+        [&] { list.setAllChecked(true); },
+        [&] {
+            list.setCards(3, {card(CardState::Failed), card(CardState::Sent)});
+        },
+        [&] { list.setData(list.index(0), Qt::Unchecked, Qt::CheckStateRole); },
+        [&] { list.setData(list.index(0), "赵六", Qt::EditRole); },
+        [&] { list.remove(1); },
+        [&] { list.setAllChecked(false); },
+        [&] {
+            list.reset(
+                {GuestRecord{"钱七", true, {card(CardState::Printed)}}, GuestRecord{"孙八", false, {}}});
+        },
+        [&] { list.clear(); },
+    };
+    // A job number, a card that did not print and a new name move no count.
+    const QList<qsizetype> silent{3, 5, 10};
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        const int before = told;
+        changes.at(i)();
+        QVERIFY2(list.counts() == recount(list), qPrintable(QString("after change %1").arg(i)));
+        QVERIFY2(told > before || silent.contains(i), qPrintable(QString("no news of change %1").arg(i)));
+    }
+    // A name typed blank is refused: the guest keeps its own.
+    list.append({"周九"});
+    QVERIFY(!list.setData(list.index(0), " \t", Qt::EditRole));
+    QCOMPARE(list.names(), QStringList{"周九"});
 }
 
 // The program as the killed test runs it: a window on a program folder of its own, where a name is

@@ -14,7 +14,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QProgressBar>
 #include <QTest>
 
@@ -155,7 +155,7 @@ void TestPrintButtons::noGuestChecked() {
 }
 
 void TestPrintButtons::batchPrintsCheckedGuestsInOrder() {
-    list(*window)->item(2)->setCheckState(Qt::Unchecked); // 王五
+    guests(*window).setChecked(2, false); // 王五
     fixture->dialogs.answers = {true};
     ActiveTemplate.HV = true;
     runBatch();
@@ -333,12 +333,12 @@ void TestPrintButtons::theRecordSurvivesARestart() {
     QCOMPARE(checks(*window), QList<bool>({false, false, true, true}));
     QCOMPARE(part<QLabel>(*window, "lblGuestCount")->text(),
              QStringLiteral("共 4 人，已选 2 人，已打印 2 人"));
-    const QString tip = list(*window)->item(0)->toolTip();
+    const QString tip = guests(*window).index(0).data(Qt::ToolTipRole).toString();
     QVERIFY2(tip.contains(QStringLiteral("2026-12-16 14:03:12 送出，打印机：recorder")), qPrintable(tip));
     // The card that failed is kept with the printer's reason; its guest is printed for again.
-    QVERIFY2(list(*window)->item(2)->toolTip().endsWith(
-                 QStringLiteral("（没有打印：the printer refused the job）")),
-             qPrintable(list(*window)->item(2)->toolTip()));
+    const QString lastTip = guests(*window).index(2).data(Qt::ToolTipRole).toString();
+    QVERIFY2(lastTip.endsWith(QStringLiteral("（没有打印：the printer refused the job）")),
+             qPrintable(lastTip));
 
     // The next batch prints the two left, and the question says nobody of them had a card.
     printer->failAtJob = -1;
@@ -377,9 +377,7 @@ void TestPrintButtons::namesWithCharactersNoFontHas() {
         part<QComboBox>(*window, "YQR")->setEditText(rare);
     const QString guestBefore = part<QComboBox>(*window, "YQR")->currentText();
     if (batch) {
-        auto* entry = new QListWidgetItem(rare, list(*window));
-        entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
-        entry->setCheckState(Qt::Checked);
+        guests(*window).append({rare});
         fixture->dialogs.answers = {true, answer};
         runBatch();
         QStringList asked{TfrmMain::BatchConfirmText +
@@ -464,17 +462,18 @@ void TestPrintButtons::theBatchFollowsItsJobsUntilThePrinterSettlesThem() {
         part<QLabel>(*window, "lblHint")->text().contains(QStringLiteral("已打印 0 张，打印机队列中 4 张")));
     // Every guest is unchecked as the card goes out, and the record says the printer has it.
     QCOMPARE(checks(*window), QList<bool>({false, false, false, false}));
-    QVERIFY(list(*window)->item(0)->toolTip().contains(QStringLiteral("任务 100")));
-    QVERIFY(list(*window)->item(0)->toolTip().contains(QStringLiteral("还没有打印完")));
+    const QString firstTip = guests(*window).index(0).data(Qt::ToolTipRole).toString();
+    QVERIFY(firstTip.contains(QStringLiteral("任务 100")));
+    QVERIFY(firstTip.contains(QStringLiteral("还没有打印完")));
 
     printer->completed = lost < 0 ? 4 : lost;
     printer->lostJob = lost;
     QTRY_VERIFY(!window->batchInProgress());
     QCOMPARE(checks(*window), after);
     for (int row = 0; row < 4; ++row) {
-        const QList<SentCard> cards = InviteeRecord::cards(list(*window)->item(row));
+        const QList<SentCard> cards = guests(*window).guest(row).cards;
         const bool isPrinted = !cards.isEmpty() && cards.last().state == CardState::Printed;
-        QCOMPARE(isPrinted, printed.contains(list(*window)->item(row)->text()));
+        QCOMPARE(isPrinted, printed.contains(guests(*window).guest(row).name));
     }
     QCOMPARE(fixture->dialogs.texts().size(), 2);
     const QString message = fixture->dialogs.texts().last();
@@ -596,12 +595,12 @@ void TestPrintButtons::longListsOfGuestsAreShownApart() {
 // next batch counts that guest as printed.
 void TestPrintButtons::aSinglePrintIsRecorded() {
     part<QCheckBox>(*window, "chkShowDYFrm")->setChecked(false);
-    list(*window)->setCurrentRow(1);
+    list(*window)->setCurrentIndex(guests(*window).index(1));
     window->SYRListListBoxClick();
     window->bsSkinButton3Click();
     QCOMPARE(guestsOnCards(), QStringList({"李四"}));
     QCOMPARE(checks(*window), QList<bool>({true, false, true, true}));
-    QCOMPARE(InviteeRecord::cards(list(*window)->item(1)).size(), 1);
+    QCOMPARE(guests(*window).guest(1).cards.size(), 1);
     fixture->dialogs.answers = {false};
     window->bsSkinButton4Click();
     QVERIFY2(fixture->dialogs.texts().last().contains(QStringLiteral("共 3 位亲友")),
