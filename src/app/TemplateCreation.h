@@ -31,8 +31,7 @@ public:
             .arg(MinCardSideMm)
             .arg(MaxCardSideMm);
     // The chosen file's path follows, then the reason.
-    static inline const QString PictureRefusedText =
-        QStringLiteral("对不起，这个背景图片无法使用，请选择完整的jpg或png格式图片!\r");
+    static inline const QString& PictureRefusedText = ::PictureRefusedText;
     static inline const QString PictureNotStoredText =
         QStringLiteral("对不起，背景图片保存失败，新样式没有建立!\r");
     static inline const QString NotSavedText =

@@ -94,7 +94,7 @@ public:
 
     static inline const QString PictureMissingText = QStringLiteral("对不起，背景图片不存在!\r");
     static inline const QString PictureUnsupportedText =
-        QStringLiteral("对不起，背景图片无法使用，请点“设计该样式”重新选择背景图片(jpg或png格式)!\r");
+        QStringLiteral("对不起，背景图片不支持，请将模版背景图片格式化为jpg格式!\r");
     static inline const QString& TemplateOpenFailedText = ::TemplateOpenFailedText;
     static inline const QString& TemplateListFailedText = ::TemplateListFailedText;
     static inline const QString BatchConfirmText = QStringLiteral("确定执行请柬批量打印吗？");

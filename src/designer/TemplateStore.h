@@ -30,6 +30,10 @@ private:
 // Why a chosen picture cannot be used, in the program's words, from what reading it threw.
 QString pictureRefusalReason(const std::exception& error);
 
+// A picture chosen for a card that cannot be used; the path and the reason follow.
+inline const QString PictureRefusedText =
+    QStringLiteral("对不起，这个背景图片无法使用，请选择完整的jpg或png格式图片!\r");
+
 // A picture as the template keeps it: JPEG bytes, upright, and the picture they decode to.
 struct TemplatePicture {
     QByteArray bytes; // the chosen file's own bytes when it is an upright JPEG, else its picture made one

@@ -907,7 +907,7 @@ void TfrmModDesign::edtPicButtonClick() {
         picture = pictureForCard(picture, QSizeF(edtWidth->value(), edtHeight->value()));
     } catch (const std::exception& error) {
         qWarning("picture %s refused: %s", qPrintable(chosen), error.what());
-        DM->ShowMessageBox(PictureUnsupportedText + chosen, 0);
+        DM->ShowMessageBox(PictureRefusedText + chosen + u'\r' + pictureRefusalReason(error), 0);
         return;
     }
     // The chosen picture shows at once; it is stored with the next save.

@@ -3,6 +3,7 @@
 // on a temporary program folder with the sample templates.
 #include "AppState.h"
 #include "Controls.h"
+#include "ExifJpeg.h"
 #include "FakeCupsQueues.h"
 #include "ItemScrollBox.h"
 #include "Ruler.h"
@@ -20,6 +21,7 @@
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -909,15 +911,21 @@ void TestDesigner::choosingAPicture_data() {
     QTest::addColumn<QList<bool>>("answers");
     QTest::addColumn<bool>("asked"); // whether the card size is questioned
     QTest::addColumn<QSize>("cardAfter");
-    QTest::addColumn<QSize>("shown"); // and stored
+    QTest::addColumn<QSize>("shown");  // and stored
+    QTest::addColumn<QString>("kind"); // "jpg", "png" (chosen as scan.png) or "photo" (on its side, Exif 6)
     QTest::newRow("300-dpi scan of the card") << QSize(2835, 2008) << QSize(240, 170) << QList<bool>()
-                                              << false << QSize(240, 170) << QSize(907, 643);
+                                              << false << QSize(240, 170) << QSize(907, 643) << "jpg";
     QTest::newRow("unlike the card, its size taken")
         << QSize(141, 100) << QSize(200, 150) << QList<bool>{true} << true << QSize(200, 142)
-        << QSize(141, 100);
+        << QSize(141, 100) << "jpg";
     QTest::newRow("unlike the card, the size kept")
         << QSize(141, 100) << QSize(200, 150) << QList<bool>{false} << true << QSize(200, 150)
-        << QSize(141, 100);
+        << QSize(141, 100) << "jpg";
+    // What scanners and phones save: kept as an upright JPEG, under a JPEG's name.
+    QTest::newRow("a PNG scan") << QSize(600, 425) << QSize(240, 170) << QList<bool>() << false
+                                << QSize(240, 170) << QSize(600, 425) << "png";
+    QTest::newRow("a photo on its side") << QSize(425, 600) << QSize(240, 170) << QList<bool>() << false
+                                         << QSize(240, 170) << QSize(600, 425) << "photo";
 }
 
 // A picture chosen with "..." is handled as a new template's: a scan finer than the
@@ -930,10 +938,21 @@ void TestDesigner::choosingAPicture() {
     QFETCH(bool, asked);
     QFETCH(QSize, cardAfter);
     QFETCH(QSize, shown);
+    QFETCH(QString, kind);
     QImage image(pixels, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    const QString chosen = elsewhere->filePath("scan.jpg");
-    QVERIFY(image.save(chosen, "JPG"));
+    const QString chosen = elsewhere->filePath(kind == "png" ? "scan.png" : "scan.jpg");
+    if (kind == "photo") {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "JPG"));
+        QFile photo(chosen);
+        QVERIFY(photo.open(QIODevice::WriteOnly));
+        photo.write(withApp1(bytes, exifPayload(6, true)));
+    } else {
+        QVERIFY(image.save(chosen, kind == "png" ? "PNG" : "JPG"));
+    }
     QFile chosenFile(chosen);
     QVERIFY(chosenFile.open(QIODevice::ReadOnly));
     const QByteArray chosenBytes = chosenFile.readAll();
@@ -966,6 +985,9 @@ void TestDesigner::choosingAPicture() {
     window->btnSaveClick();
     QCOMPARE(dialogs->texts(), QStringList{TfrmModDesign::SavedText});
     QCOMPARE(QImage(folder->file("Img/scan.jpg")).size(), shown);
+    QCOMPARE(QImageReader(folder->file("Img/scan.jpg")).format(), QByteArray("jpeg"));
+    QCOMPARE(QImageReader(folder->file("Img/scan.jpg")).transformation(),
+             QImageIOHandler::TransformationNone);
     QVERIFY(chosenFile.open(QIODevice::ReadOnly));
     QCOMPARE(chosenFile.readAll(), chosenBytes);
 
@@ -1006,7 +1028,8 @@ void TestDesigner::choosingAPictureRefused() {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("picture .* refused: "));
     window->edtPicButtonClick();
     QCOMPARE(dialogs->texts().size(), 2);
-    QCOMPARE(dialogs->texts().back(), TfrmModDesign::PictureUnsupportedText + chosen);
+    QVERIFY2(dialogs->texts().back().startsWith(PictureRefusedText + chosen + u'\r'),
+             qPrintable(dialogs->texts().back()));
     QCOMPARE(part<QLineEdit>(*window, "edtPic")->text(), before);
     QCOMPARE(window->pictureWidth(), 768);
     QVERIFY(window->saveUpToDate());
