@@ -11,12 +11,13 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStringDecoder>
 #include <QTime>
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -120,8 +121,9 @@ void refuseMixedEncodings(const QByteArray& bytes) {
                  utf8First ? QStringLiteral("GBK") : QStringLiteral("UTF-8")));
 }
 
-// Puts text at (row, column), lengthening the table and the row as needed.
-void setCell(GuestRows& rows, int row, int column, const QString& text) {
+// Puts text at (row, column), lengthening the table and the row as needed. A row begun here gets room
+// for `expected` cells at once (the rows of a sheet are mostly alike).
+void setCell(GuestRows& rows, int row, int column, const QString& text, qsizetype expected = 0) {
     if (row >= MaxGuestTableRows)
         tooManyRows();
     if (column >= MaxGuestTableColumns)
@@ -129,29 +131,33 @@ void setCell(GuestRows& rows, int row, int column, const QString& text) {
     while (rows.size() <= row)
         rows.append(QStringList());
     QStringList& cells = rows[row];
-    while (cells.size() <= column)
-        cells.append(QString());
+    if (cells.isEmpty())
+        cells.reserve(qMax(expected, qsizetype(column) + 1));
+    if (cells.size() <= column)
+        cells.resize(column + 1);
     cells[column] = text;
 }
 
 // ---- XLSX ----
 
-// The whole unzipped content of a part; nullopt when the workbook has no such part.
-std::optional<QByteArray> readPart(const ZipArchive& zip, const QString& name) {
-    QByteArray content;
-    switch (zip.read(name, MaxXlsxPartBytes, content)) {
-    case ZipArchive::Part::Read:
-        return content;
-    case ZipArchive::Part::Missing:
-        return std::nullopt;
-    case ZipArchive::Part::TooLarge:
+// Why a part that was not read whole (too large or broken) cannot be used.
+[[noreturn]] void partUnread(const QString& name, ZipArchive::Part state) {
+    if (state == ZipArchive::Part::TooLarge)
         throw GuestTableError(QStringLiteral("工作簿解压后太大（%1 超过 %2 MB），没有导入。")
                                   .arg(quotedValue(name))
                                   .arg(MaxXlsxPartBytes / (1024 * 1024)));
-    case ZipArchive::Part::Broken:
-        break;
-    }
     throw GuestTableError(NotWorkbookText);
+}
+
+// The whole unzipped content of a part; nullopt when the workbook has no such part.
+std::optional<QByteArray> readPart(const ZipArchive& zip, const QString& name) {
+    QByteArray content;
+    const ZipArchive::Part state = zip.read(name, MaxXlsxPartBytes, content);
+    if (state == ZipArchive::Part::Missing)
+        return std::nullopt;
+    if (state != ZipArchive::Part::Read)
+        partUnread(name, state);
+    return content;
 }
 
 // The workbook in bytes, opened; a file that is no zip archive is no workbook.
@@ -178,6 +184,30 @@ void checkXml(const QXmlStreamReader& xml) {
         throw GuestTableError(NotWorkbookText);
 }
 
+// Reads the XML of a part as it unzips, through read(xml), so that a large part is never held whole
+// (neither its bytes nor their text). False when the workbook has no such part. A part that turns out
+// too large or broken is refused as such, whatever the XML reader made of its cut text.
+template <typename Read> bool readXmlPart(const ZipArchive& zip, const QString& name, Read read) {
+    ZipArchive::Part state = ZipArchive::Part::Read;
+    const std::unique_ptr<ZipPart> part = zip.open(name, MaxXlsxPartBytes, state);
+    if (state == ZipArchive::Part::Missing)
+        return false;
+    if (!part)
+        partUnread(name, state);
+    QXmlStreamReader xml(part.get());
+    try {
+        read(xml);
+        checkXml(xml);
+    } catch (const GuestTableError&) {
+        if (part->state() != ZipArchive::Part::Read)
+            partUnread(name, part->state());
+        throw;
+    }
+    if (part->finish() != ZipArchive::Part::Read)
+        partUnread(name, part->state());
+    return true;
+}
+
 // The attribute "id" of the relationships namespace (whatever its prefix or namespace version).
 QString relationshipId(const QXmlStreamAttributes& attributes) {
     for (const QXmlStreamAttribute& attribute : attributes) {
@@ -189,8 +219,7 @@ QString relationshipId(const QXmlStreamAttributes& attributes) {
 
 // The text of a string item (<si> or <is>): its <t> texts, leaving out the phonetic runs (<rPh>).
 // The reader stands on the item's start and ends on its end.
-QString itemText(QXmlStreamReader& xml) {
-    const QString element = xml.name().toString();
+QString itemText(QXmlStreamReader& xml, QLatin1String element) {
     QString text;
     int phonetic = 0;
     while (xml.readNext() != QXmlStreamReader::Invalid) {
@@ -211,9 +240,20 @@ QString itemText(QXmlStreamReader& xml) {
 }
 
 // A number cell as a spreadsheet shows it by default: whole numbers without a fraction or exponent.
+// Whether value is a whole number as written: digits, after a minus sign or none.
+bool isWholeNumber(QStringView value) {
+    if (value.startsWith(QLatin1Char('-')))
+        value = value.mid(1);
+    if (value.isEmpty())
+        return false;
+    for (const QChar c : value)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
 QString numberText(const QString& value) {
-    static const QRegularExpression whole(QStringLiteral("^-?\\d+$"));
-    if (whole.match(value).hasMatch())
+    if (isWholeNumber(value))
         return value;
     bool ok = false;
     const double number = value.toDouble(&ok);
@@ -287,16 +327,22 @@ std::optional<QString> serialText(const QString& value, int shape, bool date1904
         ++days;
         seconds = 0;
     }
-    QStringList parts;
+    // Formatted by hand: QDate::toString() reads its format anew for every cell of a long list.
+    QString text;
     if (shape & ShowsDate) {
         const QDate epoch = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, days < 61 ? 31 : 30);
-        parts << epoch.addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+        const QDate date = epoch.addDays(days);
+        text = QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
     }
     if (shape & ShowsTime) {
-        const QTime time = QTime(0, 0).addSecs(int(seconds));
-        parts << time.toString((shape & ShowsSeconds) ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        const int hour = int(seconds / 3600);
+        const int minute = int(seconds / 60 % 60);
+        text += (shape & ShowsSeconds) ? QString::asprintf("%02d:%02d:%02d", hour, minute, int(seconds % 60))
+                                       : QString::asprintf("%02d:%02d", hour, minute);
     }
-    return parts.join(QLatin1Char(' '));
+    return text;
 }
 
 // "B12" → column 1; -1 when the reference has no letters.
@@ -327,16 +373,21 @@ struct SheetContext {
         QStringLiteral("工作表中%1出现了两次，不知道该用哪一个，文件可能已损坏，没有导入。").arg(what));
 }
 
-GuestRows readSheet(const QByteArray& content, const SheetContext& context, SkippedCells& skipped) {
+// Reads the rows of a sheet's XML into rows. Each row keeps no room to spare: a large sheet's rows are
+// most of what an import holds. A row starts with room for as many cells as the row before.
+void readSheet(QXmlStreamReader& xml, const SheetContext& context, GuestRows& rows, SkippedCells& skipped) {
     const QStringList& shared = context.shared;
-    GuestRows rows;
-    QXmlStreamReader xml(content);
     int row = -1;
     int column = -1;
-    QSet<int> rowsSeen;
-    QSet<int> columnsSeen;
+    std::vector<bool> rowsSeen;    // by row
+    std::vector<bool> columnsSeen; // of the row, by column
+    qsizetype rowLength = 0;       // of the last row read
     while (!xml.atEnd()) {
         xml.readNext();
+        if (xml.isEndElement() && xml.name() == QLatin1String("row") && row >= 0 && row < rows.size()) {
+            rows[row].squeeze();
+            rowLength = rows[row].size();
+        }
         if (!xml.isStartElement())
             continue;
         if (xml.name() == QLatin1String("row")) {
@@ -345,9 +396,11 @@ GuestRows readSheet(const QByteArray& content, const SheetContext& context, Skip
             if (ok && number > MaxGuestTableRows)
                 tooManyRows();
             row = ok && number >= 1 ? number - 1 : row + 1;
-            if (rowsSeen.contains(row))
+            if (size_t(row) < rowsSeen.size() && rowsSeen[row])
                 heldTwice(QStringLiteral("第 %1 行").arg(row + 1));
-            rowsSeen.insert(row);
+            if (size_t(row) >= rowsSeen.size())
+                rowsSeen.resize(row + 1);
+            rowsSeen[row] = true;
             columnsSeen.clear();
             column = -1;
         } else if (xml.name() == QLatin1String("c")) {
@@ -356,10 +409,12 @@ GuestRows readSheet(const QByteArray& content, const SheetContext& context, Skip
             column = referenced >= 0 ? referenced : column + 1;
             if (row < 0)
                 row = 0;
-            if (columnsSeen.contains(column))
+            if (size_t(column) < columnsSeen.size() && columnsSeen[column])
                 heldTwice(QStringLiteral("单元格 %1%2 ").arg(columnLetters(column)).arg(row + 1));
-            columnsSeen.insert(column);
-            const QString type = attributes.value(QLatin1String("t")).toString();
+            if (size_t(column) >= columnsSeen.size())
+                columnsSeen.resize(column + 1);
+            columnsSeen[column] = true;
+            const QStringView type = attributes.value(QLatin1String("t"));
             QString value;
             bool inlineText = false;
             bool hasValue = false;
@@ -369,7 +424,7 @@ GuestRows readSheet(const QByteArray& content, const SheetContext& context, Skip
                     value = xml.readElementText();
                     hasValue = true;
                 } else if (xml.name() == QLatin1String("is")) {
-                    value = itemText(xml);
+                    value = itemText(xml, QLatin1String("is"));
                     inlineText = true;
                 } else {
                     formula = formula || xml.name() == QLatin1String("f");
@@ -388,13 +443,13 @@ GuestRows readSheet(const QByteArray& content, const SheetContext& context, Skip
             QString text;
             if (type == QLatin1String("s")) {
                 bool ok = false;
-                const int index = value.trimmed().toInt(&ok);
+                const int index = QStringView(value).trimmed().toInt(&ok);
                 if (!ok || index < 0 || index >= shared.size())
                     throw GuestTableError(NotWorkbookText);
                 text = shared.at(index);
             } else if (type == QLatin1String("b")) {
-                text =
-                    value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                text = QStringView(value).trimmed() == QLatin1String("1") ? QStringLiteral("TRUE")
+                                                                          : QStringLiteral("FALSE");
             } else if (inlineText || type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
                 text = value;
             } else {
@@ -404,11 +459,9 @@ GuestRows readSheet(const QByteArray& content, const SheetContext& context, Skip
                 text = date ? *date : numberText(value.trimmed());
             }
             if (!text.isEmpty())
-                setCell(rows, row, column, text);
+                setCell(rows, row, column, text, rowLength);
         }
     }
-    checkXml(xml);
-    return rows;
 }
 
 } // namespace
@@ -541,15 +594,13 @@ GuestTableFile::GuestTableFile(const QString& path) : fileKind(kindOf(path)), by
     if (names.isEmpty())
         throw GuestTableError(QStringLiteral("工作簿中没有工作表。"));
 
-    if (std::optional<QByteArray> strings = readPart(zip, QStringLiteral("xl/sharedStrings.xml"))) {
-        QXmlStreamReader xml(*strings);
+    readXmlPart(zip, QStringLiteral("xl/sharedStrings.xml"), [this](QXmlStreamReader& xml) {
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == QLatin1String("si"))
-                sharedStrings << itemText(xml);
+                sharedStrings << itemText(xml, QLatin1String("si"));
         }
-        checkXml(xml);
-    }
+    });
 
     // The number format of each cell style, for the dates among the numbers.
     if (std::optional<QByteArray> styles = readPart(zip, QStringLiteral("xl/styles.xml"))) {
@@ -603,8 +654,11 @@ GuestRows GuestTableFile::rows(int sheet, SkippedCells* skipped) const {
         throw GuestTableError(QStringLiteral("工作簿中没有第 %1 个工作表。").arg(sheet + 1));
     const ZipArchive zip(bytes);
     requireOpen(zip);
-    const GuestRows read =
-        readSheet(requirePart(zip, sheetParts.at(sheet)), {sharedStrings, cellFormats, date1904}, left);
+    GuestRows read;
+    const SheetContext context{sharedStrings, cellFormats, date1904};
+    if (!readXmlPart(zip, sheetParts.at(sheet),
+                     [&](QXmlStreamReader& xml) { readSheet(xml, context, read, left); }))
+        throw GuestTableError(NotWorkbookText);
     if (skipped)
         *skipped = left;
     return read;

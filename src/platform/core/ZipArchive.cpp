@@ -10,10 +10,13 @@ struct ZipFunctions {
     RuntimeLibrary library{ZipLibraryName};
     decltype(&qjZipOpen) open = nullptr;
     decltype(&qjZipClose) close = nullptr;
-    decltype(&qjZipRead) read = nullptr;
+    decltype(&qjZipOpenPart) openPart = nullptr;
+    decltype(&qjZipReadPart) readPart = nullptr;
+    decltype(&qjZipClosePart) closePart = nullptr;
     decltype(&qjZipNameHeldTwice) heldTwice = nullptr;
     bool ready = library.loaded() && library.resolve(open, "qjZipOpen") &&
-                 library.resolve(close, "qjZipClose") && library.resolve(read, "qjZipRead") &&
+                 library.resolve(close, "qjZipClose") && library.resolve(openPart, "qjZipOpenPart") &&
+                 library.resolve(readPart, "qjZipReadPart") && library.resolve(closePart, "qjZipClosePart") &&
                  library.resolve(heldTwice, "qjZipNameHeldTwice");
 };
 
@@ -40,8 +43,45 @@ ZipArchive::~ZipArchive() {
         functions().close(zip);
 }
 
-ZipArchive::Part ZipArchive::read(const QString& name, qint64 limit, QByteArray& content) const {
+std::unique_ptr<ZipPart> ZipArchive::open(const QString& name, qint64 limit, Part& state) const {
+    state = Part::Broken;
     if (!zip)
-        return Part::Broken;
-    return static_cast<Part>(functions().read(zip, &name, limit, &content));
+        return nullptr;
+    int opened = int(Part::Broken);
+    void* part = functions().openPart(zip, &name, limit, &opened);
+    state = static_cast<Part>(opened);
+    if (!part)
+        return nullptr;
+    return std::make_unique<ZipPart>(part);
+}
+
+ZipArchive::Part ZipArchive::read(const QString& name, qint64 limit, QByteArray& content) const {
+    Part state = Part::Broken;
+    const std::unique_ptr<ZipPart> part = open(name, limit, state);
+    if (!part)
+        return state;
+    content = part->readAll();
+    return part->finish();
+}
+
+ZipPart::ZipPart(void* opened) : part(opened) {
+    QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+ZipPart::~ZipPart() {
+    functions().closePart(part);
+}
+
+ZipArchive::Part ZipPart::finish() {
+    char rest[4096];
+    while (partState == ZipArchive::Part::Read && read(rest, sizeof rest) > 0) {
+    }
+    return partState;
+}
+
+qint64 ZipPart::readData(char* data, qint64 size) {
+    int state = int(ZipArchive::Part::Read);
+    const qint64 got = functions().readPart(part, data, size, &state);
+    partState = static_cast<ZipArchive::Part>(state);
+    return got;
 }

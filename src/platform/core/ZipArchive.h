@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
+
+#include <memory>
+
+class ZipPart;
 
 // A zip archive held in memory (an Excel workbook), read part by part. QuaZip does the
 // reading in a library of its own, libqj_zip.so, opened the first time an archive is
@@ -27,9 +32,38 @@ public:
     // content: Missing when there is none, TooLarge when more than limit bytes come
     // out (whatever the archive's directory says), Broken when it cannot be unzipped.
     Part read(const QString& name, qint64 limit, QByteArray& content) const;
+    // The part of that name, to be read as it unzips (a large sheet is never held whole); one part
+    // of an archive at a time, and the archive outlives it. nullptr, and state the reason as read()
+    // gives it, when the part cannot be opened.
+    std::unique_ptr<ZipPart> open(const QString& name, qint64 limit, Part& state) const;
 
 private:
     void* zip = nullptr;
     QString why;
     QString twice;
+};
+
+// A part of a zip archive as a sequential read-only device, unzipped as it is read. A read fails once
+// more than the archive's limit has come out or the content turns out broken; state() then says which.
+// At its end the part's checksum has been checked.
+class ZipPart final : public QIODevice {
+public:
+    explicit ZipPart(void* opened);
+    ~ZipPart() override;
+    ZipPart(const ZipPart&) = delete;
+    ZipPart& operator=(const ZipPart&) = delete;
+
+    bool isSequential() const override { return true; }
+    // Read while all is well so far; TooLarge or Broken once a read has failed.
+    ZipArchive::Part state() const { return partState; }
+    // Reads the rest of the part (what follows the end of a document), then tells its state.
+    ZipArchive::Part finish();
+
+protected:
+    qint64 readData(char* data, qint64 size) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    void* part;
+    ZipArchive::Part partState = ZipArchive::Part::Read;
 };

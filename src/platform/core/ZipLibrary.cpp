@@ -10,10 +10,22 @@
 
 namespace {
 
+using Part = ZipArchive::Part;
+
 struct OpenZip {
     explicit OpenZip(const QByteArray& bytes) : buffer(const_cast<QByteArray*>(&bytes)), zip(&buffer) {}
     QBuffer buffer; // read only
     QuaZip zip;
+};
+
+// A part being unzipped, and what has come out of it so far.
+struct OpenPart {
+    OpenPart(QuaZip& archive, qint64 most) : file(&archive), limit(most) {}
+    QuaZipFile file;
+    qint64 limit;
+    qint64 count = 0;
+    Part state = Part::Read;
+    bool ended = false; // all read, the checksum checked
 };
 
 } // namespace
@@ -41,30 +53,53 @@ void qjZipClose(void* zip) {
     delete static_cast<OpenZip*>(zip);
 }
 
-int qjZipRead(void* zip, const QString* name, qint64 limit, QByteArray* content) {
+void* qjZipOpenPart(void* zip, const QString* name, qint64 limit, int* part) {
     QuaZip& archive = static_cast<OpenZip*>(zip)->zip;
-    using Part = ZipArchive::Part;
+    *part = int(Part::Missing);
     if (!archive.setCurrentFile(*name, QuaZip::csInsensitive))
-        return int(Part::Missing);
+        return nullptr;
+    *part = int(Part::Broken);
     QuaZipFileInfo64 info;
     if (!archive.getCurrentFileInfo(&info))
-        return int(Part::Broken);
-    if (info.uncompressedSize > quint64(limit))
-        return int(Part::TooLarge);
-    QuaZipFile file(&archive);
-    if (!file.open(QIODevice::ReadOnly))
-        return int(Part::Broken);
-    content->clear();
-    char buffer[64 * 1024];
-    qint64 got = 0;
-    // The size in the zip's directory may lie: the count of what comes out is what holds.
-    while ((got = file.read(buffer, sizeof buffer)) > 0) {
-        if (content->size() + got > limit)
-            return int(Part::TooLarge);
-        content->append(buffer, got);
+        return nullptr;
+    if (info.uncompressedSize > quint64(limit)) {
+        *part = int(Part::TooLarge);
+        return nullptr;
     }
-    file.close();
-    if (got < 0 || file.getZipError() != UNZ_OK)
-        return int(Part::Broken);
-    return int(Part::Read);
+    auto open = std::make_unique<OpenPart>(archive, limit);
+    if (!open->file.open(QIODevice::ReadOnly))
+        return nullptr;
+    *part = int(Part::Read);
+    return open.release();
+}
+
+qint64 qjZipReadPart(void* part, char* data, qint64 size, int* state) {
+    OpenPart& open = *static_cast<OpenPart*>(part);
+    if (open.state == Part::Read && open.ended)
+        return 0;
+    if (open.state == Part::Read) {
+        const qint64 got = open.file.read(data, size);
+        // The size in the zip's directory may lie: the count of what comes out is what holds.
+        if (got > 0 && open.count + got > open.limit) {
+            open.state = Part::TooLarge;
+        } else if (got < 0 || open.file.getZipError() != UNZ_OK) {
+            open.state = Part::Broken;
+        } else if (got == 0) {
+            open.ended = true;
+            open.file.close(); // checks the part's checksum
+            if (open.file.getZipError() != UNZ_OK)
+                open.state = Part::Broken;
+        }
+        open.count += qMax(got, qint64(0));
+        if (open.state == Part::Read) {
+            *state = int(Part::Read);
+            return got;
+        }
+    }
+    *state = int(open.state);
+    return -1;
+}
+
+void qjZipClosePart(void* part) {
+    delete static_cast<OpenPart*>(part);
 }
