@@ -36,6 +36,19 @@ GuestRows readRows(const QString& name, const QByteArray& content, int sheet = 0
     return GuestTableFile(file.fileName()).rows(sheet);
 }
 
+// zip with the checksum of its part at path changed (in the part's header and in the directory), so that
+// the part unzips whole and only its end tells that it is broken.
+QByteArray withBadChecksum(QByteArray zip, const QByteArray& path) {
+    const qsizetype local = zip.indexOf(path) - 30; // the part's header: "PK\3\4", checksum at 14
+    const qsizetype central = zip.indexOf(path, local + 31) - 46; // its directory entry: checksum at 16
+    if (local < 0 || central < 0 || !zip.mid(local).startsWith("PK\x03\x04") ||
+        !zip.mid(central).startsWith("PK\x01\x02"))
+        qFatal("no part %s in the zip", path.constData());
+    zip[local + 14] = char(zip[local + 14] ^ 1);
+    zip[central + 16] = char(zip[central + 16] ^ 1);
+    return zip;
+}
+
 // A sheet of guests: a header (shared texts), a number, a gap of one row, an inline text in rich runs
 // with a phonetic run, a row without the name, cells without references, a formula's text and a boolean.
 const QByteArray GuestSheet =
@@ -253,6 +266,15 @@ void TestGuestTableFile::xlsxRefused_data() {
         << notWorkbook;
     QTest::newRow("broken XML") << makeXlsx({{"名单", "<row r=\"1\"><c r=\"A1\"><v>1</v></row>"}}, {})
                                 << notWorkbook;
+    QTest::newRow("a sheet whose checksum does not match")
+        << withBadChecksum(makeXlsx({{"名单", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"}}, {}),
+                           "xl/worksheets/sheet1.xml")
+        << notWorkbook;
+    QTest::newRow("shared texts whose checksum does not match")
+        << withBadChecksum(
+               makeXlsx({{"名单", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"}}, {"张三"}),
+               "xl/sharedStrings.xml")
+        << notWorkbook;
     QTest::newRow("a row too far down")
         << makeXlsx({{"名单", "<row r=\"1048577\"><c r=\"A1048577\"><v>1</v></c></row>"}}, {})
         << "表格超过 1048576 行，不像是亲友名单，没有导入。";

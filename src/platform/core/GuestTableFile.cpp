@@ -1,6 +1,7 @@
 #include "GuestTableFile.h"
 
 #include "GuestListFile.h"
+#include "HeapPages.h"
 #include "RegularFile.h"
 #include "ZipArchive.h"
 
@@ -194,6 +195,9 @@ template <typename Read> bool readXmlPart(const ZipArchive& zip, const QString& 
         return false;
     if (!part)
         partUnread(name, state);
+    // What is read from a part takes about as much heap as its XML, or more: its pages are mapped in
+    // one go rather than one page fault each.
+    mapHeapAhead(size_t(qBound(qint64(0), part->sizeInDirectory(), qint64(HeapAheadLimit))));
     QXmlStreamReader xml(part.get());
     try {
         read(xml);

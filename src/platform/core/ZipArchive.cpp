@@ -48,11 +48,12 @@ std::unique_ptr<ZipPart> ZipArchive::open(const QString& name, qint64 limit, Par
     if (!zip)
         return nullptr;
     int opened = int(Part::Broken);
-    void* part = functions().openPart(zip, &name, limit, &opened);
+    qint64 size = 0;
+    void* part = functions().openPart(zip, &name, limit, &opened, &size);
     state = static_cast<Part>(opened);
     if (!part)
         return nullptr;
-    return std::make_unique<ZipPart>(part);
+    return std::make_unique<ZipPart>(part, size);
 }
 
 ZipArchive::Part ZipArchive::read(const QString& name, qint64 limit, QByteArray& content) const {
@@ -64,7 +65,7 @@ ZipArchive::Part ZipArchive::read(const QString& name, qint64 limit, QByteArray&
     return part->finish();
 }
 
-ZipPart::ZipPart(void* opened) : part(opened) {
+ZipPart::ZipPart(void* opened, qint64 size) : part(opened), directorySize(size) {
     QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 

@@ -48,7 +48,7 @@ private:
 // At its end the part's checksum has been checked.
 class ZipPart final : public QIODevice {
 public:
-    explicit ZipPart(void* opened);
+    ZipPart(void* opened, qint64 size);
     ~ZipPart() override;
     ZipPart(const ZipPart&) = delete;
     ZipPart& operator=(const ZipPart&) = delete;
@@ -56,6 +56,8 @@ public:
     bool isSequential() const override { return true; }
     // Read while all is well so far; TooLarge or Broken once a read has failed.
     ZipArchive::Part state() const { return partState; }
+    // The unzipped size that the archive's directory gives; a hint only, what comes out may differ.
+    qint64 sizeInDirectory() const { return directorySize; }
     // Reads the rest of the part (what follows the end of a document), then tells its state.
     ZipArchive::Part finish();
 
@@ -65,5 +67,6 @@ protected:
 
 private:
     void* part;
+    qint64 directorySize;
     ZipArchive::Part partState = ZipArchive::Part::Read;
 };

@@ -53,7 +53,7 @@ void qjZipClose(void* zip) {
     delete static_cast<OpenZip*>(zip);
 }
 
-void* qjZipOpenPart(void* zip, const QString* name, qint64 limit, int* part) {
+void* qjZipOpenPart(void* zip, const QString* name, qint64 limit, int* part, qint64* size) {
     QuaZip& archive = static_cast<OpenZip*>(zip)->zip;
     *part = int(Part::Missing);
     if (!archive.setCurrentFile(*name, QuaZip::csInsensitive))
@@ -70,6 +70,7 @@ void* qjZipOpenPart(void* zip, const QString* name, qint64 limit, int* part) {
     if (!open->file.open(QIODevice::ReadOnly))
         return nullptr;
     *part = int(Part::Read);
+    *size = qint64(info.uncompressedSize);
     return open.release();
 }
 

@@ -12,8 +12,9 @@ extern "C" {
 void* qjZipOpen(const QByteArray* bytes);
 void qjZipClose(void* zip);
 // Opens a part of the archive for reading as it unzips (one part of an archive at a time); sets part to
-// a value of ZipArchive::Part. nullptr unless the part is Read.
-void* qjZipOpenPart(void* zip, const QString* name, qint64 limit, int* part);
+// a value of ZipArchive::Part, and size to the size the archive's directory gives. nullptr unless the
+// part is Read.
+void* qjZipOpenPart(void* zip, const QString* name, qint64 limit, int* part, qint64* size);
 // Unzips up to size bytes of the part into data: the count, 0 at the end; -1 when the part turns out too
 // large or broken, and part says which (a value of ZipArchive::Part, Read while all is well). At the end
 // the part's checksum has been checked.
