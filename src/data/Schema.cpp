@@ -39,6 +39,9 @@ UnusableDatabase::UnusableDatabase(const QString& reason)
     : DatabaseError(reason.toStdString()), why(reason) {}
 
 QString databaseProblem(const DatabaseError& error) {
+    // A lost or silent server is said in the program's own words already.
+    if (dynamic_cast<const ConnectionLost*>(&error))
+        return QString::fromUtf8(error.what());
     if (const auto* unusable = dynamic_cast<const UnusableDatabase*>(&error))
         return unusable->reason();
     switch (error.code()) {

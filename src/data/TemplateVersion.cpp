@@ -1,7 +1,9 @@
 #include "TemplateVersion.h"
 
 #include "Clock.h"
+#include "Query.h"
 #include "Schema.h"
+#include "ServerWatchdog.h"
 #include "SqlDialect.h"
 #include "TDM.h"
 
@@ -57,13 +59,14 @@ qint64 claimTemplateVersion(int TabID, qint64 expected, const QString& connectio
     // server lets the second wait for the first and then finds the row moved on.
     const QString update = QStringLiteral("update ModList set Version=Version+1, VersionBy=?, VersionAt=? "
                                           "where TabID=? and Version=?");
+    const ServerStatementWatch watch(db);
     QSqlQuery query(db);
     if (!query.prepare(toEngineSql(update, engine)))
-        throw DatabaseError(query.lastError(), update, engine);
+        throwStatementError(db, query.lastError(), update, watch);
     for (const QVariant& value : QVariantList{next.by, next.at, TabID, expected})
         query.addBindValue(value);
     if (!query.exec())
-        throw DatabaseError(query.lastError(), update, engine);
+        throwStatementError(db, query.lastError(), update, watch);
     if (query.numRowsAffected() != 1)
         throw TemplateChanged(readTemplateVersion(TabID, connectionName));
     return expected + 1;
