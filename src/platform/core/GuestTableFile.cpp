@@ -365,6 +365,21 @@ int referenceColumn(QStringView reference) {
     return letters == 0 ? -1 : column - 1;
 }
 
+// What a cell holds, by its attribute t: a number unless it says otherwise.
+enum class CellType { Number, Shared, Boolean, Error, Text };
+
+CellType cellType(QStringView type) {
+    if (type == QLatin1String("s"))
+        return CellType::Shared;
+    if (type == QLatin1String("b"))
+        return CellType::Boolean;
+    if (type == QLatin1String("e"))
+        return CellType::Error;
+    if (type == QLatin1String("str") || type == QLatin1String("inlineStr"))
+        return CellType::Text;
+    return CellType::Number;
+}
+
 // What a sheet's cells need beside the sheet: the workbook's shared texts and number formats.
 struct SheetContext {
     const QStringList& shared;
@@ -408,8 +423,17 @@ void readSheet(QXmlStreamReader& xml, const SheetContext& context, GuestRows& ro
             columnsSeen.clear();
             column = -1;
         } else if (xml.name() == QLatin1String("c")) {
-            const QXmlStreamAttributes attributes = xml.attributes();
-            const int referenced = referenceColumn(attributes.value(QLatin1String("r")));
+            // The attributes are taken out at once: a copy of them kept while the reader goes on would
+            // make it copy its own for the next element, for every cell.
+            int referenced = -1;
+            CellType type = CellType::Number;
+            int style = 0;
+            {
+                const QXmlStreamAttributes attributes = xml.attributes();
+                referenced = referenceColumn(attributes.value(QLatin1String("r")));
+                type = cellType(attributes.value(QLatin1String("t")));
+                style = attributes.value(QLatin1String("s")).toInt();
+            }
             column = referenced >= 0 ? referenced : column + 1;
             if (row < 0)
                 row = 0;
@@ -418,7 +442,6 @@ void readSheet(QXmlStreamReader& xml, const SheetContext& context, GuestRows& ro
             if (size_t(column) >= columnsSeen.size())
                 columnsSeen.resize(column + 1);
             columnsSeen[column] = true;
-            const QStringView type = attributes.value(QLatin1String("t"));
             QString value;
             bool inlineText = false;
             bool hasValue = false;
@@ -440,24 +463,24 @@ void readSheet(QXmlStreamReader& xml, const SheetContext& context, GuestRows& ro
                 ++skipped.formulasWithoutValue[column];
                 continue;
             }
-            if (type == QLatin1String("e")) {
+            if (type == CellType::Error) {
                 ++skipped.errors[column];
                 continue;
             }
             QString text;
-            if (type == QLatin1String("s")) {
+            if (type == CellType::Shared) {
                 bool ok = false;
                 const int index = QStringView(value).trimmed().toInt(&ok);
                 if (!ok || index < 0 || index >= shared.size())
                     throw GuestTableError(NotWorkbookText);
                 text = shared.at(index);
-            } else if (type == QLatin1String("b")) {
+            } else if (type == CellType::Boolean) {
                 text = QStringView(value).trimmed() == QLatin1String("1") ? QStringLiteral("TRUE")
                                                                           : QStringLiteral("FALSE");
-            } else if (inlineText || type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
+            } else if (inlineText || type == CellType::Text) {
                 text = value;
             } else {
-                const int shape = context.cellFormats.value(attributes.value(QLatin1String("s")).toInt());
+                const int shape = context.cellFormats.value(style);
                 const std::optional<QString> date =
                     shape == PlainNumber ? std::nullopt : serialText(value, shape, context.date1904);
                 text = date ? *date : numberText(value.trimmed());
