@@ -365,6 +365,29 @@ int referenceColumn(QStringView reference) {
     return letters == 0 ? -1 : column - 1;
 }
 
+// Empties text, keeping its memory for the next text unless another string shares it. Most of a sheet's
+// values (the numbers of shared texts, dates) are read and dropped.
+void emptyKeepingMemory(QString& text) {
+    if (text.isDetached())
+        text.truncate(0);
+    else
+        text = QString();
+}
+
+// The text of the element the reader stands on, a cell's value, into value, as readElementText() reads
+// it; the reader ends on the element's end.
+void readValueText(QXmlStreamReader& xml, QString& value) {
+    emptyKeepingMemory(value);
+    while (xml.readNext() != QXmlStreamReader::Invalid) {
+        if (xml.isCharacters() || xml.isEntityReference())
+            value += xml.text();
+        else if (xml.isEndElement())
+            return;
+        else if (xml.isStartElement())
+            xml.raiseError(QStringLiteral("Expected character data."));
+    }
+}
+
 // What a cell holds, by its attribute t: a number unless it says otherwise.
 enum class CellType { Number, Shared, Boolean, Error, Text };
 
@@ -400,6 +423,7 @@ void readSheet(QXmlStreamReader& xml, const SheetContext& context, GuestRows& ro
     int column = -1;
     std::vector<bool> rowsSeen;    // by row
     std::vector<bool> columnsSeen; // of the row, by column
+    QString value;                 // of the cell being read
     qsizetype rowLength = 0;       // of the last row read
     while (!xml.atEnd()) {
         xml.readNext();
@@ -442,13 +466,13 @@ void readSheet(QXmlStreamReader& xml, const SheetContext& context, GuestRows& ro
             if (size_t(column) >= columnsSeen.size())
                 columnsSeen.resize(column + 1);
             columnsSeen[column] = true;
-            QString value;
+            emptyKeepingMemory(value);
             bool inlineText = false;
             bool hasValue = false;
             bool formula = false;
             while (xml.readNextStartElement()) {
                 if (xml.name() == QLatin1String("v")) {
-                    value = xml.readElementText();
+                    readValueText(xml, value);
                     hasValue = true;
                 } else if (xml.name() == QLatin1String("is")) {
                     value = itemText(xml, QLatin1String("is"));
