@@ -335,8 +335,11 @@ std::optional<QString> serialText(const QString& value, int shape, bool date1904
     QString text;
     if (shape & ShowsDate) {
         const QDate epoch = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, days < 61 ? 31 : 30);
-        const QDate date = epoch.addDays(days);
-        text = QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        epoch.addDays(days).getDate(&year, &month, &day);
+        text = QString::asprintf("%04d-%02d-%02d", year, month, day);
     }
     if (shape & ShowsTime) {
         if (!text.isEmpty())
