@@ -13,6 +13,8 @@
 #include <cmath>
 #include <memory>
 #include <sqlite3.h>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -194,27 +196,99 @@ const QString ItemColumnNames[ItemColumnCount] = {
     QStringLiteral("hidden"),  QStringLiteral("FontUnderLine"), QStringLiteral("FontItalic"),
     QStringLiteral("FontBold")};
 
-// An item row from its columns' values, field(column) giving each.
-template <typename Field> TemplateItemRow itemRow(Field field) {
+// An item row from its columns' values: cells.number(column), cells.flag(column) and
+// cells.text(column) read each as the row keeps it.
+template <typename Cells> TemplateItemRow itemRow(Cells& cells) {
     TemplateItemRow item;
-    item.id = intOf(field(ItemId));
-    item.iContrlType = intOf(field(ItemControlType));
-    item.x2 = intOf(field(ItemX2));
-    item.y2 = intOf(field(ItemY2));
-    item.Note = field(ItemNote).toString();
-    item.x1 = intOf(field(ItemX1));
-    item.y1 = intOf(field(ItemY1));
-    item.Text = field(ItemText).toString();
-    item.Width = intOf(field(ItemWidth));
-    item.Height = intOf(field(ItemHeight));
-    item.FontName = field(ItemFontName).toString();
-    item.FontSize = intOf(field(ItemFontSize));
-    item.Hidden = boolOf(field(ItemHidden));
-    item.FontUnderLine = boolOf(field(ItemFontUnderLine));
-    item.FontItalic = boolOf(field(ItemFontItalic));
-    item.FontBold = boolOf(field(ItemFontBold));
+    item.id = cells.number(ItemId);
+    item.iContrlType = cells.number(ItemControlType);
+    item.x2 = cells.number(ItemX2);
+    item.y2 = cells.number(ItemY2);
+    item.Note = cells.text(ItemNote);
+    item.x1 = cells.number(ItemX1);
+    item.y1 = cells.number(ItemY1);
+    item.Text = cells.text(ItemText);
+    item.Width = cells.number(ItemWidth);
+    item.Height = cells.number(ItemHeight);
+    item.FontName = cells.text(ItemFontName);
+    item.FontSize = cells.number(ItemFontSize);
+    item.Hidden = cells.flag(ItemHidden);
+    item.FontUnderLine = cells.flag(ItemFontUnderLine);
+    item.FontItalic = cells.flag(ItemFontItalic);
+    item.FontBold = cells.flag(ItemFontBold);
     return item;
 }
+
+// The cells of a row given as values, field(column) giving each.
+template <typename Field> struct ValueCells {
+    Field field;
+    int number(ItemColumn column) const { return intOf(field(column)); }
+    bool flag(ItemColumn column) const { return boolOf(field(column)); }
+    QString text(ItemColumn column) const { return field(column).toString(); }
+};
+
+template <typename Field> TemplateItemRow itemRowOfValues(Field field) {
+    ValueCells<Field> cells{std::move(field)};
+    return itemRow(cells);
+}
+
+// The cells of a statement's current row, each read as the type it holds: a whole
+// number or a text without a value object, anything else as the driver gives it.
+// Column place[c] holds item column c; a column at no place reads as null. A text
+// equal to the one the column held in the row before is shared with it: a card's
+// items mostly repeat their font and label.
+class StatementCells {
+public:
+    StatementCells(sqlite3_stmt* stepped, const int (&places)[ItemColumnCount])
+        : statement(stepped), place(places) {}
+
+    int number(ItemColumn column) const {
+        const int at = place[column];
+        if (at >= 0 && sqlite3_column_type(statement, at) == SQLITE_INTEGER)
+            return int(sqlite3_column_int64(statement, at));
+        return intOf(value(at));
+    }
+    bool flag(ItemColumn column) const {
+        const int at = place[column];
+        if (at >= 0 && sqlite3_column_type(statement, at) == SQLITE_INTEGER)
+            return sqlite3_column_int64(statement, at) != 0;
+        return boolOf(value(at));
+    }
+    QString text(ItemColumn column) {
+        const int at = place[column];
+        if (at < 0 || sqlite3_column_type(statement, at) != SQLITE_TEXT)
+            return value(at).toString();
+        // The text as stored (UTF-8) tells whether it is the one before; only a new
+        // one is converted, and ASCII needs no converting.
+        const auto* stored = reinterpret_cast<const char*>(sqlite3_column_text(statement, at));
+        const std::string_view read =
+            stored ? std::string_view(stored, std::size_t(sqlite3_column_bytes(statement, at)))
+                   : std::string_view();
+        Text& before = previous[column];
+        if (!before.value.isNull() && read == before.stored)
+            return before.value;
+        before.stored.assign(read);
+        const char* const bytes = read.data();
+        const qsizetype size = qsizetype(read.size());
+        if (std::all_of(bytes, bytes + size, [](char c) { return uchar(c) < 0x80; }))
+            before.value = QString::fromLatin1(bytes, size);
+        else
+            before.value = QString(static_cast<const QChar*>(sqlite3_column_text16(statement, at)),
+                                   sqlite3_column_bytes16(statement, at) / qsizetype(sizeof(QChar)));
+        return before.value;
+    }
+
+private:
+    QVariant value(int at) const { return at < 0 ? QVariant() : sqliteColumnValue(statement, at); }
+
+    sqlite3_stmt* statement;
+    const int (&place)[ItemColumnCount];
+    struct Text {
+        std::string stored;
+        QString value;
+    };
+    Text previous[ItemColumnCount];
+};
 
 // A failure of SQLite in the shape the driver gives it, so that it reads and counts as one.
 [[noreturn]] void failOnFile(sqlite3* handle, int status, const QString& what, const QString& sql) {
@@ -226,14 +300,31 @@ template <typename Field> TemplateItemRow itemRow(Field field) {
 // every column of every row. Each column is read from its place among the statement's
 // columns, `place`; with none given, the columns are found by their names, and a
 // column the statement lacks is an error at its first row, as through a Query.
-std::vector<TemplateItemRow> readItemsFromFile(sqlite3* handle, const QString& sql,
-                                               const int (*given)[ItemColumnCount] = nullptr) {
+using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+Statement prepareOnFile(sqlite3* handle, const QString& sql) {
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* prepared = nullptr;
     if (const int status = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &prepared, nullptr);
         status != SQLITE_OK)
         failOnFile(handle, status, QStringLiteral("Unable to execute statement"), sql);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, &sqlite3_finalize);
+    return Statement(prepared, &sqlite3_finalize);
+}
+
+// How many items template TabID has: the room its rows are read into is made at once,
+// not grown (and moved) as they come.
+std::size_t countItemsOnFile(sqlite3* handle, int TabID) {
+    const QString sql = QStringLiteral("select count(*) from ModItems where tabid=%1").arg(TabID);
+    const Statement statement = prepareOnFile(handle, sql);
+    if (const int status = sqlite3_step(statement.get()); status != SQLITE_ROW)
+        failOnFile(handle, status, QStringLiteral("Unable to fetch row"), sql);
+    return std::size_t(std::max<sqlite3_int64>(0, sqlite3_column_int64(statement.get(), 0)));
+}
+
+std::vector<TemplateItemRow> readItemsFromFile(sqlite3* handle, int TabID, const QString& sql,
+                                               const int (*given)[ItemColumnCount] = nullptr) {
+    const Statement statement = prepareOnFile(handle, sql);
+    sqlite3_stmt* const prepared = statement.get();
     int place[ItemColumnCount];
     QString missing;
     if (given) {
@@ -249,13 +340,13 @@ std::vector<TemplateItemRow> readItemsFromFile(sqlite3* handle, const QString& s
         }
     }
     std::vector<TemplateItemRow> items;
+    items.reserve(countItemsOnFile(handle, TabID));
+    StatementCells cells(prepared, place);
     int status = SQLITE_OK;
     while ((status = sqlite3_step(prepared)) == SQLITE_ROW) {
         if (!missing.isEmpty())
             throw DatabaseError(QStringLiteral("field not found: ") + missing, sql);
-        items.push_back(itemRow([&](ItemColumn column) {
-            return place[column] < 0 ? QVariant() : sqliteColumnValue(prepared, place[column]);
-        }));
+        items.push_back(itemRow(cells));
     }
     if (status != SQLITE_DONE)
         failOnFile(handle, status, QStringLiteral("Unable to fetch row"), sql);
@@ -265,7 +356,8 @@ std::vector<TemplateItemRow> readItemsFromFile(sqlite3* handle, const QString& s
 } // namespace
 
 TemplateItemRow TemplateTables::itemRowOf(const Query& query) {
-    return itemRow([&query](ItemColumn column) { return query.FieldByName(ItemColumnNames[column]); });
+    return itemRowOfValues(
+        [&query](ItemColumn column) { return query.FieldByName(ItemColumnNames[column]); });
 }
 
 QList<TemplateRow> TemplateTables::readTemplateList() const {
@@ -415,7 +507,7 @@ void TemplateTables::appendItem(int TabID, const TemplateItemRow& item, int iTyp
 std::vector<TemplateItemRow> TemplateTables::readItems(int TabID) const {
     const QString sql = QStringLiteral("select * from ModItems where tabid=%1 order by id").arg(TabID);
     if (sqlite3* handle = sqliteHandle(queryDatabase(connection)))
-        return readItemsFromFile(handle, sql);
+        return readItemsFromFile(handle, TabID, sql);
     Query query(connection);
     query.Open(sql);
     std::vector<TemplateItemRow> items;
@@ -442,13 +534,13 @@ std::vector<TemplateItemRow> TemplateTables::readPrintItems(int TabID) const {
                             .arg(names.join(QLatin1Char(',')))
                             .arg(TabID);
     if (sqlite3* handle = sqliteHandle(queryDatabase(connection)))
-        return readItemsFromFile(handle, sql, &place);
+        return readItemsFromFile(handle, TabID, sql, &place);
     Query query(connection);
     query.Open(sql);
     std::vector<TemplateItemRow> items;
     items.reserve(std::size_t(query.RecordCount()));
     const auto readItem = [&place](const Query& row) {
-        return itemRow(
+        return itemRowOfValues(
             [&](ItemColumn column) { return place[column] < 0 ? QVariant() : row.Field(place[column]); });
     };
     for (query.First(); !query.Eof(); query.Next())

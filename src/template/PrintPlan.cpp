@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QSet>
 #include <cmath>
+#include <deque>
 
 namespace {
 
@@ -47,21 +48,41 @@ QString trimBlanks(const QString& name) {
     return trimmed.size() == name.size() ? name : trimmed.toString();
 }
 
-QString foldedCode(const QString& code) {
-    // Codes are ASCII as a rule: folding them is lowering A to Z, and a code without
-    // capitals is shared as it is.
+namespace {
+
+// How an item code folds. Codes are ASCII as a rule: folding them is lowering A to Z.
+enum class CodeFold { AsItIs, AsciiCapitals, BeyondAscii };
+
+CodeFold codeFold(QStringView code) {
     bool capitals = false;
     for (const QChar c : code) {
         if (c.unicode() >= 0x80)
-            return code.toCaseFolded();
+            return CodeFold::BeyondAscii;
         capitals = capitals || (c >= u'A' && c <= u'Z');
     }
-    if (!capitals)
-        return code;
-    QString folded(code.size(), Qt::Uninitialized);
-    QChar* out = folded.data();
+    return capitals ? CodeFold::AsciiCapitals : CodeFold::AsItIs;
+}
+
+// Writes an ASCII code with A to Z lowered to out, code.size() characters.
+void lowerAscii(QStringView code, QChar* out) {
     for (const QChar c : code)
         *out++ = c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
+}
+
+} // namespace
+
+QString foldedCode(const QString& code) {
+    // A code without capitals is shared as it is.
+    switch (codeFold(code)) {
+    case CodeFold::AsItIs:
+        return code;
+    case CodeFold::BeyondAscii:
+        return code.toCaseFolded();
+    case CodeFold::AsciiCapitals:
+        break;
+    }
+    QString folded(code.size(), Qt::Uninitialized);
+    lowerAscii(code, folded.data());
     return folded;
 }
 
@@ -133,36 +154,76 @@ PrintPlan::PrintPlan(const std::vector<TemplateItemRow>& rows) {
     // The window makes one control per shown row, the first of a code in any letter
     // case, of the kinds that show a text, and lays it out from the first record of
     // its trimmed code: a hidden record, or the copyright edit, leaves it hidden.
-    QHash<QString, const TemplateItemRow*> records;
+    QHash<QStringView, const TemplateItemRow*> records;
     records.reserve(qsizetype(rows.size()));
     for (auto row = rows.rbegin(); row != rows.rend(); ++row)
-        records.insert(trimBlanks(row->Note), &*row);
+        records.insert(trimmedView(row->Note), &*row);
     const std::vector<const TemplateItemRow*> made = rowsWithControls(rows);
     steps.reserve(made.size());
     for (const TemplateItemRow* row : made) {
         const ControlKind kind = *itemControlKind(row->iContrlType);
-        const QString code = trimBlanks(row->Note);
-        const TemplateItemRow& R = *records.value(code);
+        const TemplateItemRow& R = *records.value(trimmedView(row->Note));
         if (R.Hidden || (kind == ControlKind::Edit && row->Note == CopyRightCode))
             continue;
+        const QString code = trimBlanks(row->Note);
         steps.push_back({nullptr, code, kind, printsText(kind, code), R.x1, R.y1, printFont(R),
                          R.FontSize > 0 ? R.FontSize : QGuiApplication::font().pointSize()});
     }
 }
 
+namespace {
+
+// A set of item codes in folded letter case (as foldedCode folds them) that keeps
+// no string of its own for a code already folded, and one buffer for the folded
+// copies of the ASCII codes: a template may hold a great many items.
+class FoldedCodeSet {
+public:
+    explicit FoldedCodeSet(const std::vector<TemplateItemRow>& rows) {
+        qsizetype letters = 0;
+        for (const TemplateItemRow& row : rows)
+            letters += row.Note.size();
+        folded.reserve(letters);
+        codes.reserve(qsizetype(rows.size()));
+    }
+
+    // Adds the code (which must outlive the set) in folded case; false when it was in already.
+    bool insert(const QString& code) {
+        const qsizetype known = codes.size();
+        codes.insert(foldedView(code));
+        return codes.size() > known;
+    }
+
+private:
+    QStringView foldedView(const QString& code) {
+        const CodeFold fold = codeFold(code);
+        if (fold == CodeFold::AsItIs)
+            return code;
+        // The buffer is never grown past the room made for it: its views stay valid.
+        if (fold == CodeFold::BeyondAscii || folded.size() + code.size() > folded.capacity())
+            return others.emplace_back(foldedCode(code));
+        const qsizetype start = folded.size();
+        folded.resize(start + code.size());
+        lowerAscii(code, folded.data() + start);
+        return QStringView(folded).sliced(start, code.size());
+    }
+
+    QString folded;
+    std::deque<QString> others;
+    QSet<QStringView> codes;
+};
+
+} // namespace
+
 std::vector<const TemplateItemRow*> rowsWithControls(const std::vector<TemplateItemRow>& rows) {
     std::vector<const TemplateItemRow*> made;
-    QSet<QString> codes;
-    codes.reserve(qsizetype(rows.size()));
+    FoldedCodeSet codes(rows);
     for (const TemplateItemRow& row : rows) {
         if (row.Hidden)
             continue;
         const std::optional<ControlKind> kind = itemControlKind(row.iContrlType);
         if (!kind || *kind == ControlKind::Shape)
             continue;
-        const qsizetype known = codes.size();
-        codes.insert(foldedCode(row.Note));
-        if (codes.size() > known)
+        if (codes.insert(row.Note))
             made.push_back(&row);
     }
     return made;

@@ -30,6 +30,7 @@ private slots:
     void templateRow();
     void templateListShowsShownTemplatesInOrder();
     void itemsInIdOrderHiddenIncluded();
+    void itemCellsReadAsTheyAreStored();
     void libraryInItsOrder();
     void libraryMissingFromTemplate();
     void writeTemplateWritesOnlyWhatChanges_data();
@@ -178,6 +179,46 @@ void TestTemplateTables::itemsInIdOrderHiddenIncluded() {
         QCOMPARE(printed[i].id, expected.id);
         QCOMPARE(printed[i].iContrlType, expected.iContrlType);
         QVERIFY2(printed[i] == expected, qPrintable(expected.Note));
+    }
+}
+
+// Every cell of every row reads as a row read through a query reads it: texts that
+// repeat the row before's, or differ from it only after a shared start, texts beyond
+// ASCII, empty and null texts, numbers kept as text and texts kept as numbers.
+void TestTemplateTables::itemCellsReadAsTheyAreStored() {
+    execSql("insert into ModItems (id, TabID, Note, Text, iContrlType, x1, y1, hidden, FontName, FontSize, "
+            "FontBold) values "
+            "(911, 61, 'XL', '新郎', 0, 1, 2, 0, '宋体', 12, 1), "
+            "(912, 61, 'XN', '新郎', 0, 3, 4, 0, '宋体', 12, 0), "
+            "(913, 61, 'XNa', '新', 0, 5, 6, 0, '宋体a', 12, 0), "
+            "(914, 61, 'XN', '', 1, 7, 8, 1, 'Arial', 14, 0), "
+            "(915, 61, 'XN', NULL, 1, 9, 10, 0, NULL, NULL, NULL), "
+            "(916, 61, 77, 'Arial', '2', '11', 12.0, '1', 'Arial', 14.5, 2), "
+            "(917, 61, '宾客', '宾客', 2, -1, -2, 0, '宋体', 9, 0)");
+    Query query;
+    query.Open("select * from ModItems where tabid=61 order by id");
+    std::vector<TemplateItemRow> expected;
+    for (query.First(); !query.Eof(); query.Next())
+        expected.push_back(TemplateTables::itemRowOf(query));
+    QCOMPARE(expected.size(), std::size_t(7));
+    QCOMPARE(expected[5].Note, QString("77"));
+
+    const std::vector<TemplateItemRow> items = TemplateTables().readItems(61);
+    const std::vector<TemplateItemRow> printed = TemplateTables().readPrintItems(61);
+    QCOMPARE(items.size(), expected.size());
+    QCOMPARE(printed.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const QByteArray at = QByteArray::number(qulonglong(i));
+        QCOMPARE(items[i].id, expected[i].id);
+        QCOMPARE(items[i].iContrlType, expected[i].iContrlType);
+        QVERIFY2(items[i] == expected[i], at.constData());
+        QCOMPARE(items[i].Text.isNull(), expected[i].Text.isNull());
+        TemplateItemRow printable = expected[i];
+        printable.Text.clear();
+        printable.x2 = printable.y2 = printable.Width = printable.Height = 0;
+        QCOMPARE(printed[i].iContrlType, printable.iContrlType);
+        QVERIFY2(printed[i] == printable, at.constData());
+        QCOMPARE(printed[i].FontName.isNull(), expected[i].FontName.isNull());
     }
 }
 

@@ -50,6 +50,8 @@ private slots:
     void indexOfItem();
     void foldedCodes_data();
     void foldedCodes();
+    void oneControlPerFoldedCode_data();
+    void oneControlPerFoldedCode();
     void labelsGoToTextWhileSaving();
     void templateWithoutRecordsHidesEarlierControls();
 
@@ -366,6 +368,34 @@ void TestTemplate::foldedCodes() {
     QFETCH(QString, code);
     QFETCH(QString, folded);
     QCOMPARE(foldedCode(code), folded);
+}
+
+void TestTemplate::oneControlPerFoldedCode_data() {
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QList<int>>("made"); // the rows that get a control
+    QTest::newRow("letter case") << QStringList{"YQR", "yqr", "Yqr", "XL"} << QList<int>{0, 3};
+    QTest::newRow("folded first") << QStringList{"xl", "XL", "xL"} << QList<int>{0};
+    QTest::newRow("beyond ASCII") << QStringList{"ÄÖ", "äö", "ＹＱＲ", "ｙｑｒ", "YQR"}
+                                  << QList<int>{0, 2, 4};
+    // The kelvin sign folds to k: the same code as K and k.
+    QTest::newRow("a sign folding to ASCII")
+        << QStringList{"K1", QString(QChar(0x212A)) + "1", "k1"} << QList<int>{0};
+    QTest::newRow("ASCII after the sign") << QStringList{QString(QChar(0x212A)) + "1", "K1"} << QList<int>{0};
+    QTest::newRow("blanks are part of the code") << QStringList{"XL", "XL ", " xl"} << QList<int>{0, 1, 2};
+    QTest::newRow("empty codes") << QStringList{"", "", "A"} << QList<int>{0, 2};
+}
+
+// The window makes one control per code, its letter case ignored as Qt folds it.
+void TestTemplate::oneControlPerFoldedCode() {
+    QFETCH(QStringList, codes);
+    QFETCH(QList<int>, made);
+    std::vector<TemplateItemRow> rows(std::size_t(codes.size()));
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        rows[std::size_t(i)].Note = codes[i];
+    QList<int> controls;
+    for (const TemplateItemRow* row : rowsWithControls(rows))
+        controls << int(row - rows.data());
+    QCOMPARE(controls, made);
 }
 
 void TestTemplate::labelsGoToTextWhileSaving() {
