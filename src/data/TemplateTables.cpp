@@ -198,8 +198,7 @@ const QString ItemColumnNames[ItemColumnCount] = {
 
 // An item row from its columns' values: cells.number(column), cells.flag(column) and
 // cells.text(column) read each as the row keeps it.
-template <typename Cells> TemplateItemRow itemRow(Cells& cells) {
-    TemplateItemRow item;
+template <typename Cells> void readItemRow(Cells& cells, TemplateItemRow& item) {
     item.id = cells.number(ItemId);
     item.iContrlType = cells.number(ItemControlType);
     item.x2 = cells.number(ItemX2);
@@ -216,6 +215,11 @@ template <typename Cells> TemplateItemRow itemRow(Cells& cells) {
     item.FontUnderLine = cells.flag(ItemFontUnderLine);
     item.FontItalic = cells.flag(ItemFontItalic);
     item.FontBold = cells.flag(ItemFontBold);
+}
+
+template <typename Cells> TemplateItemRow itemRow(Cells& cells) {
+    TemplateItemRow item;
+    readItemRow(cells, item);
     return item;
 }
 
@@ -346,7 +350,7 @@ std::vector<TemplateItemRow> readItemsFromFile(sqlite3* handle, int TabID, const
     while ((status = sqlite3_step(prepared)) == SQLITE_ROW) {
         if (!missing.isEmpty())
             throw DatabaseError(QStringLiteral("field not found: ") + missing, sql);
-        items.push_back(itemRow(cells));
+        readItemRow(cells, items.emplace_back()); // in place: the rows are large
     }
     if (status != SQLITE_DONE)
         failOnFile(handle, status, QStringLiteral("Unable to fetch row"), sql);
