@@ -234,12 +234,21 @@ void Query::Open(const QString& statement, const QVariantList& values) {
         // until the query has gone.
         const ServerStatementWatch watch(db);
         QSqlQuery query(db);
-        query.setForwardOnly(true);
-        bool ran = query.prepare(toEngineSql(statement, engine));
-        if (ran) {
-            for (const QVariant& value : values)
-                query.addBindValue(value);
-            ran = query.exec();
+        bool ran = false;
+        if (values.isEmpty() && engine == Engine::Server) {
+            // Nothing to bind: the server's driver would prepare, run and deallocate the
+            // statement, three round trips; run as it stands it takes one. Its answer is
+            // read whole, not row by row: a connection the server ended then shows as
+            // lost as soon as the statement fails, and the read is made again on a new one.
+            ran = query.exec(toEngineSql(statement, engine));
+        } else {
+            query.setForwardOnly(true);
+            ran = query.prepare(toEngineSql(statement, engine));
+            if (ran) {
+                for (const QVariant& value : values)
+                    query.addBindValue(value);
+                ran = query.exec();
+            }
         }
         if (!ran) {
             const bool lostAlone = again && engine == Engine::Server && isModuleConnection(connection) &&

@@ -311,33 +311,80 @@ int schemaVersion(const QSqlDatabase& db) {
 
 namespace {
 
+// What the catalogue tells of the program's tables in the current schema, read in one
+// statement: a print runs these checks on every start, and one statement a check
+// would cost it a round trip to the server each.
+struct ServerTable {
+    QString name; // as stored
+    bool select = false;
+    bool insert = false;
+    bool update = false;
+    QStringList columns; // in their order
+};
+
+struct ServerCatalogue {
+    QString user;
+    QMap<QString, ServerTable> tables; // by the lower-case name
+
+    const ServerTable* find(const QString& name) const {
+        const auto it = tables.constFind(name.toLower());
+        return it == tables.cend() ? nullptr : &*it;
+    }
+};
+
+// The catalogue, not information_schema: that one hides the tables a login has no
+// rights on, and a login without rights must be told so.
+ServerCatalogue readServerCatalogue(const QSqlDatabase& db) {
+    Query query(db.connectionName());
+    query.Open(QStringLiteral(
+        "SELECT current_user, c.relname, has_table_privilege(c.oid, 'SELECT'), "
+        "has_table_privilege(c.oid, 'INSERT'), has_table_privilege(c.oid, 'UPDATE'), a.attname "
+        "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid=c.relnamespace "
+        "LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid=c.oid AND a.attnum>0 AND NOT a.attisdropped "
+        "WHERE n.nspname=current_schema() AND c.relkind IN ('r','p') AND lower(c.relname) IN "
+        "('modlist','moditems','moditemlib','csb','modpictures','qjschema') ORDER BY c.relname, a.attnum"));
+    ServerCatalogue catalogue;
+    for (; !query.Eof(); query.Next()) {
+        catalogue.user = query.Field(0).toString();
+        const QString name = query.Field(1).toString();
+        ServerTable& table = catalogue.tables[name.toLower()];
+        if (table.name.isEmpty())
+            table = {name, query.Field(2).toBool(), query.Field(3).toBool(), query.Field(4).toBool(), {}};
+        else if (table.name != name)
+            continue; // another table whose name differs in letter case alone: the first is used
+        if (!query.Field(5).isNull())
+            table.columns << query.Field(5).toString();
+    }
+    return catalogue;
+}
+
 // The rights the login lacks on the program's tables: to read them always, to
 // write the templates unless only reading. Throws UnusableDatabase naming them.
-void checkServerRights(const QSqlDatabase& db, bool writing) {
+void checkServerRights(const ServerCatalogue& catalogue, bool writing) {
+    enum Privilege { Select, Insert, Update };
     struct Right {
         const char* table;
-        const char* privilege;
+        Privilege privilege;
     };
-    static const Right reading[] = {{"modlist", "SELECT"},
-                                    {"moditems", "SELECT"},
-                                    {"moditemlib", "SELECT"},
-                                    {"csb", "SELECT"},
-                                    {"modpictures", "SELECT"}};
-    static const Right written[] = {
-        {"modlist", "INSERT"}, {"modlist", "UPDATE"}, {"moditems", "INSERT"},    {"moditems", "UPDATE"},
-        {"csb", "INSERT"},     {"csb", "UPDATE"},     {"modpictures", "INSERT"}, {"modpictures", "UPDATE"}};
-    Query query(db.connectionName());
-    query.Open(QStringLiteral("SELECT current_user"));
-    const QString user = query.Field(0).toString();
+    static const Right reading[] = {{"modlist", Select},
+                                    {"moditems", Select},
+                                    {"moditemlib", Select},
+                                    {"csb", Select},
+                                    {"modpictures", Select}};
+    static const Right written[] = {{"modlist", Insert},     {"modlist", Update},    {"moditems", Insert},
+                                    {"moditems", Update},    {"csb", Insert},        {"csb", Update},
+                                    {"modpictures", Insert}, {"modpictures", Update}};
+    static const char* const privilegeNames[] = {"SELECT", "INSERT", "UPDATE"};
     QMap<QString, QStringList> missing; // by right
     const auto check = [&](const Right& right) {
-        if (tableName(db, QLatin1String(right.table)).isEmpty())
+        const ServerTable* table = catalogue.find(QLatin1String(right.table));
+        if (!table)
             return;
-        query.Open(QStringLiteral("SELECT has_table_privilege(quote_ident(current_schema()) || '.' || "
-                                  "quote_ident(?), ?)"),
-                   {QLatin1String(right.table), QLatin1String(right.privilege)});
-        if (!query.Field(0).toBool())
-            missing[QLatin1String(right.privilege)] << QLatin1String(right.table);
+        const bool granted = right.privilege == Select   ? table->select
+                             : right.privilege == Insert ? table->insert
+                                                         : table->update;
+        if (!granted)
+            missing[QLatin1String(privilegeNames[right.privilege])] << QLatin1String(right.table);
     };
     for (const Right& right : reading)
         check(right);
@@ -350,7 +397,46 @@ void checkServerRights(const QSqlDatabase& db, bool writing) {
     QStringList rights;
     for (auto it = missing.cbegin(); it != missing.cend(); ++it)
         rights << QStringLiteral("%1（%2）").arg(it.key(), it.value().join(QStringLiteral("、")));
-    throw UnusableDatabase(DatabaseReason::missingRights(user, rights));
+    throw UnusableDatabase(DatabaseReason::missingRights(catalogue.user, rights));
+}
+
+// Throws UnusableDatabase when a table the program reads, or one of its columns, is missing.
+void checkRequiredTables(const std::function<std::optional<QStringList>(const QString&)>& columnsOf) {
+    for (const RequiredTable& required : requiredTables) {
+        const std::optional<QStringList> present = columnsOf(required.table);
+        if (!present)
+            throw UnusableDatabase(DatabaseReason::missingTable(required.table));
+        for (const QString& column : required.columns) {
+            if (!present->contains(column, Qt::CaseInsensitive))
+                throw UnusableDatabase(DatabaseReason::missingColumn(required.table, column));
+        }
+    }
+}
+
+void checkNewerSchema(int version) {
+    if (version > CurrentSchemaVersion)
+        throw UnusableDatabase(DatabaseReason::newerSchema(version, CurrentSchemaVersion));
+}
+
+// The server's side of checkDatabase: the catalogue in one statement, the version in
+// another when its table is there.
+int checkServerDatabase(const QSqlDatabase& db, bool writing) {
+    const ServerCatalogue catalogue = readServerCatalogue(db);
+    if (!catalogue.find(QStringLiteral("ModList")))
+        throw UnusableDatabase(DatabaseReason::EmptyServer);
+    checkServerRights(catalogue, writing);
+    int version = 0;
+    if (catalogue.find(QStringLiteral("QjSchema"))) {
+        Query query(db.connectionName());
+        query.Open(QStringLiteral("SELECT max(Version) FROM QjSchema"));
+        version = query.Field(0).toInt();
+    }
+    checkNewerSchema(version);
+    checkRequiredTables([&](const QString& name) -> std::optional<QStringList> {
+        const ServerTable* table = catalogue.find(name);
+        return table ? std::optional(table->columns) : std::nullopt;
+    });
+    return version;
 }
 
 } // namespace
@@ -454,13 +540,11 @@ int damageChecksRun() {
     return damageChecks;
 }
 
-void checkDatabase(const QSqlDatabase& db, bool writing, DamageCheck damage) {
+int checkDatabase(const QSqlDatabase& db, bool writing, DamageCheck damage) {
+    if (engineOf(db) == Engine::Server)
+        return checkServerDatabase(db, writing);
     Query query(db.connectionName());
-    if (engineOf(db) == Engine::Server) {
-        if (tableName(db, QStringLiteral("ModList")).isEmpty())
-            throw UnusableDatabase(DatabaseReason::EmptyServer);
-        checkServerRights(db, writing);
-    } else if (damage == DamageCheck::Always) {
+    if (damage == DamageCheck::Always) {
         checkForDamage(query);
     } else {
         const QString path = db.databaseName();
@@ -474,18 +558,12 @@ void checkDatabase(const QSqlDatabase& db, bool writing, DamageCheck damage) {
         }
     }
     const int version = schemaVersion(db);
-    if (version > CurrentSchemaVersion)
-        throw UnusableDatabase(DatabaseReason::newerSchema(version, CurrentSchemaVersion));
-    for (const RequiredTable& required : requiredTables) {
-        const QString table = tableName(db, required.table);
-        if (table.isEmpty())
-            throw UnusableDatabase(DatabaseReason::missingTable(required.table));
-        const QStringList present = columnNames(db, table);
-        for (const QString& column : required.columns) {
-            if (!present.contains(column, Qt::CaseInsensitive))
-                throw UnusableDatabase(DatabaseReason::missingColumn(required.table, column));
-        }
-    }
+    checkNewerSchema(version);
+    checkRequiredTables([&](const QString& name) -> std::optional<QStringList> {
+        const QString table = tableName(db, name);
+        return table.isEmpty() ? std::nullopt : std::optional(columnNames(db, table));
+    });
+    return version;
 }
 
 void migrateSchema(const QSqlDatabase& db) {

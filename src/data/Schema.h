@@ -73,8 +73,9 @@ enum class DamageCheck { Always, OncePerChange };
 // undamaged (PRAGMA quick_check, in the file), of no newer schema, with the
 // tables and columns the program reads, and on the server the login's rights to
 // read them and, when writing, to write them. Writes nothing to the database.
-// Throws UnusableDatabase, or DatabaseError when the database cannot be read at all.
-void checkDatabase(const QSqlDatabase& db, bool writing = false, DamageCheck damage = DamageCheck::Always);
+// Returns the schema version found (see schemaVersion). Throws UnusableDatabase, or
+// DatabaseError when the database cannot be read at all.
+int checkDatabase(const QSqlDatabase& db, bool writing = false, DamageCheck damage = DamageCheck::Always);
 
 // The name that the record of a passed damage check takes beside a database file.
 inline const QString DamageCheckRecordSuffix = QStringLiteral(".checked");

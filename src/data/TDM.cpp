@@ -170,12 +170,12 @@ QString TDM::openServerDatabase(const QString& server, const QString& userId, co
         // A run that only reads cannot change the templates, even by mistake.
         if (readOnly)
             executeStatement(db, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
-        checkDatabase(db, !readOnly);
+        const int version = checkDatabase(db, !readOnly);
         if (!readOnly)
             migrateSchema(db);
-        else if (schemaVersion(db) < CurrentSchemaVersion)
+        else if (version < CurrentSchemaVersion)
             qWarning("server database %s is read only here: schema version %d is read as it is",
-                     qPrintable(databasePath), schemaVersion(db));
+                     qPrintable(databasePath), version);
     } catch (const DatabaseError& error) {
         qWarning("server database %s: %s", qPrintable(databasePath), error.what());
         db.close();
@@ -215,14 +215,14 @@ QString TDM::openFileDatabase(const QString& path) {
         if (!raw || !registerDialectFunctions(raw))
             throw DatabaseError("cannot register the SQL functions");
         readOnly = readOnly || sqlite3_db_readonly(raw, "main") == 1;
-        checkDatabase(db, false, DamageCheck::OncePerChange);
+        const int version = checkDatabase(db, false, DamageCheck::OncePerChange);
         sqlite3_busy_timeout(raw, BusyTimeoutMs);
         if (!readOnly)
             migrateSchema(db);
-        else if (schemaVersion(db) < CurrentSchemaVersion)
+        else if (version < CurrentSchemaVersion)
             qWarning(
                 "database %s cannot be written: schema version %d is read as it is, not brought up to %d",
-                qPrintable(path), schemaVersion(db), CurrentSchemaVersion);
+                qPrintable(path), version, CurrentSchemaVersion);
     } catch (const DatabaseError& error) {
         qWarning("database %s: %s", qPrintable(path), error.what());
         db.close();

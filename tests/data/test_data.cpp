@@ -1017,20 +1017,43 @@ enum class ServerTrouble {
     NoCatalog,
     EmptyDatabase,
     ExposedPassword,
-    BadPort
+    BadPort,
+    TablesChanged // the template tables made, then changed by the statements of the row
 };
 
 void TestServerConnection::connectFailures_data() {
     QTest::addColumn<ServerTrouble>("trouble");
-    QTest::addColumn<QString>("reason"); // a part of the reason shown
-    QTest::newRow("no server at the socket") << ServerTrouble::Unreachable << "No such file or directory";
-    QTest::newRow("unknown role") << ServerTrouble::UnknownRole << "role \"nobody_here\" does not exist";
-    QTest::newRow("wrong password") << ServerTrouble::WrongPassword << "password authentication failed";
-    QTest::newRow("no password") << ServerTrouble::NoPassword << "no password supplied";
-    QTest::newRow("no such database") << ServerTrouble::NoCatalog << "database \"no_such_db\" does not exist";
-    QTest::newRow("database without templates") << ServerTrouble::EmptyDatabase << "qingjian db init";
-    QTest::newRow("password others can read") << ServerTrouble::ExposedPassword << "chmod 600";
-    QTest::newRow("port no number") << ServerTrouble::BadPort << "Port";
+    QTest::addColumn<QString>("reason");         // a part of the reason shown
+    QTest::addColumn<QStringList>("statements"); // run on the template tables, as the role $ROLE can log in
+    QTest::newRow("no server at the socket")
+        << ServerTrouble::Unreachable << "No such file or directory" << QStringList();
+    QTest::newRow("unknown role") << ServerTrouble::UnknownRole << "role \"nobody_here\" does not exist"
+                                  << QStringList();
+    QTest::newRow("wrong password") << ServerTrouble::WrongPassword << "password authentication failed"
+                                    << QStringList();
+    QTest::newRow("no password") << ServerTrouble::NoPassword << "no password supplied" << QStringList();
+    QTest::newRow("no such database")
+        << ServerTrouble::NoCatalog << "database \"no_such_db\" does not exist" << QStringList();
+    QTest::newRow("database without templates")
+        << ServerTrouble::EmptyDatabase << "qingjian db init" << QStringList();
+    QTest::newRow("password others can read")
+        << ServerTrouble::ExposedPassword << "chmod 600" << QStringList();
+    QTest::newRow("port no number") << ServerTrouble::BadPort << "Port" << QStringList();
+    QTest::newRow("no ModItems") << ServerTrouble::TablesChanged << "缺少数据表 ModItems"
+                                 << QStringList{"DROP TABLE ModItems"};
+    QTest::newRow("no Zoom") << ServerTrouble::TablesChanged << "数据表 ModList 缺少字段 Zoom"
+                             << QStringList{"ALTER TABLE ModList DROP COLUMN Zoom"};
+    QTest::newRow("newer schema")
+        << ServerTrouble::TablesChanged
+        << QString("数据库版本 99 高于本程序支持的版本 %1").arg(CurrentSchemaVersion)
+        << QStringList{"UPDATE QjSchema SET Version = 99"};
+    // The rights are told table by table, of the tables there are, for reading and for writing.
+    QTest::newRow("rights missing")
+        << ServerTrouble::TablesChanged
+        << "没有使用模板数据表的权限，缺少：SELECT（csb）；UPDATE（modpictures）。"
+        << QStringList{"DROP TABLE ModItemLib", "CREATE ROLE $ROLE LOGIN",
+                       "GRANT ALL ON ALL TABLES IN SCHEMA public TO $ROLE", "REVOKE SELECT ON csb FROM $ROLE",
+                       "REVOKE UPDATE ON ModPictures FROM $ROLE"};
 }
 
 // One notice with the server's reason, the program asked to end, and the database
@@ -1038,10 +1061,13 @@ void TestServerConnection::connectFailures_data() {
 void TestServerConnection::connectFailures() {
     QFETCH(ServerTrouble, trouble);
     QFETCH(QString, reason);
+    QFETCH(QStringList, statements);
     QJ_REQUIRE_PG_SERVER(server);
     TempProgramFolder folder;
     std::unique_ptr<PgTestDatabase> database = server.createDatabase();
     QVERIFY(database);
+    const QString role = "qj_changed_" + QString::number(QCoreApplication::applicationPid());
+    bool roleMade = false;
     const QByteArray user = "UserID=" + server.user().toUtf8() + "\r\n";
     QByteArray config = server.productConfig(database->name());
     switch (trouble) {
@@ -1068,6 +1094,16 @@ void TestServerConnection::connectFailures() {
         break;
     case ServerTrouble::BadPort:
         config.replace("Port=", "Port=x");
+        break;
+    case ServerTrouble::TablesChanged:
+        initTestServerDatabase(server, *database, folder.file("Img/"));
+        server.exec("DROP ROLE IF EXISTS " + role);
+        for (QString statement : statements) {
+            roleMade = roleMade || statement.startsWith("CREATE ROLE");
+            database->exec(statement.replace("$ROLE", role));
+        }
+        if (roleMade)
+            config.replace(user, "UserID=" + role.toUtf8() + "\r\n");
         break;
     }
     folder.writeFile(ProductConfigFileName, config);
@@ -1100,6 +1136,10 @@ void TestServerConnection::connectFailures() {
     QVERIFY(!text.contains(folder.file("Tolvane.dll")));
     if (trouble == ServerTrouble::WrongPassword || trouble == ServerTrouble::NoPassword)
         server.exec("DROP ROLE " + SecretRole);
+    if (roleMade) {
+        database.reset();
+        server.exec("DROP ROLE " + role);
+    }
 }
 
 void TestServerConnection::serverStopsAnswering_data() {
