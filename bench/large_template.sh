@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Measured (2 shared cores, busy; old and new binaries run in turn, processor time of one card): 100,000 items in the card 480-510 ms before the item rows were read cell by cell and each code folded once, 400-440 ms after (median 640 -> 470 ms over 12 pairs); the sample card 40-60 ms: still about 8-9x it, not 3x.
 # Benchmark: printing cost against the number of items. From the sample database it
 # makes one where the landscape template has ITEMS more items (20,000 by default) and
 # one where the retired template holds them, and prints one card and 100 cards from
