@@ -1,4 +1,9 @@
 #!/usr/bin/env bash
+# Measured (paired, old and new builds in turn on one throwaway server, mean wall time): the
+# server's checks in one catalogue read and reads without bound values unprepared took a print
+# from 84 to 16 server round trips: 1 guest 137.0 -> 128.2 ms (file 78.2 ms: 1.75x -> 1.64x),
+# 1,000 guests 214.2 -> 203.7 ms (file 154.5 ms: 1.39x -> 1.32x). What is left is fixed cost of
+# the connection: loading the server driver with libpq and the server starting a session.
 # Benchmark: the batch of bench/print_batch.sh (1,000 guests into one PDF through the
 # command line) from the database file and from the template server, side by side. The
 # server is a throwaway one of scripts/pg-test-server (or the one QJ_PG_SOCKET,
