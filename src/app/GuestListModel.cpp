@@ -104,7 +104,7 @@ bool GuestListModel::setData(const QModelIndex& index, const QVariant& value, in
         return false;
     const int row = index.row();
     if (role == Qt::CheckStateRole) {
-        setChecked(row, value.value<Qt::CheckState>() == Qt::Checked);
+        setChecked(row, value.toInt() == Qt::Checked);
         return true;
     }
     if (role != Qt::EditRole)
